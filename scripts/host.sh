@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the engine and runs the sample host on markup it makes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target vellmark sample_host
+mkdir -p out
+VELLMARK_REGISTRY="$PWD/out/registry.txt" ./build/examples/host/sample_host build/libvellmark.so out
