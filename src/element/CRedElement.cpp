@@ -1,0 +1,445 @@
+#include "element/CRedElement.h"
+
+#include "element/ElementPage.h"
+#include "element/FixedText.h"
+#include "engine/EngineState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+#include "platform/sys/Clock.h"
+
+namespace {
+
+SYSTEMTIME LocalTimeNow() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return now;
+}
+
+// The label defaults of the engine that every new element takes.
+struct LabelDefault {
+    BOOL EngineState::*setting;
+    uint32_t flag;
+};
+constexpr LabelDefault kLabelDefaults[] = {
+    {&EngineState::m_DefLabelLayout2, ELEMENT_FLAG_LABEL_LAYOUT2},
+    {&EngineState::m_DefNoLabelBox, ELEMENT_FLAG_NO_LABEL_BOX},
+    {&EngineState::m_DefIncludePerimeter, ELEMENT_FLAG_INCLUDE_PERIMETER},
+    {&EngineState::m_DefIncludeVolume, ELEMENT_FLAG_INCLUDE_VOLUME},
+};
+
+uint32_t LabelDefaultFlags(const EngineState& owner) {
+    uint32_t flags = 0;
+    for (const LabelDefault& d : kLabelDefaults)
+        if (owner.*d.setting)
+            flags |= d.flag;
+    if (owner.m_DefLabelAngle == 1)
+        flags |= ELEMENT_FLAG_LABEL_ANGLE1;
+    else if (owner.m_DefLabelAngle == 2)
+        flags |= ELEMENT_FLAG_LABEL_ANGLE2;
+    return flags;
+}
+
+// Container changes that report a failed allocation instead of throwing.
+template <class T> bool TryAssign(std::vector<T>& to, const T* from, size_t count) {
+    try {
+        to.assign(from, from + count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+template <class T> bool TryResize(std::vector<T>& to, size_t count) {
+    try {
+        to.assign(count, T{});
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+uint64_t TotalPointCount(uint32_t mainCount, const std::vector<uint32_t>& rings) {
+    uint64_t total = mainCount;
+    for (uint32_t n : rings)
+        total += n;
+    return total;
+}
+
+template <size_t N> void CopyField(char16_t (&to)[N], const char16_t (&from)[N]) {
+    std::copy(std::begin(from), std::end(from), std::begin(to));
+    to[N - 1] = 0;
+}
+
+} // namespace
+
+CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page)
+    : Owner(owner), Page(page), Parent(parent) {
+    Version = kElementVersion;
+    On = 1;
+    if (owner != nullptr) {
+        Layer = owner->m_Layer;
+        Color = owner->m_Color;
+        Rotation = owner->m_Rotation;
+        Width = static_cast<double>(owner->m_LineSize);
+    }
+    if (page != nullptr) {
+        CopyFixedText(Layout, page->GetLayoutName());
+        CopyFixedText(View, page->GetPageName());
+        Handle = NextElementHandle(page);
+    }
+    if (owner != nullptr && owner->m_Enable360Mode) {
+        Flags = ELEMENT_FLAG_COLORS | ELEMENT_FLAG_OPACITY;
+        Flags2 = ELEMENT_FLAG2_360_MODE;
+    }
+    Created = LocalTimeNow();
+    if (owner != nullptr) {
+        CopyFixedText(CreatedBy, owner->m_Signature);
+        Flags |= LabelDefaultFlags(*owner);
+    }
+}
+
+CRedElement::~CRedElement() {
+    ReleaseMetafileCache();
+}
+
+void CRedElement::ReleaseMetafileCache() {
+    MetafileCache = nullptr;
+}
+
+void CRedElement::FreeGeometry() {
+    Text.clear();
+    Text.shrink_to_fit();
+    Data.clear();
+    Data.shrink_to_fit();
+    Points.clear();
+    Points.shrink_to_fit();
+    ReleaseMetafileCache();
+    CustomData.reset();
+    CutoutCounts.clear();
+    CutoutCounts.shrink_to_fit();
+    TextLength = 0;
+    PointCount = 0;
+    DataSize = 0;
+    CutoutCount = 0;
+}
+
+CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
+    if (&source == this)
+        return *this;
+    Parent = source.Parent;
+    static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
+    std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
+    std::copy(std::begin(source.BodyExtents), std::end(source.BodyExtents),
+              std::begin(BodyExtents));
+    LabelAnchor = source.LabelAnchor;
+    Selected = source.Selected;
+    WasSelected = source.WasSelected;
+    IsDeleted = source.IsDeleted;
+
+    CopyField(View, source.View);
+    CopyField(Layout, source.Layout);
+    Associated = source.Associated;
+    Flags = source.Flags;
+    HasAttached = source.HasAttached;
+    TextOrigin = source.TextOrigin;
+    Created = source.Created;
+    CopyField(CreatedBy, source.CreatedBy);
+    Modified = source.Modified;
+    Deleted = source.Deleted;
+    CopyField(Hyperlink, source.Hyperlink);
+    CopyField(ModifiedBy, source.ModifiedBy);
+    CopyField(DeletedBy, source.DeletedBy);
+    CopyField(SymbolName, source.SymbolName);
+    CopyField(LibraryName, source.LibraryName);
+    CopyField(SymbolID, source.SymbolID);
+    CopyField(EntityName, source.EntityName);
+    CopyField(Category, source.Category);
+    CopyField(StampText, source.StampText);
+    CopyField(SymbolLink, source.SymbolLink);
+    CopyField(SymbolDescription, source.SymbolDescription);
+
+    AreaTextOffset = source.AreaTextOffset;
+    DimensionOffset = source.DimensionOffset;
+    Revision = source.Revision;
+    Hidden = source.Hidden;
+    std::copy(std::begin(source.DeviceBox), std::end(source.DeviceBox), std::begin(DeviceBox));
+    LineStyle = source.LineStyle;
+    LineStyleScale = source.LineStyleScale;
+    HatchStyle = source.HatchStyle;
+    TextBackColor = source.TextBackColor;
+
+    CopyStrings(source);
+    CopyBuffers(source);
+    return *this;
+}
+
+// The copy takes the source's strings, and loses its own when the source has none, so that a
+// scratch element never hands an earlier element's data on.
+void CRedElement::CopyStrings(const CRedElement& source) {
+    CustomData.reset();
+    MetaData.reset();
+    if (source.CustomData)
+        SetCustomData(source.CustomData->c_str());
+    if (source.MetaData)
+        SetMetaData(source.MetaData->c_str());
+}
+
+// Buffers the source lacks, or that cannot be had, leave their counts 0: counts and buffers always
+// agree.
+void CRedElement::CopyBuffers(const CRedElement& source) {
+    const size_t rings = std::min<size_t>(static_cast<size_t>(std::max(source.CutoutCount, 0)),
+                                          source.CutoutCounts.size());
+    if (!TryAssign(CutoutCounts, source.CutoutCounts.data(), rings))
+        CutoutCounts.clear();
+    CutoutCount = static_cast<int32_t>(CutoutCounts.size());
+
+    const uint64_t total = TotalPointCount(PointCount, CutoutCounts);
+    if (total > source.Points.size() || !TryAssign(Points, source.Points.data(), total)) {
+        Points.clear();
+        PointCount = 0;
+        CutoutCounts.clear();
+        CutoutCount = 0;
+    }
+
+    Text.clear();
+    if (TextLength != 0 && !source.Text.empty() && TryResize(Text, size_t(TextLength) + 1))
+        std::copy_n(source.Text.begin(), std::min<size_t>(TextLength, source.Text.size()),
+                    Text.begin());
+    else
+        TextLength = 0;
+
+    if (DataSize > source.Data.size() || !TryAssign(Data, source.Data.data(), DataSize)) {
+        Data.clear();
+        DataSize = 0;
+    }
+}
+
+void CRedElement::MarkDeleted(const char16_t* name) {
+    IsDeleted = 1;
+    Deleted = LocalTimeNow();
+    CopyFixedText(DeletedBy, name);
+    if (ModifyPending) {
+        // A deletion cancels the modification that waited to be written.
+        Modified = SYSTEMTIME{};
+        ClearFixedText(ModifiedBy);
+        ModifyPending = 0;
+    }
+}
+
+void CRedElement::Undelete() {
+    IsDeleted = 0;
+    Deleted = SYSTEMTIME{};
+    ClearFixedText(DeletedBy);
+    // The stored deleted mark goes too: a writer that found it set would store the element as
+    // deleted again.
+    Flags &= ~uint32_t(ELEMENT_FLAG_DELETED);
+}
+
+void CRedElement::MarkModified(const char16_t* name) {
+    if (NoStamp)
+        return;
+    CopyFixedText(ModifiedBy, name);
+    Modified = LocalTimeNow();
+    ModifyPending = 1;
+}
+
+int CRedElement::GetHighlightRop() const {
+    const COLORREF back = Page != nullptr ? Page->GetBackColor() : 0xFFFFFF;
+    return back == 0 ? kHighlightRopMerge : kHighlightRopMask;
+}
+
+namespace {
+
+HRESULT CopyHeapText(std::optional<std::u16string>& field, const char16_t* text) {
+    field.reset();
+    try {
+        field.emplace(text != nullptr ? text : u"");
+    } catch (const std::bad_alloc&) {
+        field.reset();
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CRedElement::SetCustomData(const char16_t* text) {
+    return CopyHeapText(CustomData, text);
+}
+
+HRESULT CRedElement::SetMetaData(const char16_t* text) {
+    return CopyHeapText(MetaData, text);
+}
+
+void CRedElement::UpdateHighlightOpacity() {
+    if (Owner == nullptr || !Owner->m_Enable360Mode)
+        return;
+    if (Type == ELEMENT_FREEHAND)
+        Marker = 0;
+    if (Marker == 0) {
+        Flags &= ~uint32_t(ELEMENT_FLAG_OPACITY);
+        return;
+    }
+    const bool filled = Alternative == POLYLINE_FILL_SOLID ||
+                        Alternative == POLYLINE_FILL_COLOR_OUTLINE ||
+                        Alternative == POLYLINE_FILL_HATCH;
+    LineOpacity = filled ? 1.0 : Owner->m_HighlightLineOpacity;
+    FillOpacity = filled ? Owner->m_HighlightFillOpacity : 1.0;
+    Flags |= ELEMENT_FLAG_OPACITY;
+}
+
+// The host's vector block interfaces are not available to the element yet, so no host object
+// can take an element: nothing is queried, drawn or closed.
+bool CRedElement::ExportTo(IDispatch* host) {
+    (void)host;
+    return false;
+}
+
+void CRedElement::ConvertOldPoint(const OldPointHeader& header, double scale, double originX,
+                                  double originY, Point3D& point) const {
+    // A header scale of 0 (or one that is not a number) would turn every point into infinity;
+    // such records are taken as unscaled.
+    const double headerScale =
+        (header.Scale != 0.0 && std::isfinite(header.Scale)) ? header.Scale : 1.0;
+    const double dirX = Page != nullptr ? Page->GetDirectionX() : 1;
+    const double dirY = Page != nullptr ? Page->GetDirectionY() : 1;
+    double x = point.x;
+    double y = point.y;
+    if (header.Version > 0x3300) {
+        x = (x / headerScale - header.OrigoX * dirX + originX * dirX) * scale;
+        y = (y / headerScale - header.OrigoY * dirY + originY * dirY) * scale;
+    } else {
+        if (dirY == -1)
+            y = header.Height - y;
+        x = (x / headerScale + header.OrigoX + originX) * scale;
+        y = (y / headerScale + header.OrigoY + originY) * scale;
+        if (header.Version < 0x3000 && Page != nullptr && Page->IsLegacyComments()) {
+            x -= 200.0;
+            y += 200.0;
+        }
+        if (dirY == -1)
+            y = (Page != nullptr ? Page->GetPageHeight() : 0.0) - y;
+    }
+    point.x = x;
+    point.y = y;
+}
+
+bool CRedElement::SetPoints(const Point3D* points, uint32_t mainCount, const uint32_t* cutoutCounts,
+                            uint32_t cutoutCount) {
+    if (cutoutCount > uint32_t(INT32_MAX) || (cutoutCount != 0 && cutoutCounts == nullptr))
+        return false;
+    std::vector<uint32_t> rings;
+    if (!TryAssign(rings, cutoutCounts, cutoutCount))
+        return false;
+    const uint64_t total = TotalPointCount(mainCount, rings);
+    if (total > uint64_t(INT32_MAX) || (total != 0 && points == nullptr))
+        return false;
+    std::vector<Point3D> copy;
+    if (!TryAssign(copy, points, static_cast<size_t>(total)))
+        return false;
+    Points = std::move(copy);
+    CutoutCounts = std::move(rings);
+    PointCount = mainCount;
+    CutoutCount = static_cast<int32_t>(cutoutCount);
+    return true;
+}
+
+bool CRedElement::SetPoints(const std::vector<Point3D>& mainPath) {
+    if (mainPath.size() > size_t(INT32_MAX))
+        return false;
+    return SetPoints(mainPath.data(), static_cast<uint32_t>(mainPath.size()), nullptr, 0);
+}
+
+bool CRedElement::SetText(std::u16string_view text, bool countNul) {
+    if (text.empty() && !countNul) {
+        Text.clear();
+        TextLength = 0;
+        return true;
+    }
+    const size_t length = text.size() + (countNul ? 1 : 0);
+    if (length >= size_t(UINT32_MAX))
+        return false;
+    std::vector<char16_t> buffer;
+    if (!TryResize(buffer, length + 1))
+        return false;
+    std::copy(text.begin(), text.end(), buffer.begin());
+    Text = std::move(buffer);
+    TextLength = static_cast<uint32_t>(length);
+    return true;
+}
+
+bool CRedElement::SetData(const uint8_t* bytes, uint32_t size) {
+    if (size != 0 && bytes == nullptr)
+        return false;
+    std::vector<uint8_t> copy;
+    if (!TryAssign(copy, bytes, size))
+        return false;
+    Data = std::move(copy);
+    DataSize = size;
+    return true;
+}
+
+bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
+    if (strokeCounts.size() > size_t(UINT32_MAX))
+        return false;
+    std::vector<uint32_t> copy;
+    if (!TryAssign(copy, strokeCounts.data(), strokeCounts.size()))
+        return false;
+    StrokeCounts = std::move(copy);
+    StrokeCount = static_cast<uint32_t>(StrokeCounts.size());
+    return true;
+}
+
+bool CRedElement::SetReplies(std::vector<ElementReply> replies) {
+    if (replies.size() > size_t(UINT32_MAX))
+        return false;
+    Replies = std::move(replies);
+    ReplyCount = static_cast<uint32_t>(Replies.size());
+    return true;
+}
+
+uint32_t NextElementHandle(ElementPage* page) {
+    if (page == nullptr)
+        return 0;
+    return page->ElementHandleCounter()++;
+}
+
+void ReserveElementHandle(ElementPage* page, uint32_t handle) {
+    if (page == nullptr)
+        return;
+    uint32_t& counter = page->ElementHandleCounter();
+    if (handle >= counter && handle != UINT32_MAX)
+        counter = handle + 1;
+}
+
+int IsElementHandleFree(const ElementPage* page, uint32_t handle, const CRedElement* skip) {
+    if (page == nullptr)
+        return 1;
+    const int authors = page->GetAuthorCount();
+    for (int a = 0; a < authors; ++a) {
+        const int count = page->GetAuthorElementCount(a);
+        for (int i = 0; i < count; ++i) {
+            const CRedElement* element = page->GetAuthorElement(a, i);
+            if (element != nullptr && element != skip && element->Handle == handle)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int CRedElement::GetPointCount() const {
+    uint64_t total = PointCount;
+    const size_t rings =
+        std::min<size_t>(static_cast<size_t>(std::max(CutoutCount, 0)), CutoutCounts.size());
+    for (size_t i = 0; i < rings; ++i)
+        total += CutoutCounts[i];
+    return total > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int>(total);
+}

@@ -1,0 +1,214 @@
+// One markup element of one author on one page, with its kind, attributes, geometry, text,
+// picture data, handle, stamps and flags.
+//
+// The attribute block (Version to DataSize) is the base ElementAttributes, so it is read, written
+// and copied as one record while its fields read as the element's own. Owned buffers are
+// containers whose sizes always agree with the counts of the block:
+//   Points.size()  == GetPointCount()  (main path, then every cut-out ring)
+//   Text.size()    == TextLength + 1   (or empty when TextLength is 0); always ends with NUL
+//   Data.size()    == DataSize
+//   CutoutCounts.size() == CutoutCount, StrokeCounts.size() == StrokeCount,
+//   Replies.size() == ReplyCount
+// Use the Set... members to change a buffer with its count.
+//
+// Bit ELEMENT_FLAG_DELETED of Flags is only the stored form of IsDeleted. The run-time mark that
+// other elements are attached to this one (captions) is HasAttached, which is never stored.
+#pragma once
+
+#include "element/ElementAttributes.h"
+#include "element/ElementFlags.h"
+#include "element/ElementReply.h"
+#include "element/ElementType.h"
+#include "element/Point3D.h"
+#include "vellmark/ComTypes.h"
+#include "vellmark/WinTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct EngineState;
+class CRedUser;
+class ElementPage;
+struct IVBlock;
+struct IVBlockD;
+
+constexpr uint32_t kFirstElementHandle = 0x10000000;
+constexpr uint32_t kElementTextBackNone = 0xFFFFFFFF;
+constexpr int kHighlightRopMask = 9;   // R2_MASKPEN
+constexpr int kHighlightRopMerge = 15; // R2_MERGEPEN
+
+// The header values of an old record that its point conversion needs.
+struct OldPointHeader {
+    uint16_t Version = 0;
+    double Scale = 1.0;
+    double OrigoX = 0.0;
+    double OrigoY = 0.0;
+    INT Height = 0; // page height of legacy headers
+};
+
+class CRedElement : public ElementAttributes {
+public:
+    static constexpr size_t kHyperlinkSize = 4000;
+    static constexpr size_t kViewSize = 256;
+    static constexpr size_t kNameSize = 100;
+    static constexpr size_t kSymbolSize = 200;
+    static constexpr size_t kSymbolTextSize = 260;
+    static constexpr size_t kStampTextSize = 1024;
+
+    // Builds an element with the engine's current drawing defaults. The page gives the layout
+    // and page names and the handle; either pointer may be null for an element that belongs to
+    // no page yet (it then gets handle 0 and empty names).
+    CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page);
+    virtual ~CRedElement();
+    CRedElement(const CRedElement&) = delete;
+    CRedElement& operator=(const CRedElement&) = delete;
+
+    // Ownership and copy.
+    void FreeGeometry();
+    CRedElement& CopyFrom(const CRedElement& source);
+
+    // Stamps and soft deletion.
+    void MarkDeleted(const char16_t* name);
+    void Undelete();
+    void MarkModified(const char16_t* name);
+
+    int GetHighlightRop() const;
+    HRESULT SetCustomData(const char16_t* text);
+    HRESULT SetMetaData(const char16_t* text);
+    void UpdateHighlightOpacity();
+    // Hands the element to a host vector object; false when it could not be handed over.
+    bool ExportTo(IDispatch* host);
+    void ConvertOldPoint(const OldPointHeader& header, double scale, double originX, double originY,
+                         Point3D& point) const;
+
+    // Buffers with their counts. Each returns false (and leaves the element unchanged) when the
+    // memory cannot be had or the counts do not fit the points given.
+    bool SetPoints(const Point3D* points, uint32_t mainCount, const uint32_t* cutoutCounts,
+                   uint32_t cutoutCount);
+    bool SetPoints(const std::vector<Point3D>& mainPath);
+    // countNul: the text length counts the terminating NUL (texts made by the engine do).
+    bool SetText(std::u16string_view text, bool countNul);
+    bool SetData(const uint8_t* bytes, uint32_t size);
+    bool SetStrokes(const std::vector<uint32_t>& strokeCounts);
+    bool SetReplies(std::vector<ElementReply> replies);
+    const char16_t* GetText() const { return Text.empty() ? nullptr : Text.data(); }
+
+    // Geometry (CRedElementGeometry.cpp).
+    int GetPointCount() const;
+    void GrowExtents(const Point3D box[2]);
+    void UpdateExtents(int count, const Point3D* points, double width);
+    void BoxToDevice(Point3D box[2]) const;
+    void BoxToFile(Point3D box[2]) const;
+    int IsPointInPolygon(int count, const Point3D* ring, Point3D point) const;
+    void GetRotatedExtents(Point3D box[2]) const;
+    void GetExtentsOutline(Point3D outline[5]) const;
+    void GetDeviceExtents(Point3D box[2]) const;
+    static void RotatePoint(int angle, Point3D center, Point3D& point);
+    static int16_t GetDragAngle(Point3D from, Point3D to);
+    static void RotatePointRad(double angle, Point3D center, Point3D& point);
+
+    // Export state.
+    uint32_t ExportMode = 0;
+    IVBlock* VBlock = nullptr;   // attached by ExportTo
+    IVBlockD* VBlockD = nullptr; // attached by ExportTo when the host has no IVBlock
+    Point3D DeviceBox[2] = {};
+    EngineState* Owner = nullptr;
+    ElementPage* Page = nullptr;
+    // Creation work state.
+    Point3D MouseDevicePoint = {};
+    Point3D MousePoint = {};
+    double CreateWidth = 0.0;
+    Point3D LineEndPoints[10] = {};
+    Point3D DimensionTextPoint = {};
+    double DimensionOffset = 0.0;
+    Point3D AreaTextOffset = {};
+    double LeaderLineOffset = 0.0;
+    Point3D TextOrigin = {};
+    uint8_t FrameFlag = 0;
+    uint32_t DeviceDpi = 0;
+    double PageRotation = 0.0;
+    CRedUser* Parent = nullptr;
+    // Owned geometry, text and picture bytes.
+    std::vector<Point3D> Points;
+    std::vector<char16_t> Text;
+    std::vector<uint8_t> Data;
+    double ElementHeight = 0.0;
+    double ElementWidth = 0.0;
+    uint32_t Handle = 0;
+    uint32_t Associated = 0;
+    SYSTEMTIME Created = {};
+    SYSTEMTIME Modified = {};
+    SYSTEMTIME Deleted = {};
+    int64_t TimeStamp = 0;
+    uint32_t Flags = 0;
+    uint32_t Flags2 = 0;
+    char16_t Hyperlink[kHyperlinkSize] = {};
+    char16_t View[kViewSize] = {};
+    char16_t Layout[kViewSize] = {};
+    uint32_t Revision = 1;
+    uint32_t HatchStyle = 3;
+    uint32_t LineStyle = 0;
+    double LineStyleScale = 1.0;
+    double ArrowSize = 20.0;
+    int32_t CutoutCount = 0;
+    std::vector<uint32_t> CutoutCounts;
+    COLORREF TextBackColor = kElementTextBackNone;
+    COLORREF FillColor = 0;
+    COLORREF LineColor = 0;
+    COLORREF TextColor = 0;
+    double TextOpacity = 1.0;
+    double FillOpacity = 1.0;
+    double LineOpacity = 1.0;
+    std::vector<uint32_t> StrokeCounts;
+    uint32_t StrokeCount = 0;
+    uint32_t StrokePointTotal = 0;
+    uint32_t Consolidated = 0;
+    double InnerRadius = 0.0;
+    double OuterRadius = 0.0;
+    char16_t Signature[kNameSize] = {};
+    char16_t CreatedBy[kNameSize] = {};
+    char16_t ModifiedBy[kNameSize] = {};
+    char16_t DeletedBy[kNameSize] = {};
+    char16_t SymbolName[kSymbolSize] = {};
+    char16_t LibraryName[kSymbolSize] = {};
+    char16_t SymbolID[kSymbolSize] = {};
+    char16_t SymbolLink[kSymbolTextSize] = {};
+    char16_t SymbolDescription[kSymbolTextSize] = {};
+    char16_t EntityName[kNameSize] = {};
+    char16_t StampText[kStampTextSize] = {};
+    char16_t Category[kNameSize] = {};
+    std::optional<std::u16string> CustomData; // absent until set
+    std::optional<std::u16string> MetaData;   // absent until set
+    // Display state left by the drawer: min corner [0], max corner [1].
+    Point3D Extents[2] = {};
+    Point3D StoredExtents[2] = {};
+    Point3D BodyExtents[2] = {};
+    Point3D LabelAnchor = {};
+    uint32_t Selected = 0;
+    uint32_t WasSelected = 0;
+    uint32_t ModifyPending = 0;
+    uint32_t NoStamp = 1;
+    HENHMETAFILE MetafileCache = nullptr;
+    std::vector<ElementReply> Replies;
+    uint32_t ReplyCount = 0;
+    std::u16string SvgContent;
+    uint32_t IsDeleted = 0;
+    uint32_t Hidden = 0;
+    // Other elements are attached to this one (their Associated is its Handle). Run time only.
+    uint32_t HasAttached = 0;
+
+private:
+    void ReleaseMetafileCache();
+    void CopyStrings(const CRedElement& source);
+    void CopyBuffers(const CRedElement& source);
+};
+
+// Page-wide element handles, counted by the page.
+uint32_t NextElementHandle(ElementPage* page);
+void ReserveElementHandle(ElementPage* page, uint32_t handle);
+// 1 when no element of any author of the page carries the handle, else 0. The element given as
+// skip (the one being checked, e.g. just read) is left out of the walk.
+int IsElementHandleFree(const ElementPage* page, uint32_t handle, const CRedElement* skip);

@@ -1,0 +1,38 @@
+// What an element needs of the page it lives on: the page's names, its background colour, its
+// depth and axis directions, the coordinate services between stored and device coordinates, the
+// page-wide element handle counter, and a walk over the elements of all its authors (for the
+// handle test). The page implements it; elements only borrow it.
+#pragma once
+
+#include "element/Point3D.h"
+#include "vellmark/WinTypes.h"
+
+#include <cstdint>
+
+class CRedElement;
+
+class ElementPage {
+public:
+    virtual const char16_t* GetPageName() const = 0;   // given to new elements as View
+    virtual const char16_t* GetLayoutName() const = 0; // given to new elements as Layout
+    virtual COLORREF GetBackColor() const = 0;         // background of the last repaint
+    virtual bool HasDepth() const = 0;
+    virtual INT GetDirectionX() const = 0;
+    virtual INT GetDirectionY() const = 0;
+    virtual double GetPageHeight() const = 0; // height of the media box
+    virtual bool IsLegacyComments() const = 0;
+
+    virtual void FileToDevice(Point3D& point) = 0;
+    virtual void DeviceToFile(Point3D& point) = 0;
+    virtual double LengthToDevice(double length) = 0;
+    virtual double LengthToFile(double length) = 0;
+
+    // The next handle to give out; starts at 0x10000000 and is shared by all authors.
+    virtual uint32_t& ElementHandleCounter() = 0;
+    virtual int GetAuthorCount() const = 0;
+    virtual int GetAuthorElementCount(int author) const = 0;
+    virtual const CRedElement* GetAuthorElement(int author, int index) const = 0;
+
+protected:
+    ~ElementPage() = default;
+};
