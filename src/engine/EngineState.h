@@ -21,12 +21,17 @@ struct ID2D1DCRenderTarget;
 struct ID2D1StrokeStyle;
 struct IDWriteFactory;
 
+// The scratch lists of the element drawer and its outline builders: 5000 points each, and no
+// write past that is taken.
+using ScratchPointList = BoundedPoints<Point3D, 5000>;
+using ScratchDevPointList = BoundedPoints<POINT, 5000>;
+
 struct EngineState {
     static constexpr int kMaxFiles = 200;
     static constexpr int kLayerCount = 1000;
     static constexpr int kBitmapCount = 5;
     static constexpr int kStrokeStyleCount = 5;
-    static constexpr size_t kScratchCapacity = 5000;
+    static constexpr size_t kScratchCapacity = ScratchPointList::capacity();
 
     static constexpr size_t kSignatureSize = 100;
     static constexpr size_t kFileExtensionSize = 260;
@@ -102,8 +107,8 @@ struct EngineState {
     INT m_MouseStatus = 0;
     INT m_MouseAction = 0;
     CRedDib* m_pScreenDib = nullptr;
-    BoundedPoints<Point3D, kScratchCapacity> m_ScratchPoints;
-    BoundedPoints<POINT, kScratchCapacity> m_ScratchDevPoints;
+    ScratchPointList m_ScratchPoints;
+    ScratchDevPointList m_ScratchDevPoints;
     HDC m_hMemDC = nullptr;
     HBITMAP m_hOrgBitmap = nullptr;
     BOOL m_AllowRotatedText = 1;
