@@ -135,6 +135,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     if (&source == this)
         return *this;
     Parent = source.Parent;
+    Page = source.Page; // the parent's page goes with the parent
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
     std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
     std::copy(std::begin(source.BodyExtents), std::end(source.BodyExtents),

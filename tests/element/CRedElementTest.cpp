@@ -241,6 +241,7 @@ TEST_F(CRedElementTest, DeepCopyWithRingsTextAndData) {
     EXPECT_EQ(*copy->CustomData, u"custom");
     EXPECT_EQ(*copy->MetaData, u"meta");
     EXPECT_EQ(Str(copy->Hyperlink), u"http://example.invalid/");
+    EXPECT_EQ(copy->Page, src->Page);
 
     src->Points[0].x = 99.0;
     src->Data[0] = 9;
