@@ -10,7 +10,9 @@ protected:
     void TearDown() override { ResetKeyStates(); }
 };
 
-bool Down(SHORT state) { return state < 0; }
+bool Down(SHORT state) {
+    return state < 0;
+}
 
 TEST_F(KeyStateTest, DownKeysReadNegativeUntilReleased) {
     EXPECT_FALSE(Down(GetKeyState(VK_SHIFT)));
