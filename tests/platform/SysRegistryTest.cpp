@@ -282,3 +282,26 @@ TEST_F(RegistryTest, ValuesOnARootKey) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegistryLocationTest, DefaultFileIsUnderTheConfigurationFolder) {
+    TempRegistry scratch; // restores VELLMARK_REGISTRY afterwards
+    unsetenv("VELLMARK_REGISTRY");
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    std::string saved = oldConfig != nullptr ? oldConfig : "";
+    std::string config = (scratch.Folder() / "config").string();
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    Key key;
+    LSTATUS status = Create(HKEY_CURRENT_USER, u"Vm.Where", key);
+    bool exists = std::filesystem::exists(config + "/vellmark/registry.txt");
+    if (oldConfig != nullptr)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(status, ERROR_SUCCESS);
+    EXPECT_TRUE(exists);
+}
+
+} // namespace
