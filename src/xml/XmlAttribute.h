@@ -1,0 +1,21 @@
+// One attribute of an XML element or processing instruction.
+#pragma once
+
+#include <string>
+
+class XmlNode;
+class XmlWriteOptions;
+
+class XmlAttribute {
+public:
+    XmlAttribute() = default;
+    XmlAttribute(const XmlAttribute&) = delete;
+    XmlAttribute& operator=(const XmlAttribute&) = delete;
+
+    // The attribute as XML: name="value" followed by one blank.
+    std::u16string GetXML(const XmlWriteOptions& options) const;
+
+    std::u16string m_Name;
+    std::u16string m_Value;
+    XmlNode* m_pParent = nullptr; // the owning node, set when attached
+};

@@ -1,0 +1,131 @@
+// A node of a parsed XML document: the engine's own lenient parser builds trees of these, and the
+// markup readers walk them by name and by index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/XmlAttribute.h"
+#include "xml/XmlParseOptions.h"
+#include "xml/XmlWriteOptions.h"
+
+enum XmlNodeType : int32_t {
+    XML_NODE_ELEMENT = 0,
+    XML_NODE_PI = 1,
+    XML_NODE_COMMENT = 2,
+    XML_NODE_CDATA = 3,
+    XML_NODE_DOCUMENT = 4,
+};
+
+// Deepest nesting of elements the parser accepts; a deeper text fails with XML_ERROR_TOO_DEEP.
+// Real markup nests a handful of levels; the bound keeps hostile input from exhausting memory and
+// keeps recursive walks over parsed trees safe.
+constexpr int32_t XML_MAX_DEPTH = 1000;
+
+class XmlDocument;
+
+class XmlNode {
+public:
+    XmlNode() = default;
+    virtual ~XmlNode();
+    XmlNode(const XmlNode&) = delete;
+    XmlNode& operator=(const XmlNode&) = delete;
+
+    // Deletes every child (with its subtree) and every attribute; keeps name, value, type,
+    // parent and document.
+    void Clear();
+
+    // Parses the first element at or after text into this node (declarations, instructions and
+    // comments before it are passed over). Returns the position just past the element, or null
+    // when the text holds no well-formed element; the first error goes to options. The text ends
+    // at its first NUL, or after length characters in the second form, whichever comes first.
+    const char16_t* Load(const char16_t* text, XmlParseOptions& options);
+    const char16_t* Load(const char16_t* text, size_t length, XmlParseOptions& options);
+
+    // On an XmlDocument: parses the root element into a new child of the document, with the
+    // instructions and comments around it. options null uses the document's own. Null on
+    // failure, and always null on a node that is not an XmlDocument.
+    const char16_t* LoadDocument(const char16_t* text, XmlParseOptions* options);
+    const char16_t* LoadDocument(const char16_t* text, size_t length, XmlParseOptions* options);
+    // On a document: its first element child, or null.
+    XmlNode* GetRoot() const;
+
+    // Steps of a parse; end is the end of the text.
+    const char16_t* LoadOtherNodes(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                                   bool& stop);
+    const char16_t* LoadProcessingInstruction(const char16_t* p, const char16_t* end,
+                                              XmlParseOptions& options);
+    const char16_t* LoadComment(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    const char16_t* LoadCData(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    const char16_t* LoadAttributes(const char16_t* p, const char16_t* end,
+                                   XmlParseOptions& options);
+    const char16_t* LoadPIAttributes(const char16_t* start, const char16_t* end,
+                                     XmlParseOptions& options);
+
+    // Queries: names compare exactly, the first match wins; results are this tree's own objects.
+    XmlAttribute* GetAttr(const char16_t* name) const;
+    const char16_t* GetAttrValue(const char16_t* name) const;
+    std::vector<XmlAttribute*> GetAttrs(const char16_t* name) const;
+    XmlAttribute* GetAttrAt(int32_t index) const;
+    XmlNode* GetChild(const char16_t* name) const;
+    const char16_t* GetChildValue(const char16_t* name) const;
+    std::vector<XmlNode*> GetChildren(const char16_t* name) const;
+    std::vector<XmlNode*> GetChildren() const;
+    XmlAttribute* GetChildAttr(const char16_t* childName, const char16_t* attrName) const;
+    const char16_t* GetChildAttrValue(const char16_t* childName, const char16_t* attrName) const;
+    int32_t GetChildCount() const;
+    XmlNode* GetChildAt(int32_t index) const;
+
+    // Writing back as text.
+    std::u16string GetXML(const XmlWriteOptions& options) const;
+    std::u16string GetText(const XmlWriteOptions& options) const;
+    std::u16string GetChildText(const char16_t* name, const XmlWriteOptions& options) const;
+
+    // Tree editing: attaching hands ownership to this node, detaching hands it back.
+    static std::unique_ptr<XmlNode> CreateNode(const char16_t* name, const char16_t* value);
+    XmlNode* AppendChild(std::unique_ptr<XmlNode> node);
+    XmlNode* AppendChild(const char16_t* name, const char16_t* value);
+    int32_t FindChildPos(const XmlNode* node) const; // GetChildCount() when absent
+    bool RemoveChild(XmlNode* node);
+    std::unique_ptr<XmlNode> DetachChild(XmlNode* node);
+    void CopyNode(const XmlNode& source);
+    void CopyBranch(const XmlNode& source);
+    XmlNode* AppendChildBranch(const XmlNode& source);
+    static std::unique_ptr<XmlAttribute> CreateAttr(const char16_t* name, const char16_t* value);
+    XmlAttribute* AppendAttr(std::unique_ptr<XmlAttribute> attribute);
+    XmlAttribute* AppendAttr(const char16_t* name, const char16_t* value);
+    int32_t FindAttrPos(const XmlAttribute* attribute) const; // attribute count when absent
+    bool RemoveAttr(XmlAttribute* attribute);
+    std::unique_ptr<XmlAttribute> DetachAttr(XmlAttribute* attribute);
+
+    // The first descendant (not this node) with that name, in document order, or null.
+    XmlNode* Find(const char16_t* name) const;
+
+    std::u16string m_Name;  // element name or instruction target; "#COMMENT", "#CDATA"
+    std::u16string m_Value; // element text, or the raw text of a comment or section
+    XmlNode* m_pParent = nullptr;
+    std::vector<std::unique_ptr<XmlNode>> m_Children;
+    std::vector<std::unique_ptr<XmlAttribute>> m_Attributes;
+    XmlNodeType m_Type = XML_NODE_ELEMENT;
+    XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
+
+private:
+    struct StartResult {
+        bool open;           // the start tag is done and the content follows at p
+        const char16_t* p;   // when not open: this node's whole result
+        const char16_t* tag; // the "<" of the start tag, when one was found
+    };
+    StartResult LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    const char16_t* LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
+                                      XmlParseOptions& options, bool instruction);
+    const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                                bool comment);
+    // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
+    // this node's result when the element ends, else the position of the next child parse.
+    const char16_t* FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
+                                const char16_t* end, XmlParseOptions& options, bool& done);
+};

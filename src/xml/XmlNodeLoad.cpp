@@ -1,0 +1,377 @@
+// The parser: lenient, position-based, and iterative over the nesting of elements so that the
+// depth of a text costs no stack. Every read is bounded by the end of the text.
+#include <string_view>
+#include <utility>
+
+#include "xml/XmlDocument.h"
+#include "xml/XmlEntities.h"
+#include "xml/XmlNode.h"
+#include "xml/XmlTextScan.h"
+
+namespace {
+
+constexpr char16_t kBackslash = u'\\';
+
+bool At(const char16_t* p, const char16_t* end, std::u16string_view marker) {
+    return p && static_cast<size_t>(end - p) >= marker.size() &&
+           std::u16string_view(p, marker.size()) == marker;
+}
+
+bool AtNoCase(const char16_t* p, const char16_t* end, std::u16string_view marker) {
+    return XmlMatchNoCase(p, end, marker, 0) != nullptr;
+}
+
+const char16_t* TextEnd(const char16_t* text, size_t length) {
+    const std::u16string_view view(text, length);
+    const size_t nul = view.find(u'\0');
+    return text + (nul == std::u16string_view::npos ? length : nul);
+}
+
+// Decodes in place when the options ask for it and the value holds a reference at all.
+void DecodeValue(std::u16string& value, const XmlParseOptions& options) {
+    if (options.m_DecodeEntities && options.m_pEntities && value.find(u'&') != std::u16string::npos)
+        value = options.m_pEntities->Decode(value);
+}
+
+std::u16string Message(std::u16string_view a, std::u16string_view b = {},
+                       std::u16string_view c = {}, std::u16string_view d = {},
+                       std::u16string_view e = {}) {
+    std::u16string m;
+    m.reserve(a.size() + b.size() + c.size() + d.size() + e.size());
+    m.append(a).append(b).append(c).append(d).append(e);
+    return m;
+}
+
+} // namespace
+
+const char16_t* XmlNode::Load(const char16_t* text, XmlParseOptions& options) {
+    if (!text)
+        return nullptr;
+    return Load(text, std::char_traits<char16_t>::length(text), options);
+}
+
+const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptions& options) {
+    if (!text)
+        return nullptr;
+    const char16_t* end = TextEnd(text, length);
+
+    StartResult start = LoadStartTag(text, end, options);
+    if (!start.open)
+        return start.p;
+
+    // One frame per open element below this node; each owns its element until the element ends
+    // and is handed to its parent (step 3 of the child loop).
+    std::vector<std::unique_ptr<XmlNode>> open;
+    XmlNode* node = this;
+    const char16_t* p = start.p;
+    for (;;) {
+        const char16_t* result = nullptr;
+        bool done = false;
+        if (!p) {
+            done = true;
+        } else if (p == end) {
+            // The text ends inside this element: a cut document is an error, not a success.
+            options.RecordError(XML_ERROR_END_MISSING, p,
+                                Message(u"it must be closed with </", node->m_Name, u">"));
+            done = true;
+        } else {
+            auto child = std::make_unique<XmlNode>();
+            child->m_pParent = node;
+            child->m_pDocument = node->m_pDocument;
+            child->m_Type = node->m_Type;
+            StartResult c = child->LoadStartTag(p, end, options);
+            if (c.open && open.size() + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
+                node = child.get();
+                open.push_back(std::move(child));
+                p = c.p;
+                continue;
+            }
+            if (c.open) {
+                options.RecordError(XML_ERROR_TOO_DEEP, c.tag, u"Elements are nested too deeply.");
+                c.p = nullptr;
+            }
+            p = node->FinishChild(std::move(child), c.p, end, options, done);
+            result = p;
+        }
+        // Hand each element that has ended to its parent, which may end in turn.
+        while (done) {
+            if (open.empty())
+                return result;
+            std::unique_ptr<XmlNode> ended = std::move(open.back());
+            open.pop_back();
+            node = open.empty() ? this : open.back().get();
+            done = false;
+            p = node->FinishChild(std::move(ended), result, end, options, done);
+            result = p;
+        }
+    }
+}
+
+XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* end,
+                                           XmlParseOptions& options) {
+    Clear();
+    p = XmlFindChar(p, end, u'<', 0);
+    if (p == end)
+        return {false, nullptr, nullptr};
+    if (At(p, end, u"</"))
+        return {false, p, nullptr};
+
+    bool stop = false;
+    p = LoadOtherNodes(p, end, options, stop);
+    if (!p)
+        return {false, nullptr, nullptr}; // an instruction, comment or section without its end
+    if (stop)
+        return {false, p, nullptr};
+    // After passed-over instructions, text inside an element belongs to the enclosing element;
+    // otherwise the element starts at the next "<", and an end tag there belongs to the enclosing
+    // element, as at the start.
+    if (p < end && *p != u'<' && m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT)
+        return {false, p, nullptr};
+    p = XmlFindChar(p, end, u'<', 0);
+    if (p == end)
+        return {false, nullptr, nullptr};
+    if (At(p, end, u"</"))
+        return {false, p, nullptr};
+
+    const char16_t* tag = p;
+    const char16_t* nameEnd = XmlFindAny(p + 1, end, u" />\t\r\n");
+    if (!nameEnd)
+        return {false, nullptr, tag}; // the text ends in the name
+    m_Name.assign(p + 1, nameEnd);
+
+    p = LoadAttributes(nameEnd, end, options);
+    if (!p)
+        return {false, nullptr, tag};
+    if (*p == u'/') {
+        if (At(p, end, u"/>"))
+            return {false, p + 2, tag};
+        options.RecordError(XML_ERROR_NOT_CLOSED, p + 1, u"Element must be closed.");
+        return {false, nullptr, tag};
+    }
+    // p is at ">".
+    if (XmlIsBlankText(m_Value))
+        p = LoadText(p + 1, end, options);
+    return {true, p, tag};
+}
+
+const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
+                                  XmlParseOptions& options) {
+    // The run always ends at a "<" that no backslash protects, whatever the escape setting.
+    const char16_t* runEnd = XmlFindChar(p, end, u'<', kBackslash);
+    if (XmlSetString(p, runEnd, m_Value, options.m_TrimValue, options.m_EscapeChar))
+        DecodeValue(m_Value, options);
+    return runEnd;
+}
+
+const char16_t* XmlNode::FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
+                                     const char16_t* end, XmlParseOptions& options, bool& done) {
+    if (!child->m_Name.empty())
+        m_Children.push_back(std::move(child)); // kept also when its parse failed
+    child.reset();
+
+    if (At(p, end, u"</")) {
+        const char16_t* name = XmlSkipBlanks(p + 2, end);
+        const char16_t* nameEnd = XmlFindAny(name, end, u" >");
+        if (!nameEnd) {
+            options.RecordError(XML_ERROR_END_MISSING, name,
+                                Message(u"it must be closed with </", m_Name, u">"));
+            done = true;
+            return nullptr;
+        }
+        const char16_t* tagEnd = nameEnd + 1;
+        if (*nameEnd != u'>') {
+            tagEnd = XmlSkipBlanks(nameEnd, end);
+            if (tagEnd < end && *tagEnd == u'>')
+                ++tagEnd;
+        }
+        const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
+        if (endName == m_Name) {
+            done = true;
+            return tagEnd;
+        }
+        if (!options.m_ForceParse) {
+            options.RecordError(
+                XML_ERROR_MISMATCH, tagEnd,
+                Message(u"'<", m_Name, u"> ... </", endName, u">' is not wel-formed."));
+            done = true;
+            return nullptr;
+        }
+        return tagEnd;
+    }
+    if (p && p < end && *p != u'<' && XmlIsBlankText(m_Value))
+        p = LoadText(p, end, options);
+    return p;
+}
+
+const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
+                                        XmlParseOptions& options, bool& stop) {
+    stop = false;
+    const bool stopAfter = m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT;
+    while (p) {
+        const char16_t* before = p;
+        p = XmlSkipBlanks(p, end);
+        if (At(p, end, u"<?")) {
+            p = LoadProcessingInstruction(p, end, options);
+            if (!p)
+                break;
+        }
+        p = XmlSkipBlanks(p, end);
+        if (AtNoCase(p, end, u"<!--")) {
+            p = LoadComment(p, end, options);
+            if (!p)
+                break;
+            if (stopAfter) {
+                stop = true;
+                return p;
+            }
+        }
+        p = XmlSkipBlanks(p, end);
+        if (AtNoCase(p, end, u"<![CDATA[")) {
+            p = LoadCData(p, end, options);
+            if (!p)
+                break;
+            if (stopAfter) {
+                stop = true;
+                return p;
+            }
+        }
+        if (p == before)
+            break;
+    }
+    return p;
+}
+
+const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char16_t* end,
+                                                   XmlParseOptions& options) {
+    const char16_t* body = p + 2;
+    const char16_t* close = XmlFindText(body, end, u"?>", options.m_EscapeChar);
+    const char16_t* after = XmlMatchNoCase(close, end, u"?>", options.m_EscapeChar);
+    if (!after)
+        return nullptr; // no "?>" before the end of the text
+    if (m_pDocument) {
+        auto pi = std::make_unique<XmlNode>();
+        pi->m_Type = XML_NODE_PI;
+        pi->m_pParent = m_pDocument;
+        pi->m_pDocument = m_pDocument;
+        const char16_t* nameEnd = XmlFindAny(body, close, u" ?>");
+        if (!nameEnd)
+            nameEnd = close;
+        pi->m_Name.assign(body, nameEnd);
+        pi->LoadPIAttributes(nameEnd, close, options); // an error is recorded, the parse goes on
+        XmlNode* document = m_pDocument;
+        document->m_Children.push_back(std::move(pi));
+    }
+    return after;
+}
+
+const char16_t* XmlNode::LoadComment(const char16_t* p, const char16_t* end,
+                                     XmlParseOptions& options) {
+    return LoadSpecial(p, end, options, true);
+}
+
+const char16_t* XmlNode::LoadCData(const char16_t* p, const char16_t* end,
+                                   XmlParseOptions& options) {
+    return LoadSpecial(p, end, options, false);
+}
+
+const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
+                                     XmlParseOptions& options, bool comment) {
+    const std::u16string_view open = comment ? u"<!--" : u"<![CDATA[";
+    const std::u16string_view close = comment ? u"-->" : u"]]>";
+    const char16_t* body = p + open.size();
+    const char16_t* bodyEnd = XmlFindText(body, end, close, options.m_EscapeChar);
+    const char16_t* after = XmlMatchNoCase(bodyEnd, end, close, options.m_EscapeChar);
+    if (!after)
+        return nullptr; // no closing marker before the end of the text
+    XmlNode* receiver = m_pParent ? m_pParent : m_pDocument;
+    if (receiver) {
+        auto node = std::make_unique<XmlNode>();
+        node->m_Name = comment ? u"#COMMENT" : u"#CDATA";
+        node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
+        node->m_pParent = receiver;
+        node->m_pDocument = m_pDocument;
+        node->m_Value.assign(body, bodyEnd);
+        receiver->m_Children.push_back(std::move(node));
+    }
+    return after;
+}
+
+const char16_t* XmlNode::LoadAttributes(const char16_t* p, const char16_t* end,
+                                        XmlParseOptions& options) {
+    return LoadAttributeList(p, end, options, false);
+}
+
+const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t* end,
+                                          XmlParseOptions& options) {
+    return LoadAttributeList(start, end, options, true);
+}
+
+const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end,
+                                           XmlParseOptions& options, bool instruction) {
+    for (;;) {
+        if (!p)
+            return nullptr;
+        if (p >= end)
+            return instruction ? p : nullptr;
+        p = XmlSkipBlanks(p, end);
+        if (p >= end)
+            return instruction ? p : nullptr; // the text ends between attributes
+        if (!instruction && (*p == u'>' || *p == u'/'))
+            return p;
+
+        const char16_t* nameEnd = XmlFindAny(p, end, u" =");
+        if (!nameEnd) {
+            options.RecordError(XML_ERROR_ATTRIBUTE, p,
+                                Message(u"<", m_Name, u"> attribute has error "));
+            return nullptr;
+        }
+        auto attr = std::make_unique<XmlAttribute>();
+        attr->m_pParent = this;
+        attr->m_Name.assign(p, nameEnd);
+        XmlAttribute* a = attr.get();
+        m_Attributes.push_back(std::move(attr));
+
+        p = XmlSkipBlanks(nameEnd, end);
+        if (p >= end || *p != u'=')
+            continue;
+        p = XmlSkipBlanks(p + 1, end);
+        const char16_t* valueEnd;
+        if (p < end && (*p == u'"' || *p == u'\'')) {
+            const char16_t quote = *p++;
+            valueEnd = XmlFindChar(p, end, quote, kBackslash);
+            XmlSetString(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            p = valueEnd < end ? valueEnd + 1 : end; // a missing quote takes the rest of the text
+        } else {
+            valueEnd = XmlFindAnyEscaped(p, end, u" >", kBackslash);
+            XmlSetString(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            p = valueEnd;
+        }
+        DecodeValue(a->m_Value, options);
+    }
+}
+
+const char16_t* XmlNode::LoadDocument(const char16_t* text, XmlParseOptions* options) {
+    if (!text)
+        return nullptr;
+    return LoadDocument(text, std::char_traits<char16_t>::length(text), options);
+}
+
+const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
+                                      XmlParseOptions* options) {
+    auto* document = dynamic_cast<XmlDocument*>(this);
+    if (!document || !text)
+        return nullptr;
+    XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
+    const char16_t* end = TextEnd(text, length);
+
+    auto root = std::make_unique<XmlNode>();
+    root->m_pParent = document;
+    root->m_pDocument = document;
+    const char16_t* p = root->Load(text, length, opts);
+    if (!p)
+        return nullptr;
+    XmlNode* r = root.get();
+    m_Children.push_back(std::move(root));
+    bool stop = false;
+    return r->LoadOtherNodes(p, end, opts, stop);
+}

@@ -1,0 +1,188 @@
+#include "xml/XmlTextScan.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t FoldCase(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool InSet(char16_t c, std::u16string_view set) {
+    return set.find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
+bool XmlIsWhiteSpace(char16_t c) {
+    if (c <= 0x20)
+        return XmlIsBlank(c);
+    switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+const char16_t* XmlSkipBlanks(const char16_t* p, const char16_t* end) {
+    if (!p)
+        return nullptr;
+    while (p < end && XmlIsBlank(*p))
+        ++p;
+    return p;
+}
+
+const char16_t* XmlFindChar(const char16_t* p, const char16_t* end, char16_t c, char16_t escape) {
+    if (!p)
+        return nullptr;
+    if (escape == 0 || escape == c)
+        return std::find(p, end, c);
+    while (p < end) {
+        const char16_t ch = *p;
+        if (ch == c)
+            return p;
+        if (ch == escape) {
+            if (end - p < 2)
+                return end;
+            p += 2;
+        } else {
+            ++p;
+        }
+    }
+    return end;
+}
+
+const char16_t* XmlFindAnyEscaped(const char16_t* p, const char16_t* end, std::u16string_view set,
+                                  char16_t escape) {
+    if (!p)
+        return nullptr;
+    for (; p < end; ++p) {
+        if (*p == escape && escape != 0)
+            continue;
+        if (InSet(*p, set))
+            return p;
+    }
+    return end;
+}
+
+const char16_t* XmlFindAny(const char16_t* p, const char16_t* end, std::u16string_view set) {
+    if (!p)
+        return nullptr;
+    for (; p < end; ++p) {
+        if (InSet(*p, set))
+            return p;
+    }
+    return nullptr;
+}
+
+const char16_t* XmlMatchNoCase(const char16_t* p, const char16_t* end, std::u16string_view seq,
+                               char16_t escape) {
+    if (!p)
+        return nullptr;
+    bool prevEscape = false;
+    size_t i = 0;
+    while (i < seq.size()) {
+        if (p >= end)
+            return nullptr;
+        const char16_t c = *p++;
+        if (escape != 0 && c == escape && !prevEscape) {
+            prevEscape = true;
+            continue;
+        }
+        prevEscape = false;
+        if (FoldCase(c) != FoldCase(seq[i]))
+            return nullptr;
+        ++i;
+    }
+    return p;
+}
+
+int XmlCompareNoCase(const char16_t* p, const char16_t* end, std::u16string_view seq,
+                     char16_t escape) {
+    return XmlMatchNoCase(p, end, seq, escape) ? 0 : 1;
+}
+
+const char16_t* XmlFindText(const char16_t* p, const char16_t* end, std::u16string_view seq,
+                            char16_t escape) {
+    if (!p)
+        return nullptr;
+    bool prevEscape = false;
+    for (; p < end; ++p) {
+        if (escape != 0 && *p == escape && !prevEscape) {
+            prevEscape = true;
+            continue;
+        }
+        prevEscape = false;
+        if (XmlMatchNoCase(p, end, seq, escape))
+            return p;
+    }
+    return end;
+}
+
+size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t* end) {
+    if (!start || !end || end <= start)
+        return 0;
+    if (escape == 0)
+        return static_cast<size_t>(end - start);
+    size_t n = 0;
+    bool dropped = false;
+    for (const char16_t* p = start; p < end; ++p) {
+        if (*p == escape && !dropped) {
+            dropped = true;
+            continue;
+        }
+        dropped = false;
+        ++n;
+    }
+    return n;
+}
+
+void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, const char16_t* end) {
+    if (start && end) {
+        bool dropped = false;
+        for (const char16_t* p = start; p < end; ++p) {
+            if (escape != 0 && *p == escape && !dropped) {
+                dropped = true;
+                continue;
+            }
+            dropped = false;
+            *dest++ = *p;
+        }
+    }
+    *dest = 0;
+}
+
+bool XmlSetString(const char16_t* start, const char16_t* end, std::u16string& target, bool trim,
+                  char16_t escape) {
+    if (!start || !end)
+        return false;
+    if (trim) {
+        while (start < end && XmlIsWhiteSpace(*start))
+            ++start;
+        while (end > start && XmlIsWhiteSpace(end[-1]))
+            --end;
+    }
+    if (end <= start)
+        return false;
+    if (escape == 0 || std::find(start, end, escape) == end) {
+        target.assign(start, end);
+        return true;
+    }
+    const size_t n = XmlUnescapedLength(escape, start, end);
+    std::u16string result(n, u'\0');
+    XmlCopyUnescaped(result.data(), escape, start, end); // writes the NUL into the terminator
+    target = std::move(result);
+    return true;
+}
+
+bool XmlIsBlankText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), XmlIsWhiteSpace);
+}

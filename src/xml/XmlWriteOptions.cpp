@@ -1,0 +1,7 @@
+#include "xml/XmlWriteOptions.h"
+
+#include "xml/XmlEntities.h"
+
+XmlWriteOptions XmlDefaultWriteOptions;
+
+XmlWriteOptions::XmlWriteOptions() : m_pEntities(&XmlDefaultEntities) {}
