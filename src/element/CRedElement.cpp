@@ -252,6 +252,13 @@ void CRedElement::MarkModified(const char16_t* name) {
     ModifyPending = 1;
 }
 
+void CRedElement::ApplyPendingRevision() {
+    if (!ModifyPending || NoStamp)
+        return;
+    ++Revision;
+    ModifyPending = 0;
+}
+
 int CRedElement::GetHighlightRop() const {
     const COLORREF back = Page != nullptr ? Page->GetBackColor() : 0xFFFFFF;
     return back == 0 ? kHighlightRopMerge : kHighlightRopMask;

@@ -74,6 +74,9 @@ public:
     void MarkDeleted(const char16_t* name);
     void Undelete();
     void MarkModified(const char16_t* name);
+    // For the binary writer, as it writes the element: a pending modification of an element
+    // read from a file raises Revision by 1 and is no longer pending.
+    void ApplyPendingRevision();
 
     int GetHighlightRop() const;
     HRESULT SetCustomData(const char16_t* text);

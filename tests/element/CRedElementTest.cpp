@@ -167,6 +167,24 @@ TEST_F(CRedElementTest, StampRulesForNewAndLoadedElements) {
     EXPECT_EQ(Str(written->ModifiedBy), u"Bob");
 }
 
+TEST_F(CRedElementTest, PendingModificationRaisesTheRevisionOnceWhenWritten) {
+    auto loaded = Make();
+    loaded->NoStamp = 0;
+    loaded->ApplyPendingRevision(); // nothing pending
+    EXPECT_EQ(loaded->Revision, 1u);
+    loaded->MarkModified(u"Bob");
+    loaded->ApplyPendingRevision();
+    EXPECT_EQ(loaded->Revision, 2u);
+    EXPECT_EQ(loaded->ModifyPending, 0u);
+    loaded->ApplyPendingRevision();
+    EXPECT_EQ(loaded->Revision, 2u);
+
+    auto fresh = Make();
+    fresh->ModifyPending = 1; // a new element is never stamped
+    fresh->ApplyPendingRevision();
+    EXPECT_EQ(fresh->Revision, 1u);
+}
+
 TEST_F(CRedElementTest, UndeleteClearsTheStoredDeletedMark) {
     auto e = Make();
     e->Flags = ELEMENT_FLAG_DELETED | ELEMENT_FLAG_HYPERLINK; // as read from a file
