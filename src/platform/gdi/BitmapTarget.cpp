@@ -1,0 +1,556 @@
+#include "platform/gdi/BitmapTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiHandleTable.h"
+#include "platform/gdi/RasterOps.h"
+
+namespace {
+
+// Dash patterns of one-pixel pens, in pixels (on, off, ...).
+constexpr int kDash[] = {18, 6};
+constexpr int kDot[] = {3, 3};
+constexpr int kDashDot[] = {9, 6, 3, 6};
+constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+constexpr int kAlternate[] = {1, 1};
+
+template <size_t N> DashPattern MakeDash(const int (&lengths)[N]) {
+    int total = 0;
+    for (int v : lengths) {
+        total += v;
+    }
+    return DashPattern{lengths, static_cast<int>(N), total};
+}
+
+DashPattern DashFor(DWORD style) {
+    switch (style) {
+    case PS_DASH:
+        return MakeDash(kDash);
+    case PS_DOT:
+        return MakeDash(kDot);
+    case PS_DASHDOT:
+        return MakeDash(kDashDot);
+    case PS_DASHDOTDOT:
+        return MakeDash(kDashDotDot);
+    case PS_ALTERNATE:
+        return MakeDash(kAlternate);
+    default:
+        return DashPattern{};
+    }
+}
+
+// 8 by 8 hatch patterns, bit 7 of a row for x % 8 == 0.
+constexpr uint8_t kHatchRows[6][8] = {
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                                  // HS_HORIZONTAL
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},             // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},             // HS_BDIAGONAL
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},             // HS_DIAGCROSS
+};
+
+struct PenSpec {
+    bool null = true;
+    bool thin = true;
+    double width = 1.0;
+    COLORREF color = 0;
+    cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
+    cairo_line_join_t join = CAIRO_LINE_JOIN_ROUND;
+    DashPattern dash;
+};
+
+PenSpec ResolvePen(const DcState& s) {
+    PenSpec spec;
+    const GdiPen* pen = GdiHandleTable::Get().FindAs<GdiPen>(s.pen);
+    if (pen == nullptr || pen->IsNull()) {
+        return spec;
+    }
+    spec.null = false;
+    spec.color = pen->m_DcPen ? s.dcPenColor : pen->m_Color;
+    const bool geometric = pen->m_Extended ? (pen->m_Style & PS_TYPE_MASK) == PS_GEOMETRIC
+                                           : pen->m_Width > 1;
+    spec.width = geometric ? pen->m_Width * DeviceScale(s) : 1.0;
+    spec.thin = spec.width <= 1.0;
+    if (spec.thin || pen->m_Extended) {
+        // A wide pen made by CreatePen draws solid whatever its dash style.
+        spec.dash = DashFor(pen->DashStyle());
+    }
+    if (pen->m_Extended && geometric) {
+        switch (pen->m_Style & PS_ENDCAP_MASK) {
+        case PS_ENDCAP_SQUARE:
+            spec.cap = CAIRO_LINE_CAP_SQUARE;
+            break;
+        case PS_ENDCAP_FLAT:
+            spec.cap = CAIRO_LINE_CAP_BUTT;
+            break;
+        default:
+            break;
+        }
+        switch (pen->m_Style & PS_JOIN_MASK) {
+        case PS_JOIN_BEVEL:
+            spec.join = CAIRO_LINE_JOIN_BEVEL;
+            break;
+        case PS_JOIN_MITER:
+            spec.join = CAIRO_LINE_JOIN_MITER;
+            break;
+        default:
+            break;
+        }
+    }
+    return spec;
+}
+
+void ApplyStroke(cairo_t* cr, const PenSpec& pen) {
+    const double width = std::max(pen.width, 1.0);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, pen.cap);
+    cairo_set_line_join(cr, pen.join);
+    cairo_set_miter_limit(cr, 10.0);
+    if (pen.dash.count > 0) {
+        double dashes[8];
+        const int n = std::min(pen.dash.count, 8);
+        for (int i = 0; i < n; ++i) {
+            dashes[i] = pen.dash.lengths[i] * width;
+        }
+        cairo_set_dash(cr, dashes, n, 0.0);
+    }
+}
+
+cairo_matrix_t DeviceMatrix(const DcState& s, double offset) {
+    const XFORM& w = s.world;
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, w.eM11, w.eM12, w.eM21, w.eM22,
+                      w.eDx - s.windowOrg.x + s.viewportOrg.x + offset,
+                      w.eDy - s.windowOrg.y + s.viewportOrg.y + offset);
+    return m;
+}
+
+int ClampToInt(double v) {
+    if (!(v == v)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(v, -1073741824.0, 1073741824.0));
+}
+
+POINT DevicePixel(const DcState& s, const POINT& p) {
+    if (IsIdentityTransform(s)) {
+        return POINT{static_cast<LONG>(int64_t{p.x} - s.windowOrg.x + s.viewportOrg.x),
+                     static_cast<LONG>(int64_t{p.y} - s.windowOrg.y + s.viewportOrg.y)};
+    }
+    const DevicePoint d = ToDevice(s, p.x, p.y);
+    return POINT{ClampToInt(std::floor(d.x + 0.5)), ClampToInt(std::floor(d.y + 0.5))};
+}
+
+struct DeviceBox {
+    double x0 = std::numeric_limits<double>::infinity();
+    double y0 = std::numeric_limits<double>::infinity();
+    double x1 = -std::numeric_limits<double>::infinity();
+    double y1 = -std::numeric_limits<double>::infinity();
+    void Add(DevicePoint p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+};
+
+DeviceBox BoxOfPoints(const DcState& s, const POINT* points, size_t count) {
+    DeviceBox box;
+    for (size_t i = 0; i < count; ++i) {
+        box.Add(ToDevice(s, points[i].x, points[i].y));
+    }
+    return box;
+}
+
+DeviceBox BoxOfRect(const DcState& s, double l, double t, double r, double b) {
+    DeviceBox box;
+    box.Add(ToDevice(s, l, t));
+    box.Add(ToDevice(s, r, t));
+    box.Add(ToDevice(s, r, b));
+    box.Add(ToDevice(s, l, b));
+    return box;
+}
+
+MaskBox ToMaskBox(const DeviceBox& box, double margin) {
+    if (!(box.x0 <= box.x1) || !(box.y0 <= box.y1)) {
+        return MaskBox{};
+    }
+    return MaskBox{ClampToInt(std::floor(box.x0 - margin)), ClampToInt(std::floor(box.y0 - margin)),
+                   ClampToInt(std::ceil(box.x1 + margin)) + 1,
+                   ClampToInt(std::ceil(box.y1 + margin)) + 1};
+}
+
+double PenMargin(const PenSpec& pen) {
+    if (pen.null) {
+        return 1.0;
+    }
+    const double half = std::max(pen.width, 1.0) / 2.0;
+    return (pen.join == CAIRO_LINE_JOIN_MITER ? half * 10.0 : half * 1.5) + 2.0;
+}
+
+// A closed run of device pixels stepped one segment after another.
+void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPattern* dash,
+                int64_t& phase) {
+    bool moved = false;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const POINT& a = pts[i];
+        const POINT& b = pts[(i + 1) % pts.size()];
+        moved = moved || a.x != b.x || a.y != b.y;
+        mask.ThinLine(a.x, a.y, b.x, b.y, dash, phase);
+    }
+    if (!moved && !pts.empty()) {
+        mask.SetPixel(pts[0].x, pts[0].y);
+    }
+}
+
+void RectanglePath(cairo_t* cr, double l, double t, double r, double b) {
+    cairo_move_to(cr, l, t);
+    cairo_line_to(cr, r, t);
+    cairo_line_to(cr, r, b);
+    cairo_line_to(cr, l, b);
+    cairo_close_path(cr);
+}
+
+void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
+    const double rx = (r - l) / 2.0;
+    const double ry = (b - t) / 2.0;
+    if (rx <= 0.0 || ry <= 0.0) {
+        cairo_move_to(cr, l, t);
+        cairo_line_to(cr, r, b);
+        return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, l + rx, t + ry);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * M_PI);
+    cairo_close_path(cr);
+    cairo_restore(cr);
+}
+
+void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double w, double h) {
+    const double rx = std::min(std::fabs(w) / 2.0, (r - l) / 2.0);
+    const double ry = std::min(std::fabs(h) / 2.0, (b - t) / 2.0);
+    if (rx <= 0.0 || ry <= 0.0) {
+        RectanglePath(cr, l, t, r, b);
+        return;
+    }
+    auto corner = [cr, rx, ry](double cx, double cy, double from) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, rx, ry);
+        cairo_arc(cr, 0.0, 0.0, 1.0, from, from + M_PI / 2.0);
+        cairo_restore(cr);
+    };
+    cairo_new_sub_path(cr);
+    corner(r - rx, t + ry, -M_PI / 2.0);
+    corner(r - rx, b - ry, 0.0);
+    corner(l + rx, b - ry, M_PI / 2.0);
+    corner(l + rx, t + ry, M_PI);
+    cairo_close_path(cr);
+}
+
+// The corners of a Rectangle or Ellipse box: GDI leaves out the right and bottom edge unless a
+// world transform is in use (advanced mode), where the box is inclusive.
+struct FigureBox {
+    double l, t, r, b;
+};
+FigureBox FigureBoxOf(const DcState& s, const RECT& box) {
+    double l = std::min(box.left, box.right);
+    double r = std::max(box.left, box.right);
+    double t = std::min(box.top, box.bottom);
+    double b = std::max(box.top, box.bottom);
+    if (s.graphicsMode != GM_ADVANCED) {
+        r -= 1.0;
+        b -= 1.0;
+    }
+    return {l, t, std::max(l, r), std::max(t, b)};
+}
+
+} // namespace
+
+bool BitmapTarget::Ready(GdiDc& dc) {
+    const GdiBitmap* bitmap = dc.SelectedBitmap();
+    if (bitmap == nullptr) {
+        return false;
+    }
+    m_Surface = bitmap->Surface();
+    return m_Surface.Valid() && m_Pen.Fit(m_Surface.width, m_Surface.height) &&
+           m_Fill.Fit(m_Surface.width, m_Surface.height);
+}
+
+const PixelSurface* BitmapTarget::Pixels(GdiDc& dc) { return Ready(dc) ? &m_Surface : nullptr; }
+
+const PixelSurface* BitmapTarget::SourcePixels(GdiDc& dc) {
+    const GdiBitmap* bitmap = dc.SelectedBitmap();
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    m_Surface = bitmap->Surface();
+    return m_Surface.Valid() ? &m_Surface : nullptr;
+}
+
+Paint BitmapTarget::ColorPaint(const PixelSurface& s, COLORREF color) {
+    Paint paint;
+    paint.fore = ColorToPixel(s, color);
+    return paint;
+}
+
+Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
+    Paint paint;
+    const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(state.brush);
+    if (brush == nullptr) {
+        return paint;
+    }
+    paint.fore = ColorToPixel(s, brush->m_DcBrush ? state.dcBrushColor : brush->m_Color);
+    if (brush->m_Style == BS_HATCHED && brush->m_Hatch <= HS_DIAGCROSS) {
+        paint.pattern = kHatchRows[brush->m_Hatch];
+        paint.back = ColorToPixel(s, state.bkColor);
+        paint.backTransparent = state.bkMode == TRANSPARENT;
+    }
+    return paint;
+}
+
+BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path, bool fill,
+                              const std::function<void(CoverageMask&, int64_t&)>& thinOutline) {
+    if (!Ready(dc)) {
+        return FALSE;
+    }
+    const DcState& s = dc.State();
+    const PenSpec pen = ResolvePen(s);
+    const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(s.brush);
+    const bool doFill = fill && brush != nullptr && !brush->IsNull();
+    DeviceBox dbox;
+    dbox.Add({box.x0, box.y0});
+    dbox.Add({box.x1, box.y1});
+    const MaskBox mbox = ToMaskBox(dbox, PenMargin(pen));
+
+    const bool doPen = !pen.null;
+    if (doPen) {
+        m_Pen.Begin(mbox);
+        if (pen.thin && thinOutline) {
+            int64_t phase = 0;
+            thinOutline(m_Pen, phase);
+        } else if (cairo_t* cr = m_Pen.Cairo(false)) {
+            path(cr, 0.5);
+            cairo_identity_matrix(cr);
+            ApplyStroke(cr, pen);
+            cairo_stroke(cr);
+        }
+    }
+    if (doFill) {
+        m_Fill.Begin(mbox);
+        if (cairo_t* cr = m_Fill.Cairo(false)) {
+            path(cr, 0.0);
+            cairo_identity_matrix(cr);
+            cairo_set_fill_rule(cr, s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
+                                                              : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        }
+        CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface),
+                      s.rop2);
+    }
+    if (doPen) {
+        CompositeMask(m_Surface, m_Pen, nullptr, ColorPaint(m_Surface, pen.color), s.rop2);
+    }
+    return TRUE;
+}
+
+BOOL BitmapTarget::Polyline(GdiDc& dc, const POINT* points, size_t count) {
+    return PolyPolyline(dc, points, nullptr, count);
+}
+
+BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
+                                size_t figures) {
+    // counts null: one polyline of `figures` points.
+    if (!Ready(dc)) {
+        return FALSE;
+    }
+    const DcState& s = dc.State();
+    const PenSpec pen = ResolvePen(s);
+    if (pen.null) {
+        return TRUE;
+    }
+    const size_t total = counts == nullptr ? figures : 0;
+    size_t all = total;
+    if (counts != nullptr) {
+        for (size_t f = 0; f < figures; ++f) {
+            all += counts[f];
+        }
+    }
+    m_Pen.Begin(ToMaskBox(BoxOfPoints(s, points, all), PenMargin(pen)));
+    const size_t lines = counts == nullptr ? 1 : figures;
+    if (pen.thin) {
+        const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
+        size_t at = 0;
+        for (size_t f = 0; f < lines; ++f) {
+            const size_t n = counts == nullptr ? total : counts[f];
+            int64_t phase = 0;
+            for (size_t i = 0; i + 1 < n; ++i) {
+                const POINT a = DevicePixel(s, points[at + i]);
+                const POINT b = DevicePixel(s, points[at + i + 1]);
+                m_Pen.ThinLine(a.x, a.y, b.x, b.y, dash, phase);
+            }
+            at += n;
+        }
+    } else if (cairo_t* cr = m_Pen.Cairo(false)) {
+        const cairo_matrix_t m = DeviceMatrix(s, 0.5);
+        cairo_set_matrix(cr, &m);
+        size_t at = 0;
+        for (size_t f = 0; f < lines; ++f) {
+            const size_t n = counts == nullptr ? total : counts[f];
+            for (size_t i = 0; i < n; ++i) {
+                const POINT& p = points[at + i];
+                (i == 0 ? cairo_move_to : cairo_line_to)(cr, p.x, p.y);
+            }
+            at += n;
+        }
+        cairo_identity_matrix(cr);
+        ApplyStroke(cr, pen);
+        cairo_stroke(cr);
+    }
+    CompositeMask(m_Surface, m_Pen, nullptr, ColorPaint(m_Surface, pen.color), s.rop2);
+    return TRUE;
+}
+
+BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts,
+                               size_t figures) {
+    const DcState& s = dc.State();
+    size_t all = 0;
+    for (size_t f = 0; f < figures; ++f) {
+        all += static_cast<size_t>(counts[f]);
+    }
+    const DeviceBox dbox = BoxOfPoints(s, points, all);
+    auto path = [&](cairo_t* cr, double offset) {
+        const cairo_matrix_t m = DeviceMatrix(s, offset);
+        cairo_set_matrix(cr, &m);
+        size_t at = 0;
+        for (size_t f = 0; f < figures; ++f) {
+            const size_t n = static_cast<size_t>(counts[f]);
+            for (size_t i = 0; i < n; ++i) {
+                (i == 0 ? cairo_move_to : cairo_line_to)(cr, points[at + i].x, points[at + i].y);
+            }
+            cairo_close_path(cr);
+            at += n;
+        }
+    };
+    auto thin = [&](CoverageMask& mask, int64_t& phase) {
+        const PenSpec pen = ResolvePen(s);
+        const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
+        std::vector<POINT> pts;
+        size_t at = 0;
+        for (size_t f = 0; f < figures; ++f) {
+            const size_t n = static_cast<size_t>(counts[f]);
+            pts.clear();
+            for (size_t i = 0; i < n; ++i) {
+                pts.push_back(DevicePixel(s, points[at + i]));
+            }
+            ThinClosed(mask, pts, dash, phase);
+            at += n;
+        }
+    };
+    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, thin);
+}
+
+BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
+    const DcState& s = dc.State();
+    const FigureBox f = FigureBoxOf(s, rect);
+    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
+    auto path = [&](cairo_t* cr, double offset) {
+        const cairo_matrix_t m = DeviceMatrix(s, offset);
+        cairo_set_matrix(cr, &m);
+        RectanglePath(cr, f.l, f.t, f.r, f.b);
+    };
+    auto thin = [&](CoverageMask& mask, int64_t& phase) {
+        const PenSpec pen = ResolvePen(s);
+        const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
+        auto at = [&](double x, double y) {
+            return DevicePixel(s, POINT{ClampToInt(x), ClampToInt(y)});
+        };
+        ThinClosed(mask, {at(f.l, f.t), at(f.r, f.t), at(f.r, f.b), at(f.l, f.b)}, dash, phase);
+    };
+    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, thin);
+}
+
+BOOL BitmapTarget::Ellipse(GdiDc& dc, const RECT& rect) {
+    const DcState& s = dc.State();
+    const FigureBox f = FigureBoxOf(s, rect);
+    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
+    auto path = [&](cairo_t* cr, double offset) {
+        const cairo_matrix_t m = DeviceMatrix(s, offset);
+        cairo_set_matrix(cr, &m);
+        EllipsePath(cr, f.l, f.t, f.r, f.b);
+    };
+    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, nullptr);
+}
+
+BOOL BitmapTarget::RoundRect(GdiDc& dc, const RECT& rect, int width, int height) {
+    const DcState& s = dc.State();
+    const FigureBox f = FigureBoxOf(s, rect);
+    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
+    auto path = [&](cairo_t* cr, double offset) {
+        const cairo_matrix_t m = DeviceMatrix(s, offset);
+        cairo_set_matrix(cr, &m);
+        RoundRectPath(cr, f.l, f.t, f.r, f.b, width, height);
+    };
+    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, nullptr);
+}
+
+BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
+    if (!Ready(dc)) {
+        return FALSE;
+    }
+    const DcState& s = dc.State();
+    const double l = std::min(rect.left, rect.right);
+    const double r = std::max(rect.left, rect.right);
+    const double t = std::min(rect.top, rect.bottom);
+    const double b = std::max(rect.top, rect.bottom);
+    if (IsIdentityTransform(s)) {
+        const DevicePoint p0 = ToDevice(s, l, t);
+        const DevicePoint p1 = ToDevice(s, r, b);
+        m_Fill.Begin(MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x),
+                             ClampToInt(p1.y)});
+        const MaskBox& box = m_Fill.Box();
+        for (int y = box.y0; y < box.y1; ++y) {
+            std::memset(m_Fill.Row(y) + box.x0, 0xFF, static_cast<size_t>(box.x1 - box.x0));
+        }
+    } else {
+        m_Fill.Begin(ToMaskBox(BoxOfRect(s, l, t, r, b), 1.0));
+        if (cairo_t* cr = m_Fill.Cairo(false)) {
+            const cairo_matrix_t m = DeviceMatrix(s, 0.0);
+            cairo_set_matrix(cr, &m);
+            RectanglePath(cr, l, t, r, b);
+            cairo_identity_matrix(cr);
+            cairo_fill(cr);
+        }
+    }
+    CompositeMask(m_Surface, m_Fill, nullptr, ColorPaint(m_Surface, color), R2_COPYPEN);
+    return TRUE;
+}
+
+COLORREF BitmapTarget::SetPixel(GdiDc& dc, int x, int y, COLORREF color) {
+    const PixelSurface* s = SourcePixels(dc);
+    const POINT p = DevicePixel(dc.State(), POINT{x, y});
+    if (s == nullptr || p.x < 0 || p.y < 0 || p.x >= s->width || p.y >= s->height) {
+        return CLR_INVALID;
+    }
+    const uint32_t value = ColorToPixel(*s, color);
+    const uint32_t keep = ~PixelValueMask(*s);
+    WritePixel(*s, p.x, p.y, (ReadPixel(*s, p.x, p.y) & keep) | (value & ~keep));
+    return PixelToColor(*s, value);
+}
+
+COLORREF BitmapTarget::GetPixel(GdiDc& dc, int x, int y) {
+    const PixelSurface* s = SourcePixels(dc);
+    const POINT p = DevicePixel(dc.State(), POINT{x, y});
+    if (s == nullptr || p.x < 0 || p.y < 0 || p.x >= s->width || p.y >= s->height) {
+        return CLR_INVALID;
+    }
+    return PixelToColor(*s, ReadPixel(*s, p.x, p.y) & PixelValueMask(*s));
+}

@@ -1,0 +1,55 @@
+// The target of a memory context: figures are rasterised into coverage masks (cairo for fills
+// and wide pens, the GDI line stepper for one-pixel pens) and the compositor writes them into the
+// selected bitmap through the context's raster operation.
+#pragma once
+
+#include <functional>
+
+#include "platform/gdi/Compositor.h"
+#include "platform/gdi/CoverageMask.h"
+#include "platform/gdi/DcTarget.h"
+
+struct DcState;
+
+class BitmapTarget : public DcTarget {
+public:
+    BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
+    BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
+                      size_t figures) override;
+    BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) override;
+    BOOL Rectangle(GdiDc& dc, const RECT& box) override;
+    BOOL Ellipse(GdiDc& dc, const RECT& box) override;
+    BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) override;
+    BOOL FillRect(GdiDc& dc, const RECT& box, COLORREF color) override;
+    COLORREF SetPixel(GdiDc& dc, int x, int y, COLORREF color) override;
+    COLORREF GetPixel(GdiDc& dc, int x, int y) override;
+    BOOL StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src, const BlitRect& from,
+                    DWORD rop) override;
+    BitmapTarget* Raster() override { return this; }
+    const PixelSurface* SourcePixels(GdiDc& dc) override;
+
+    // For the helpers that rasterise on their own (text outlines, Direct2D figures): the pixels
+    // of the selected bitmap and a mask sized for them, or null. Draw into the mask after
+    // CoverageMask::Begin, then call CompositeMask or BlendMask with the surface.
+    const PixelSurface* Pixels(GdiDc& dc);
+    CoverageMask& FigureMask() { return m_Fill; }
+    CoverageMask& OutlineMask() { return m_Pen; }
+    // The paint of the selected brush, or of a plain colour, in the target's pixel values.
+    static Paint BrushPaint(const DcState& state, const PixelSurface& s);
+    static Paint ColorPaint(const PixelSurface& s, COLORREF color);
+
+private:
+    using PathBuilder = std::function<void(cairo_t*, double offset)>;
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    // A closed figure: the brush fills the path at pixel edges, the pen strokes it at pixel
+    // centres; `thinOutline` gives the one-pixel outline as device polylines when the pen is thin.
+    BOOL DrawFigure(GdiDc& dc, const Box& deviceBox, const PathBuilder& path, bool fill,
+                    const std::function<void(CoverageMask&, int64_t&)>& thinOutline);
+    bool Ready(GdiDc& dc);
+
+    PixelSurface m_Surface;
+    CoverageMask m_Pen;
+    CoverageMask m_Fill;
+};

@@ -1,0 +1,238 @@
+// Block transfers into a memory context's bitmap.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/BitmapTarget.h"
+#include "platform/gdi/GdiBitmap.h"
+#include "platform/gdi/GdiDc.h"
+#include "platform/gdi/RasterOps.h"
+
+namespace {
+
+bool SameFormat(const PixelSurface& a, const PixelSurface& b) {
+    if (a.bitCount != b.bitCount) {
+        return false;
+    }
+    if (a.bitCount <= 8) {
+        return a.colorCount == b.colorCount &&
+               (a.colorCount == 0 ||
+                std::memcmp(a.colors, b.colors, sizeof(RGBQUAD) * static_cast<size_t>(a.colorCount)) == 0);
+    }
+    if (a.bitfields != b.bitfields) {
+        return false;
+    }
+    return !a.bitfields || std::memcmp(a.masks, b.masks, sizeof(a.masks)) == 0;
+}
+
+// Turns source pixel values into destination pixel values, remembering the last one.
+class PixelConverter {
+public:
+    PixelConverter(const PixelSurface& src, bool srcMono, const PixelSurface& dst, bool dstMono,
+                   const DcState& state)
+        : m_Src(src), m_Dst(dst), m_Same(SameFormat(src, dst) && srcMono == dstMono),
+          m_SrcMono(srcMono && !dstMono), m_DstMono(dstMono && !srcMono),
+          m_TextPixel(ColorToPixel(dst, state.textColor)),
+          m_BkPixel(ColorToPixel(dst, state.bkColor)), m_BkColor(state.bkColor & 0xFFFFFF) {}
+
+    bool Same() const { return m_Same; }
+    uint32_t operator()(uint32_t v) {
+        if (m_Same) {
+            return v;
+        }
+        if (m_SrcMono) {
+            return (v & 1u) ? m_BkPixel : m_TextPixel;
+        }
+        if (m_HaveLast && v == m_LastIn) {
+            return m_LastOut;
+        }
+        const COLORREF c = PixelToColor(m_Src, v);
+        const uint32_t out = m_DstMono ? (c == m_BkColor ? 1u : 0u) : ColorToPixel(m_Dst, c);
+        m_HaveLast = true;
+        m_LastIn = v;
+        m_LastOut = out;
+        return out;
+    }
+
+private:
+    const PixelSurface& m_Src;
+    const PixelSurface& m_Dst;
+    bool m_Same;
+    bool m_SrcMono;
+    bool m_DstMono;
+    uint32_t m_TextPixel;
+    uint32_t m_BkPixel;
+    COLORREF m_BkColor;
+    bool m_HaveLast = false;
+    uint32_t m_LastIn = 0;
+    uint32_t m_LastOut = 0;
+};
+
+struct Axis {
+    int64_t start = 0;  // first destination pixel
+    int64_t length = 0; // destination pixels
+    int64_t srcStart = 0;
+    int64_t srcLength = 0;
+    bool mirror = false;
+    // Source index for destination offset u (0 to length - 1).
+    int64_t Source(int64_t u) const {
+        int64_t su = length == srcLength ? u : ((2 * u + 1) * srcLength) / (2 * length);
+        if (mirror) {
+            su = srcLength - 1 - su;
+        }
+        return srcStart + su;
+    }
+};
+
+Axis MakeAxis(int64_t dst, int64_t dstLen, int64_t src, int64_t srcLen) {
+    Axis a;
+    bool mirror = false;
+    if (dstLen < 0) {
+        dst += dstLen;
+        dstLen = -dstLen;
+        mirror = !mirror;
+    }
+    if (srcLen < 0) {
+        src += srcLen;
+        srcLen = -srcLen;
+        mirror = !mirror;
+    }
+    a.start = dst;
+    a.length = dstLen;
+    a.srcStart = src;
+    a.srcLength = srcLen;
+    a.mirror = mirror;
+    return a;
+}
+
+} // namespace
+
+BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src,
+                              const BlitRect& from, DWORD rop) {
+    GdiBitmap* bitmap = dc.SelectedBitmap();
+    if (bitmap == nullptr) {
+        return FALSE;
+    }
+    const PixelSurface t = bitmap->Surface();
+    if (!t.Valid()) {
+        return FALSE;
+    }
+    const DcState& s = dc.State();
+    const uint8_t code = Rop3Code(rop);
+    const bool usesSource = Rop3UsesSource(code);
+    const bool usesPattern = Rop3UsesPattern(code);
+
+    const DevicePoint origin = ToDevice(s, dst.x, dst.y);
+    const int64_t dx = static_cast<int64_t>(std::floor(origin.x + 0.5));
+    const int64_t dy = static_cast<int64_t>(std::floor(origin.y + 0.5));
+    const int64_t dw = static_cast<int64_t>(std::llround(dst.width * static_cast<double>(s.world.eM11)));
+    const int64_t dh = static_cast<int64_t>(std::llround(dst.height * static_cast<double>(s.world.eM22)));
+    const Axis ax = MakeAxis(dx, dw, from.x, usesSource ? from.width : dw);
+    const Axis ay = MakeAxis(dy, dh, from.y, usesSource ? from.height : dh);
+    if (ax.length == 0 || ay.length == 0 || (usesSource && (ax.srcLength == 0 || ay.srcLength == 0))) {
+        return TRUE;
+    }
+    const int64_t x0 = std::max<int64_t>(ax.start, 0);
+    const int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
+    const int64_t y0 = std::max<int64_t>(ay.start, 0);
+    const int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    if (x0 >= x1 || y0 >= y1) {
+        return TRUE;
+    }
+
+    // A source without pixels (the screen) reads as black.
+    static const uint8_t kBlack[4] = {0, 0, 0, 0};
+    PixelSurface source;
+    std::vector<uint8_t> copy;
+    bool sourceMono = false;
+    if (usesSource) {
+        if (src == nullptr) {
+            return FALSE;
+        }
+        if (src->surface != nullptr && src->surface->Valid()) {
+            source = *src->surface;
+            sourceMono = src->monochrome;
+            if (source.bits == t.bits) {
+                // Source and destination share pixels: read from a copy.
+                copy.assign(source.bits, source.bits + static_cast<size_t>(source.stride) * source.height);
+                source.bits = copy.data();
+            }
+        } else {
+            source.bits = const_cast<uint8_t*>(kBlack);
+            source.width = 1;
+            source.height = 1;
+            source.bitCount = 32;
+            source.stride = 4;
+        }
+    }
+    const bool blackSource = usesSource && source.bits == kBlack;
+    PixelConverter convert(source, sourceMono, t, bitmap->IsMonochrome(), s);
+    const Paint pattern = usesPattern ? BrushPaint(s, t) : Paint{};
+    const uint32_t valueMask = PixelValueMask(t);
+
+    // Plain copies of one format at one size move whole rows.
+    if (code == 0xCC && convert.Same() && !blackSource && t.bitCount >= 8 && !ax.mirror &&
+        !ay.mirror && ax.length == ax.srcLength && ay.length == ay.srcLength) {
+        const int bytes = t.bitCount / 8;
+        for (int64_t y = y0; y < y1; ++y) {
+            const int64_t sy = ay.Source(y - ay.start);
+            if (sy < 0 || sy >= source.height) {
+                continue;
+            }
+            int64_t a = x0;
+            int64_t b = x1;
+            const int64_t sx0 = ax.Source(a - ax.start);
+            if (sx0 < 0) {
+                a -= sx0;
+            }
+            const int64_t sxEnd = ax.Source(b - 1 - ax.start);
+            if (sxEnd >= source.width) {
+                b -= sxEnd - source.width + 1;
+            }
+            if (a >= b) {
+                continue;
+            }
+            std::memmove(t.Row(static_cast<int>(y)) + a * bytes,
+                         source.Row(static_cast<int>(sy)) + ax.Source(a - ax.start) * bytes,
+                         static_cast<size_t>((b - a) * bytes));
+        }
+        return TRUE;
+    }
+
+    const uint32_t keep = (code == 0xCC && convert.Same()) ? 0u : ~valueMask;
+    for (int64_t y = y0; y < y1; ++y) {
+        int64_t sy = 0;
+        if (usesSource && !blackSource) {
+            sy = ay.Source(y - ay.start);
+            if (sy < 0 || sy >= source.height) {
+                continue;
+            }
+        }
+        for (int64_t x = x0; x < x1; ++x) {
+            uint32_t sv = 0;
+            if (usesSource) {
+                if (blackSource) {
+                    sv = convert(0);
+                } else {
+                    const int64_t sx = ax.Source(x - ax.start);
+                    if (sx < 0 || sx >= source.width) {
+                        continue;
+                    }
+                    sv = convert(ReadPixel(source, static_cast<int>(sx), static_cast<int>(sy)));
+                }
+            }
+            uint32_t pv = pattern.fore;
+            if (pattern.pattern != nullptr) {
+                const bool set = (pattern.pattern[y & 7] >> (7 - (x & 7))) & 1u;
+                pv = set ? pattern.fore : pattern.back;
+            }
+            const int px = static_cast<int>(x);
+            const int py = static_cast<int>(y);
+            const uint32_t dv = ReadPixel(t, px, py);
+            const uint32_t r = ApplyRop3(code, pv, sv, dv);
+            WritePixel(t, px, py, (dv & keep) | (r & ~keep));
+        }
+    }
+    return TRUE;
+}

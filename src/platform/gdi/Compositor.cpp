@@ -1,0 +1,141 @@
+#include "platform/gdi/Compositor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gdi/RasterOps.h"
+
+namespace {
+
+// Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`.
+template <class Span>
+void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span span) {
+    const MaskBox box = mask.Box();
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint8_t* m = mask.Row(y);
+        const uint8_t* e = exclude != nullptr ? exclude->Row(y) : nullptr;
+        int x = box.x0;
+        while (x < box.x1) {
+            while (x + 8 <= box.x1) {
+                uint64_t word;
+                std::memcpy(&word, m + x, sizeof(word));
+                if (word != 0) {
+                    break;
+                }
+                x += 8;
+            }
+            if (x >= box.x1) {
+                break;
+            }
+            if (m[x] == 0 || (e != nullptr && e[x] != 0)) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < box.x1 && m[end] != 0 && (e == nullptr || e[end] == 0)) {
+                ++end;
+            }
+            span(y, x, end);
+            x = end;
+        }
+    }
+}
+
+void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
+                const RopMasks& rop) {
+    const uint32_t keep = ~PixelValueMask(t);
+    switch (t.bitCount) {
+    case 24: {
+        const uint8_t a[3] = {static_cast<uint8_t>(rop.andMask), static_cast<uint8_t>(rop.andMask >> 8),
+                              static_cast<uint8_t>(rop.andMask >> 16)};
+        const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask), static_cast<uint8_t>(rop.xorMask >> 8),
+                              static_cast<uint8_t>(rop.xorMask >> 16)};
+        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+            uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
+            for (int x = x0; x < x1; ++x, p += 3) {
+                p[0] = static_cast<uint8_t>((p[0] & a[0]) ^ o[0]);
+                p[1] = static_cast<uint8_t>((p[1] & a[1]) ^ o[1]);
+                p[2] = static_cast<uint8_t>((p[2] & a[2]) ^ o[2]);
+            }
+        });
+        break;
+    }
+    case 32:
+        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+            uint8_t* row = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
+            for (int x = x0; x < x1; ++x, row += 4) {
+                uint32_t v;
+                std::memcpy(&v, row, 4);
+                v = (v & keep) | (rop.Apply(v) & ~keep);
+                std::memcpy(row, &v, 4);
+            }
+        });
+        break;
+    default:
+        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t v = ReadPixel(t, x, y);
+                WritePixel(t, x, y, (v & keep) | (rop.Apply(v) & ~keep));
+            }
+        });
+        break;
+    }
+}
+
+void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
+                  const Paint& paint, int rop2) {
+    const uint32_t keep = ~PixelValueMask(t);
+    const RopMasks fore = Rop2Masks(rop2, paint.fore);
+    const RopMasks back = Rop2Masks(rop2, paint.back);
+    ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+        const uint8_t bits = paint.pattern[y & 7];
+        for (int x = x0; x < x1; ++x) {
+            const bool set = (bits >> (7 - (x & 7))) & 1u;
+            if (!set && paint.backTransparent) {
+                continue;
+            }
+            const uint32_t v = ReadPixel(t, x, y);
+            const RopMasks& rop = set ? fore : back;
+            WritePixel(t, x, y, (v & keep) | (rop.Apply(v) & ~keep));
+        }
+    });
+}
+
+} // namespace
+
+void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
+                   const CoverageMask* exclude, const Paint& paint, int rop2) {
+    if (!target.Valid() || mask.Box().Empty() || mask.Width() > target.width ||
+        mask.Height() > target.height) {
+        return;
+    }
+    if (paint.pattern != nullptr) {
+        PatternSpans(target, mask, exclude, paint, rop2);
+    } else {
+        SolidSpans(target, mask, exclude, Rop2Masks(rop2, paint.fore));
+    }
+}
+
+void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF color,
+               double opacity) {
+    if (!target.Valid() || mask.Box().Empty() || mask.Width() > target.width ||
+        mask.Height() > target.height || !(opacity > 0.0)) {
+        return;
+    }
+    const int alpha = static_cast<int>(std::lround(std::min(opacity, 1.0) * 256.0));
+    const uint32_t keep = ~PixelValueMask(target);
+    ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
+        const uint8_t* m = mask.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            const int a = (m[x] * alpha + 128) >> 8; // 0 to 255
+            const uint32_t v = ReadPixel(target, x, y);
+            const COLORREF d = PixelToColor(target, v);
+            auto mix = [a](int s, int dst) { return (s * a + dst * (255 - a) + 127) / 255; };
+            const COLORREF c = RGB(mix(GetRValue(color), GetRValue(d)),
+                                   mix(GetGValue(color), GetGValue(d)),
+                                   mix(GetBValue(color), GetBValue(d)));
+            WritePixel(target, x, y, (v & keep) | (ColorToPixel(target, c) & ~keep));
+        }
+    });
+}

@@ -1,0 +1,69 @@
+// The coverage of one figure: an 8-bit mask the size of the target bitmap, written by cairo
+// (aliased for GDI, antialiased for Direct2D) or by the one-pixel line stepper, and read by the
+// compositor. Only the box of the current figure is cleared and read, so a small figure on a
+// large bitmap costs what the figure covers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <cairo.h>
+
+struct MaskBox {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0; // exclusive
+    int y1 = 0; // exclusive
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+// The on and off lengths of a dashed one-pixel line, in pixels; empty for a solid line.
+struct DashPattern {
+    const int* lengths = nullptr;
+    int count = 0;
+    int total = 0;
+    bool On(int64_t position) const;
+};
+
+class CoverageMask {
+public:
+    CoverageMask() = default;
+    ~CoverageMask();
+    CoverageMask(const CoverageMask&) = delete;
+    CoverageMask& operator=(const CoverageMask&) = delete;
+
+    // Sizes the mask for a target of this size; false when it cannot be allocated.
+    bool Fit(int width, int height);
+    // Starts a figure that stays inside the box (clipped to the mask); clears the previous one.
+    void Begin(MaskBox box);
+    const MaskBox& Box() const { return m_Box; }
+    int Width() const { return m_Width; }
+    int Height() const { return m_Height; }
+    const uint8_t* Row(int y) const { return m_Data.data() + static_cast<size_t>(y) * m_Stride; }
+    uint8_t* Row(int y) { return m_Data.data() + static_cast<size_t>(y) * m_Stride; }
+
+    // A cairo context on the mask, clipped to the figure's box, with an empty path, identity
+    // matrix and opaque source; null when cairo cannot be had.
+    cairo_t* Cairo(bool antialias);
+
+    // One-pixel line from (x0, y0) towards (x1, y1) with its last pixel left out, stepped as
+    // GDI does; a dash pattern continues from and advances `phase`.
+    void ThinLine(int x0, int y0, int x1, int y1, const DashPattern* dash, int64_t& phase);
+    void SetPixel(int x, int y) {
+        if (x >= m_Box.x0 && x < m_Box.x1 && y >= m_Box.y0 && y < m_Box.y1) {
+            Row(y)[x] = 0xFF;
+        }
+    }
+
+private:
+    void Release();
+
+    std::vector<uint8_t> m_Data;
+    int m_Width = 0;
+    int m_Height = 0;
+    int m_Stride = 0;
+    MaskBox m_Box;
+    cairo_surface_t* m_Surface = nullptr;
+    cairo_t* m_Cairo = nullptr;
+};
