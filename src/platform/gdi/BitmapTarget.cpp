@@ -47,12 +47,12 @@ DashPattern DashFor(DWORD style) {
 
 // 8 by 8 hatch patterns, bit 7 of a row for x % 8 == 0.
 constexpr uint8_t kHatchRows[6][8] = {
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},                                  // HS_HORIZONTAL
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // HS_VERTICAL
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},             // HS_FDIAGONAL
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},             // HS_BDIAGONAL
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},             // HS_CROSS
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},             // HS_DIAGCROSS
+    {0xFF, 0, 0, 0, 0, 0, 0, 0},                      // HS_HORIZONTAL
+    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // HS_BDIAGONAL
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // HS_DIAGCROSS
 };
 
 struct PenSpec {
@@ -73,8 +73,8 @@ PenSpec ResolvePen(const DcState& s) {
     }
     spec.null = false;
     spec.color = pen->m_DcPen ? s.dcPenColor : pen->m_Color;
-    const bool geometric = pen->m_Extended ? (pen->m_Style & PS_TYPE_MASK) == PS_GEOMETRIC
-                                           : pen->m_Width > 1;
+    const bool geometric =
+        pen->m_Extended ? (pen->m_Style & PS_TYPE_MASK) == PS_GEOMETRIC : pen->m_Width > 1;
     spec.width = geometric ? pen->m_Width * DeviceScale(s) : 1.0;
     spec.thin = spec.width <= 1.0;
     if (spec.thin || pen->m_Extended) {
@@ -285,7 +285,9 @@ bool BitmapTarget::Ready(GdiDc& dc) {
            m_Fill.Fit(m_Surface.width, m_Surface.height);
 }
 
-const PixelSurface* BitmapTarget::Pixels(GdiDc& dc) { return Ready(dc) ? &m_Surface : nullptr; }
+const PixelSurface* BitmapTarget::Pixels(GdiDc& dc) {
+    return Ready(dc) ? &m_Surface : nullptr;
+}
 
 const PixelSurface* BitmapTarget::SourcePixels(GdiDc& dc) {
     const GdiBitmap* bitmap = dc.SelectedBitmap();
@@ -419,8 +421,7 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
     return TRUE;
 }
 
-BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts,
-                               size_t figures) {
+BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) {
     const DcState& s = dc.State();
     size_t all = 0;
     for (size_t f = 0; f < figures; ++f) {
@@ -514,8 +515,8 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
     if (IsIdentityTransform(s)) {
         const DevicePoint p0 = ToDevice(s, l, t);
         const DevicePoint p1 = ToDevice(s, r, b);
-        m_Fill.Begin(MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x),
-                             ClampToInt(p1.y)});
+        m_Fill.Begin(
+            MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x), ClampToInt(p1.y)});
         const MaskBox& box = m_Fill.Box();
         for (int y = box.y0; y < box.y1; ++y) {
             std::memset(m_Fill.Row(y) + box.x0, 0xFF, static_cast<size_t>(box.x1 - box.x0));

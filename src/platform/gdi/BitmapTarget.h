@@ -14,8 +14,7 @@ struct DcState;
 class BitmapTarget : public DcTarget {
 public:
     BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
-    BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
-                      size_t figures) override;
+    BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts, size_t figures) override;
     BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) override;
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
     BOOL Ellipse(GdiDc& dc, const RECT& box) override;

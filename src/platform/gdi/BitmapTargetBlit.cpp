@@ -18,7 +18,8 @@ bool SameFormat(const PixelSurface& a, const PixelSurface& b) {
     if (a.bitCount <= 8) {
         return a.colorCount == b.colorCount &&
                (a.colorCount == 0 ||
-                std::memcmp(a.colors, b.colors, sizeof(RGBQUAD) * static_cast<size_t>(a.colorCount)) == 0);
+                std::memcmp(a.colors, b.colors,
+                            sizeof(RGBQUAD) * static_cast<size_t>(a.colorCount)) == 0);
     }
     if (a.bitfields != b.bitfields) {
         return false;
@@ -126,11 +127,14 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     const DevicePoint origin = ToDevice(s, dst.x, dst.y);
     const int64_t dx = static_cast<int64_t>(std::floor(origin.x + 0.5));
     const int64_t dy = static_cast<int64_t>(std::floor(origin.y + 0.5));
-    const int64_t dw = static_cast<int64_t>(std::llround(dst.width * static_cast<double>(s.world.eM11)));
-    const int64_t dh = static_cast<int64_t>(std::llround(dst.height * static_cast<double>(s.world.eM22)));
+    const int64_t dw =
+        static_cast<int64_t>(std::llround(dst.width * static_cast<double>(s.world.eM11)));
+    const int64_t dh =
+        static_cast<int64_t>(std::llround(dst.height * static_cast<double>(s.world.eM22)));
     const Axis ax = MakeAxis(dx, dw, from.x, usesSource ? from.width : dw);
     const Axis ay = MakeAxis(dy, dh, from.y, usesSource ? from.height : dh);
-    if (ax.length == 0 || ay.length == 0 || (usesSource && (ax.srcLength == 0 || ay.srcLength == 0))) {
+    if (ax.length == 0 || ay.length == 0 ||
+        (usesSource && (ax.srcLength == 0 || ay.srcLength == 0))) {
         return TRUE;
     }
     const int64_t x0 = std::max<int64_t>(ax.start, 0);
@@ -155,7 +159,8 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
             sourceMono = src->monochrome;
             if (source.bits == t.bits) {
                 // Source and destination share pixels: read from a copy.
-                copy.assign(source.bits, source.bits + static_cast<size_t>(source.stride) * source.height);
+                copy.assign(source.bits,
+                            source.bits + static_cast<size_t>(source.stride) * source.height);
                 source.bits = copy.data();
             }
         } else {

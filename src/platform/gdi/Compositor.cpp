@@ -47,9 +47,11 @@ void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageM
     const uint32_t keep = ~PixelValueMask(t);
     switch (t.bitCount) {
     case 24: {
-        const uint8_t a[3] = {static_cast<uint8_t>(rop.andMask), static_cast<uint8_t>(rop.andMask >> 8),
+        const uint8_t a[3] = {static_cast<uint8_t>(rop.andMask),
+                              static_cast<uint8_t>(rop.andMask >> 8),
                               static_cast<uint8_t>(rop.andMask >> 16)};
-        const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask), static_cast<uint8_t>(rop.xorMask >> 8),
+        const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask),
+                              static_cast<uint8_t>(rop.xorMask >> 8),
                               static_cast<uint8_t>(rop.xorMask >> 16)};
         ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
             uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
@@ -132,9 +134,9 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
             const uint32_t v = ReadPixel(target, x, y);
             const COLORREF d = PixelToColor(target, v);
             auto mix = [a](int s, int dst) { return (s * a + dst * (255 - a) + 127) / 255; };
-            const COLORREF c = RGB(mix(GetRValue(color), GetRValue(d)),
-                                   mix(GetGValue(color), GetGValue(d)),
-                                   mix(GetBValue(color), GetBValue(d)));
+            const COLORREF c =
+                RGB(mix(GetRValue(color), GetRValue(d)), mix(GetGValue(color), GetGValue(d)),
+                    mix(GetBValue(color), GetBValue(d)));
             WritePixel(target, x, y, (v & keep) | (ColorToPixel(target, c) & ~keep));
         }
     });

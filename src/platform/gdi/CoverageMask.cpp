@@ -21,7 +21,9 @@ bool DashPattern::On(int64_t position) const {
     return false;
 }
 
-CoverageMask::~CoverageMask() { Release(); }
+CoverageMask::~CoverageMask() {
+    Release();
+}
 
 void CoverageMask::Release() {
     if (m_Cairo != nullptr) {
@@ -130,8 +132,8 @@ void CoverageMask::ThinLine(int x0, int y0, int x1, int y1, const DashPattern* d
             continue;
         }
         // The minor coordinate nearest to the true line, halves rounded away from the start.
-        const int64_t offset = static_cast<int64_t>(
-            (2 * static_cast<__int128>(i) * minor + major) / (2 * static_cast<__int128>(major)));
+        const int64_t offset = static_cast<int64_t>((2 * static_cast<__int128>(i) * minor + major) /
+                                                    (2 * static_cast<__int128>(major)));
         const int64_t a = a0 + sa * i;
         const int64_t b = (xMajor ? y0 : x0) + (xMajor ? sy : sx) * offset;
         const int64_t px = xMajor ? a : b;

@@ -58,8 +58,7 @@ public:
     }
     virtual BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
                               size_t figures) = 0;
-    virtual BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts,
-                             size_t figures) = 0;
+    virtual BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) = 0;
     virtual BOOL Rectangle(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL Ellipse(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) = 0;

@@ -12,7 +12,8 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT usage, const GdiPalette* palette
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > kMaxDibHeaderSize) {
         return false;
     }
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN || !IsDibBitCount(h.biBitCount)) {
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+        !IsDibBitCount(h.biBitCount)) {
         return false;
     }
     const bool bitfields = h.biCompression == BI_BITFIELDS;
@@ -36,9 +37,10 @@ bool ReadDibFormat(const BITMAPINFO* info, UINT usage, const GdiPalette* palette
     const uint8_t* table = reinterpret_cast<const uint8_t*>(info) + h.biSize;
     if (bitfields) {
         // The three masks follow a 40-byte header; later header versions carry them inside.
-        const uint8_t* masks = h.biSize == sizeof(BITMAPINFOHEADER)
-                                   ? table
-                                   : reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER);
+        const uint8_t* masks =
+            h.biSize == sizeof(BITMAPINFOHEADER)
+                ? table
+                : reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER);
         std::memcpy(out.masks, masks, sizeof(out.masks));
         if (h.biSize == sizeof(BITMAPINFOHEADER)) {
             table += sizeof(out.masks);

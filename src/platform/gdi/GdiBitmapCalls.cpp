@@ -15,10 +15,10 @@ namespace {
 
 // The sixteen colours of the 4-bit table.
 constexpr RGBQUAD kVga16[16] = {
-    {0, 0, 0, 0},     {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
-    {128, 0, 0, 0},   {128, 0, 128, 0}, {128, 128, 0, 0}, {192, 192, 192, 0},
-    {128, 128, 128, 0}, {0, 0, 255, 0}, {0, 255, 0, 0},   {0, 255, 255, 0},
-    {255, 0, 0, 0},   {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0},
+    {0, 0, 0, 0},       {0, 0, 128, 0},   {0, 128, 0, 0},   {0, 128, 128, 0},
+    {128, 0, 0, 0},     {128, 0, 128, 0}, {128, 128, 0, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {0, 0, 255, 0},   {0, 255, 0, 0},   {0, 255, 255, 0},
+    {255, 0, 0, 0},     {255, 0, 255, 0}, {255, 255, 0, 0}, {255, 255, 255, 0},
 };
 
 const GdiPalette* DcPalette(const GdiDc* dc) {
@@ -49,7 +49,8 @@ std::vector<RGBQUAD> StandardTable(int bitCount, const GdiDc* dc) {
             for (int r = 0; r < 6; ++r) {
                 for (int g = 0; g < 6; ++g) {
                     for (int b = 0; b < 6; ++b) {
-                        table.push_back(RGBQUAD{static_cast<BYTE>(b * 51), static_cast<BYTE>(g * 51),
+                        table.push_back(RGBQUAD{static_cast<BYTE>(b * 51),
+                                                static_cast<BYTE>(g * 51),
                                                 static_cast<BYTE>(r * 51), 0});
                     }
                 }
@@ -197,8 +198,9 @@ HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, cons
     format.width = nWidth;
     format.height = nHeight;
     static constexpr int kDepths[] = {1, 4, 8, 16, 24, 32};
-    format.bitCount = *std::find_if(std::begin(kDepths), std::end(kDepths),
-                                    [nBitCount](int d) { return d >= static_cast<int>(nBitCount); });
+    format.bitCount = *std::find_if(std::begin(kDepths), std::end(kDepths), [nBitCount](int d) {
+        return d >= static_cast<int>(nBitCount);
+    });
     format.monochrome = format.bitCount == 1;
     if (format.bitCount == 1) {
         format.colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
@@ -274,8 +276,8 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPB
             return 0;
         }
         h.biWidth = bitmap->Width();
-        h.biHeight = bitmap->IsDibSection() && bitmap->TopDown() ? -bitmap->Height()
-                                                                 : bitmap->Height();
+        h.biHeight =
+            bitmap->IsDibSection() && bitmap->TopDown() ? -bitmap->Height() : bitmap->Height();
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(bitmap->BitCount());
         h.biCompression = bitmap->Compression();
@@ -322,11 +324,10 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPB
         }
     }
     if (h.biBitCount <= 8) {
-        out.colors = bitmap->BitCount() == h.biBitCount ? bitmap->Colors()
-                                                        : StandardTable(h.biBitCount, dc);
-        const size_t count = h.biClrUsed != 0 && h.biClrUsed < out.colors.size()
-                                 ? h.biClrUsed
-                                 : out.colors.size();
+        out.colors =
+            bitmap->BitCount() == h.biBitCount ? bitmap->Colors() : StandardTable(h.biBitCount, dc);
+        const size_t count =
+            h.biClrUsed != 0 && h.biClrUsed < out.colors.size() ? h.biClrUsed : out.colors.size();
         out.colors.resize(count);
         std::memcpy(table, out.colors.data(), count * sizeof(RGBQUAD));
     }
@@ -336,8 +337,8 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPB
     if (start >= static_cast<UINT>(bitmap->Height())) {
         return 0;
     }
-    const int count = static_cast<int>(
-        std::min<UINT>({cLines, static_cast<UINT>(bitmap->Height()) - start, static_cast<UINT>(rows)}));
+    const int count = static_cast<int>(std::min<UINT>(
+        {cLines, static_cast<UINT>(bitmap->Height()) - start, static_cast<UINT>(rows)}));
     PixelSurface dst = DibSurface(out, lpvBits);
     dst.height = count;
     const PixelSurface src = bitmap->Surface();

@@ -50,10 +50,10 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
     }
     const bool usesSource = Rop3UsesSource(Rop3Code(rop));
     DibFormat format;
-    if (usesSource && (lpBits == nullptr ||
-                       !ReadDibFormat(lpbmi, iUsage,
-                                      GdiHandleTable::Get().FindAs<GdiPalette>(dc->State().palette),
-                                      format))) {
+    if (usesSource &&
+        (lpBits == nullptr ||
+         !ReadDibFormat(lpbmi, iUsage,
+                        GdiHandleTable::Get().FindAs<GdiPalette>(dc->State().palette), format))) {
         return 0;
     }
     const PixelSurface surface = DibSurface(format, lpBits);

@@ -16,8 +16,12 @@ GdiBitmap* GdiDc::SelectedBitmap() const {
     return GdiHandleTable::Get().FindAs<GdiBitmap>(m_State.bitmap);
 }
 
-int GdiDc::ScreenWidth() { return GdiScreenSize().cx; }
-int GdiDc::ScreenHeight() { return GdiScreenSize().cy; }
+int GdiDc::ScreenWidth() {
+    return GdiScreenSize().cx;
+}
+int GdiDc::ScreenHeight() {
+    return GdiScreenSize().cy;
+}
 
 uint32_t CreateGdiDc(DcType type, std::unique_ptr<DcTarget> target) {
     if (!target) {
@@ -33,15 +37,17 @@ uint32_t CreateGdiDc(DcType type, std::unique_ptr<DcTarget> target) {
     const DcState initial = s;
     const uint32_t value = GdiHandleTable::Get().Add(std::move(dc));
     if (value != 0) {
-        for (uint32_t object : {initial.pen, initial.brush, initial.font, initial.palette,
-                                initial.bitmap}) {
+        for (uint32_t object :
+             {initial.pen, initial.brush, initial.font, initial.palette, initial.bitmap}) {
             RetainGdiObject(object);
         }
     }
     return value;
 }
 
-GdiDc* FindGdiDc(HDC hdc) { return GdiHandleTable::Get().FindAs<GdiDc>(GdiValue(hdc)); }
+GdiDc* FindGdiDc(HDC hdc) {
+    return GdiHandleTable::Get().FindAs<GdiDc>(GdiValue(hdc));
+}
 
 void RetainGdiObject(uint32_t value) {
     if (GdiObject* object = GdiHandleTable::Get().Find(value)) {
@@ -74,12 +80,12 @@ DevicePoint ToDevice(const DcState& s, double x, double y) {
 
 double DeviceScale(const DcState& s) {
     const XFORM& w = s.world;
-    return std::sqrt(std::fabs(static_cast<double>(w.eM11) * w.eM22 -
-                               static_cast<double>(w.eM12) * w.eM21));
+    return std::sqrt(
+        std::fabs(static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21));
 }
 
 bool IsIdentityTransform(const DcState& s) {
     const XFORM& w = s.world;
-    return w.eM11 == 1.0f && w.eM12 == 0.0f && w.eM21 == 0.0f && w.eM22 == 1.0f &&
-           w.eDx == 0.0f && w.eDy == 0.0f;
+    return w.eM11 == 1.0f && w.eM12 == 0.0f && w.eM21 == 0.0f && w.eM22 == 1.0f && w.eDx == 0.0f &&
+           w.eDy == 0.0f;
 }

@@ -194,8 +194,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case LOGPIXELSY:
         return 96;
     case RASTERCAPS:
-        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-               RC_STRETCHDIB;
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case COLORRES:
         return 24;
     default:

@@ -39,9 +39,8 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt) {
     if (apt == nullptr || cpt < 2) {
         return FALSE;
     }
-    return OnTarget(hdc, [&](GdiDc& dc) {
-        return dc.Target().Polyline(dc, apt, static_cast<size_t>(cpt));
-    });
+    return OnTarget(
+        hdc, [&](GdiDc& dc) { return dc.Target().Polyline(dc, apt, static_cast<size_t>(cpt)); });
 }
 
 BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt) {

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/GdiObject.h"

@@ -41,13 +41,13 @@ struct GdiPen : GdiObject {
     static constexpr GdiKind kKind = GdiKind::Pen;
     GdiPen() : GdiObject(kKind) {}
 
-    DWORD m_Style = PS_SOLID;     // full style word: type, end cap, join and dash style
-    DWORD m_Width = 1;            // in logical units; 0 and 1 draw one pixel wide
+    DWORD m_Style = PS_SOLID; // full style word: type, end cap, join and dash style
+    DWORD m_Width = 1;        // in logical units; 0 and 1 draw one pixel wide
     COLORREF m_Color = 0;
     bool m_Extended = false;      // made by ExtCreatePen: GetObjectW answers EXTLOGPEN
     UINT m_BrushStyle = BS_SOLID; // of the LOGBRUSH an extended pen was made from
     ULONG_PTR m_Hatch = 0;
-    bool m_DcPen = false;         // the stock DC_PEN: its colour is the context's pen colour
+    bool m_DcPen = false; // the stock DC_PEN: its colour is the context's pen colour
 
     DWORD DashStyle() const { return m_Style & PS_STYLE_MASK; }
     bool IsNull() const { return DashStyle() == PS_NULL; }

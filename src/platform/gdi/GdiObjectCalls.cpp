@@ -224,7 +224,9 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     }
 }
 
-HGDIOBJ GetStockObject(int i) { return GdiHandle<HGDIOBJ>(StockObjectValue(i)); }
+HGDIOBJ GetStockObject(int i) {
+    return GdiHandle<HGDIOBJ>(StockObjectValue(i));
+}
 
 HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
     if (iStyle < PS_SOLID || iStyle > PS_INSIDEFRAME) {

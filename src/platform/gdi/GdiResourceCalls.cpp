@@ -70,7 +70,8 @@ BOOL RegisterBitmapResource(HINSTANCE hModule, WORD id, const BYTE* packedDib, s
             return TRUE;
         }
     }
-    resources.push_back(BitmapResource{hModule, id, std::vector<uint8_t>(packedDib, packedDib + size)});
+    resources.push_back(
+        BitmapResource{hModule, id, std::vector<uint8_t>(packedDib, packedDib + size)});
     return TRUE;
 }
 
@@ -98,9 +99,9 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     std::vector<uint8_t> info(found->dib.data(), rows);
     info.resize(info.size() + sizeof(RGBQUAD));
     HDC screen = GetDC(nullptr);
-    HBITMAP bitmap = CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
-                                    CBM_INIT, rows, reinterpret_cast<const BITMAPINFO*>(info.data()),
-                                    DIB_RGB_COLORS);
+    HBITMAP bitmap =
+        CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(info.data()), CBM_INIT,
+                       rows, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     return bitmap;
 }

@@ -1,6 +1,10 @@
 #include "platform/gdi/GdiScreen.h"
 
+#include "platform/sys/SystemMetrics.h"
+
 SIZE GdiScreenSize() {
-    // Until the system metrics service lands, the screen is a fixed full-HD display.
-    return SIZE{1920, 1080};
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    // With no monitor at all, contexts still report a usable screen.
+    return SIZE{width > 0 ? width : 1920, height > 0 ? height : 1080};
 }

@@ -115,7 +115,8 @@ void WritePixel(const PixelSurface& s, int x, int y, uint32_t value) {
     switch (s.bitCount) {
     case 1: {
         const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
-        row[x >> 3] = static_cast<uint8_t>((value & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+        row[x >> 3] =
+            static_cast<uint8_t>((value & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
         break;
     }
     case 4: {

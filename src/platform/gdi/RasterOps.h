@@ -14,7 +14,9 @@ struct RopMasks {
     uint32_t Apply(uint32_t dst) const { return (dst & andMask) ^ xorMask; }
 };
 
-inline bool IsValidRop2(int rop2) { return rop2 >= R2_BLACK && rop2 <= R2_WHITE; }
+inline bool IsValidRop2(int rop2) {
+    return rop2 >= R2_BLACK && rop2 <= R2_WHITE;
+}
 
 inline RopMasks Rop2Masks(int rop2, uint32_t pen) {
     const uint32_t t = static_cast<uint32_t>(IsValidRop2(rop2) ? rop2 - 1 : R2_COPYPEN - 1);
@@ -28,7 +30,9 @@ inline RopMasks Rop2Masks(int rop2, uint32_t pen) {
     return m;
 }
 
-inline uint8_t Rop3Code(DWORD rop) { return static_cast<uint8_t>((rop >> 16) & 0xFF); }
+inline uint8_t Rop3Code(DWORD rop) {
+    return static_cast<uint8_t>((rop >> 16) & 0xFF);
+}
 
 inline uint32_t ApplyRop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     uint32_t r = 0;
@@ -42,5 +46,9 @@ inline uint32_t ApplyRop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
 
 // Whether the result depends on the source (or on the pattern): the table differs when that
 // input flips.
-inline bool Rop3UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
-inline bool Rop3UsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+inline bool Rop3UsesSource(uint8_t code) {
+    return ((code >> 2) ^ code) & 0x33;
+}
+inline bool Rop3UsesPattern(uint8_t code) {
+    return ((code >> 4) ^ code) & 0x0F;
+}
