@@ -38,6 +38,7 @@ TEST(GdiHandleTest, HandlesFitIn32BitsAndStaleOrForeignOnesFail) {
 }
 
 TEST(GdiHandleTest, SelectedPenIsFreedWhenDeselectedAndBitmapDeletionRefused) {
+    DeleteDC(CreateCompatibleDC(nullptr)); // the stock objects exist from here on
     const size_t live = GdiHandleTable::Get().LiveCount();
     {
         GdiTestBitmap target(4, 4, 24);
@@ -61,6 +62,7 @@ TEST(GdiHandleTest, SelectedPenIsFreedWhenDeselectedAndBitmapDeletionRefused) {
 }
 
 TEST(GdiHandleTest, DeletingAContextReleasesWhatItHeld) {
+    DeleteDC(CreateCompatibleDC(nullptr));
     const size_t live = GdiHandleTable::Get().LiveCount();
     HDC dc = CreateCompatibleDC(nullptr);
     HBRUSH brush = CreateSolidBrush(RGB(1, 1, 1));

@@ -78,6 +78,7 @@ TEST(CRedDibTest, PixelLayoutIsBottomUpBgr) {
 }
 
 TEST(CRedDibTest, WithoutASectionItHoldsNothingAndFreesNothing) {
+    DeleteDC(CreateCompatibleDC(nullptr)); // the stock objects exist from here on
     const size_t live = GdiHandleTable::Get().LiveCount();
     for (const auto& [w, h, bpp] : {std::tuple{0, 4, 24}, std::tuple{4, 4, 2},
                                     std::tuple{0x7FFFFFFF, 0x7FFFFFFF, 32}, std::tuple{4, 4, 0}}) {
@@ -93,6 +94,7 @@ TEST(CRedDibTest, WithoutASectionItHoldsNothingAndFreesNothing) {
 }
 
 TEST(CRedDibTest, DestructionReleasesContextAndSection) {
+    DeleteDC(CreateCompatibleDC(nullptr));
     const size_t live = GdiHandleTable::Get().LiveCount();
     {
         auto* dib = new CRedDib(16, 16, 24);
