@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/com/VariantTime.h"
+#include "platform/com/OleAuto.h"
 #include "platform/sys/Clock.h"
 
 namespace {
