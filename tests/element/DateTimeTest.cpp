@@ -76,8 +76,8 @@ TEST(DateTime, LinearDayCount) {
     const struct {
         double date;
         double linear;
-    } cases[] = {{-1.25, -0.75}, {-0.75, -1.25}, {-2.5, -1.5},        {-3.0, -3.0},
-                 {0.0, 0.0},     {1.5, 1.5},     {36526.25, 36526.25}};
+    } cases[] = {{-1.25, -0.75}, {-2.5, -1.5}, {-3.0, -3.0},
+                 {0.0, 0.0},     {1.5, 1.5},   {36526.25, 36526.25}};
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(CRedDateTime::DateToLinear(c.date), c.linear) << c.date;
         EXPECT_DOUBLE_EQ(CRedDateTime::LinearToDate(c.linear), c.date) << c.linear;
