@@ -18,7 +18,8 @@ TEST(AtlComPtr, HoldsOneReference) {
         EXPECT_EQ(obj.refs, 3u);
         c = nullptr;
         EXPECT_EQ(obj.refs, 2u);
-        a = std::move(a);
+        CComPtr<IDispatch>& alias = a;
+        a = std::move(alias); // moving into itself keeps the reference
         EXPECT_EQ(obj.refs, 2u);
     }
     EXPECT_EQ(obj.refs, 1u);
