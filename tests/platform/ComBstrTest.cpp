@@ -69,6 +69,8 @@ TEST(ComBstr, WrapperCopiesAppendsAndCompares) {
     EXPECT_EQ(b.view(), u"abcdefabcdef");
     CComBSTR empty;
     EXPECT_TRUE(empty == u"");
+    EXPECT_TRUE(empty == nullptr);
+    EXPECT_FALSE(CComBSTR(u"") == nullptr); // empty but not null
     EXPECT_EQ(empty.Length(), 0u);
 
     BSTR out = nullptr;

@@ -169,6 +169,9 @@ TEST(ComVariant, ChangeTypeNumbersTable) {
         {Text(u"+8"), VT_UI1, S_OK, 8},
         {Text(u"300"), VT_UI1, DISP_E_OVERFLOW, 0},
         {Text(u"18446744073709551615"), VT_UI8, S_OK, 18446744073709551615.0},
+        {Text(u"1e-400"), VT_R8, S_OK, 0}, // below the range of a double: zero
+        {Text(u"0.0000e-400"), VT_I4, S_OK, 0},
+        {Text(u"1e400"), VT_R8, DISP_E_OVERFLOW, 0},
         {Text(u"abc"), VT_I4, DISP_E_TYPEMISMATCH, 0},
         {Text(u""), VT_I4, DISP_E_TYPEMISMATCH, 0},
         {Text(u"1,5"), VT_R8, DISP_E_TYPEMISMATCH, 0},
@@ -211,6 +214,7 @@ TEST(ComVariant, NumbersToTextUseAPointWhateverTheLocale) {
     EXPECT_EQ(AsText(R8(0.1)), u"0.1");
     EXPECT_EQ(AsText(R8(-1234567.125)), u"-1234567.125");
     EXPECT_EQ(AsText(R8(1e20)), u"1E+20");
+    EXPECT_EQ(AsText(R8(-0.0)), u"0");
     EXPECT_EQ(AsText(R8(1.0 / 3.0)), u"0.333333333333333");
     EXPECT_EQ(AsText(I4(-42)), u"-42");
     VARIANT f;

@@ -65,6 +65,8 @@ public:
         Append(other);
         return *this;
     }
+    // Only a null BSTR equals nullptr; an empty text does not.
+    bool operator==(std::nullptr_t) const noexcept { return m_str == nullptr; }
     // Texts compare by content; null equals the empty text.
     bool operator==(const CComBSTR& other) const noexcept { return view() == other.view(); }
     bool operator==(LPCOLESTR text) const noexcept {

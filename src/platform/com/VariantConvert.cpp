@@ -190,6 +190,8 @@ HRESULT ToNumber(const Value& v, USHORT flags, Value* out, VARIANT* holder) {
         ParsedNumber n;
         if (!ParseNumberText(v.text, SysStringLen(v.text), &n))
             return DISP_E_TYPEMISMATCH;
+        if (!std::isfinite(n.d))
+            return DISP_E_OVERFLOW; // a number beyond the range of a double
         out->kind = n.isInteger ? (n.negative ? Kind::Signed : Kind::Unsigned) : Kind::Real;
         out->i = n.i;
         out->u = n.u;

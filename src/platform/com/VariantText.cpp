@@ -147,6 +147,42 @@ bool ReadTimePart(std::string_view s, size_t* pos, SYSTEMTIME* st) {
     return true;
 }
 
+// Whether a decimal number that does not fit a double is below its range rather than above:
+// its leading digit's power of ten (digits before the point, or minus the zeros after it, plus
+// the exponent) is negative.
+bool TooSmall(std::string_view s) {
+    size_t k = 0;
+    int64_t magnitude = 0;
+    while (k < s.size() && s[k] == '0')
+        ++k;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9')
+        ++k, ++magnitude;
+    if (k < s.size() && s[k] == '.') {
+        ++k;
+        if (magnitude == 0) {
+            while (k < s.size() && s[k] == '0')
+                ++k, --magnitude;
+        }
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9')
+            ++k;
+    }
+    int64_t exponent = 0;
+    if (k < s.size() && (s[k] == 'e' || s[k] == 'E')) {
+        ++k;
+        const bool negative = k < s.size() && s[k] == '-';
+        if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+            ++k;
+        while (k < s.size() && s[k] >= '0' && s[k] <= '9') {
+            if (exponent < 100000)
+                exponent = exponent * 10 + (s[k] - '0');
+            ++k;
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    return magnitude + exponent < 0;
+}
+
 std::u16string Widen(std::string_view s) {
     return std::u16string(s.begin(), s.end());
 }
@@ -185,7 +221,7 @@ bool ParseNumberText(const char16_t* text, size_t len, ParsedNumber* out) {
         if (p != body.data() + body.size())
             return false;
         if (ec == std::errc::result_out_of_range)
-            d = HUGE_VAL; // falls out of every range the caller checks
+            d = TooSmall(body) ? 0.0 : HUGE_VAL; // the caller refuses HUGE_VAL as an overflow
         else if (ec != std::errc())
             return false;
         n.d = n.negative ? -d : d;
@@ -248,6 +284,8 @@ std::u16string UnsignedText(uint64_t value) {
 }
 
 std::u16string RealText(double value, int digits) {
+    if (value == 0)
+        return u"0"; // also for -0
     char buf[64];
     auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
     if (ec != std::errc())
