@@ -1,3 +1,4 @@
+#include "platform/atl/CComBSTR.h"
 #include "platform/atl/CStringW.h"
 #include "platform/atl/FormatW.h"
 #include "platform/atl/WideCase.h"
@@ -169,4 +170,18 @@ TEST(AtlCStringW, BufferFormatAndBstr) {
     EXPECT_EQ(SysStringLen(b), 7u);
     EXPECT_EQ(CStringW(b), u"n=5;n=5");
     SysFreeString(b);
+}
+
+TEST(AtlFormatW, StringClassesPassAsTheirText) {
+    const CStringW name(u"KvRed");
+    const CComBSTR bstr(u"bstr");
+    const CComBSTR none;
+    const std::u16string std16 = u"std";
+    const char16_t field[8] = u"fixed";
+    EXPECT_EQ(FormatW(u"%s|%s|%s|%s|%s", name, bstr, none, std16, field), u"KvRed|bstr||std|fixed");
+    CStringW s(u"ab");
+    s.Format(u"%s-%s", s, s);
+    EXPECT_EQ(s, u"ab-ab");
+    s.AppendFormat(u"+%s", s);
+    EXPECT_EQ(s, u"ab-ab+ab-ab");
 }

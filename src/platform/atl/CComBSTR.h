@@ -1,6 +1,7 @@
 // Owner of one BSTR, freed when the owner goes.
 #pragma once
 
+#include "platform/atl/FormatW.h"
 #include "platform/com/OleAuto.h"
 
 #include <string_view>
@@ -75,3 +76,8 @@ public:
 
     BSTR m_str = nullptr;
 };
+
+// A CComBSTR handed to FormatW passes as its text; a null one as the empty text.
+inline const char16_t* FormatArg(const CComBSTR& text) {
+    return text.m_str == nullptr ? u"" : text.m_str;
+}

@@ -1,11 +1,9 @@
 #include "platform/atl/CStringW.h"
-#include "platform/atl/FormatW.h"
 #include "platform/atl/Utf.h"
 #include "platform/atl/WideCase.h"
 #include "platform/com/OleAuto.h"
 
 #include <algorithm>
-#include <cstdarg>
 
 namespace {
 
@@ -265,20 +263,4 @@ void CStringW::ReleaseBuffer(int newLength) {
     }
     if (static_cast<size_t>(newLength) < m_str.size())
         m_str.resize(static_cast<size_t>(newLength));
-}
-
-void CStringW::Format(const char16_t* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    m_str = FormatWV(fmt, args);
-    va_end(args);
-}
-
-void CStringW::AppendFormat(const char16_t* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    // Into a new string first: an argument may point into this one.
-    std::u16string more = FormatWV(fmt, args);
-    va_end(args);
-    m_str += more;
 }

@@ -3,6 +3,7 @@
 // clamped as that class clamps them, never read past the text.
 #pragma once
 
+#include "platform/atl/FormatW.h"
 #include "vellmark/ComTypes.h"
 
 #include <string>
@@ -106,8 +107,13 @@ public:
     char16_t* GetBufferSetLength(int length);
     void ReleaseBuffer(int newLength = -1);
 
-    void Format(const char16_t* fmt, ...);
-    void AppendFormat(const char16_t* fmt, ...);
+    // printf-style, see FormatW.h; an argument may be this string's own text.
+    template <class... Args> void Format(const char16_t* fmt, const Args&... args) {
+        m_str = FormatW(fmt, args...);
+    }
+    template <class... Args> void AppendFormat(const char16_t* fmt, const Args&... args) {
+        m_str += FormatW(fmt, args...); // made in full before it is appended
+    }
 
     friend CStringW operator+(const CStringW& a, const CStringW& b) {
         return CStringW(a.m_str + b.m_str);
@@ -145,3 +151,8 @@ private:
 
     std::u16string m_str;
 };
+
+// A CStringW handed to FormatW or Format passes as its text.
+inline const char16_t* FormatArg(const CStringW& text) {
+    return text.GetString();
+}

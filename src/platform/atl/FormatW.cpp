@@ -404,7 +404,7 @@ std::u16string FormatWV(const char16_t* fmt, va_list args) {
     return out;
 }
 
-std::u16string FormatW(const char16_t* fmt, ...) {
+std::u16string FormatWRaw(const char16_t* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     std::u16string out = FormatWV(fmt, args);
