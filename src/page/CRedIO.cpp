@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/atl/Utf.h"
+
 namespace {
 
 struct InetCloser {
@@ -36,11 +38,12 @@ bool StartsWithNoCase(LPCWSTR text, const char16_t* prefix) {
     return true;
 }
 
-// The diagnostic lines are plain text on standard output.
+// The diagnostic lines are one line each: control characters in an address are not passed on.
 std::string Printable(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text)
-        out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    std::string out = Utf16ToUtf8(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     return out;
 }
 
@@ -136,7 +139,7 @@ void CRedIO::Detach() {
     m_StreamMode = 0;
 }
 
-// ---- Opening ------------------------------------------------------------------------------------
+// ---- Opening ----
 
 BOOL CRedIO::OpenRead(LPCWSTR path) {
     Detach();
@@ -320,8 +323,7 @@ BOOL CRedIO::OpenStreamWrite(IStream* pStream) {
     return 1;
 }
 
-// ---- Reading and writing
-// --------------------------------------------------------------------------
+// ---- Reading and writing ----
 
 BOOL CRedIO::ReadSlow(void* pBuffer, DWORD length) {
     if (*m_pError != 0)
@@ -476,7 +478,7 @@ BOOL CRedIO::FlushWrite() {
     return 1;
 }
 
-// ---- Seeking ------------------------------------------------------------------------------------
+// ---- Seeking ----
 
 uint64_t CRedIO::LogicalPosition() const {
     return m_WriteCap ? m_FileOffset + m_WriteLen : m_FileOffset - (m_ReadLen - m_ReadPos);
@@ -547,7 +549,7 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
     m_Position = static_cast<DWORD>(target);
 }
 
-// ---- Closing ------------------------------------------------------------------------------------
+// ---- Closing ----
 
 void CRedIO::Close() {
     if (m_UrlMode) {
@@ -667,7 +669,7 @@ BOOL CRedIO::Upload() {
     return status >= 200 && status <= 299;
 }
 
-// ---- Path helpers -------------------------------------------------------------------------------
+// ---- Path helpers ----
 
 BOOL CRedIO::SplitPath(LPCWSTR path) {
     m_Drive[0] = m_Dir[0] = m_Name[0] = m_Ext[0] = 0;

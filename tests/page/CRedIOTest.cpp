@@ -352,7 +352,7 @@ TEST_F(CRedIOTest, OwnerlessObjectKeepsItsOwnErrorWord) {
     EXPECT_EQ(m_State.m_LastError, 0);
 }
 
-// ---- Path helpers ----------------------------------------------------------------------------
+// ---- Path helpers ----
 
 TEST(CRedIOPathTest, SplitPath) {
     struct Case {

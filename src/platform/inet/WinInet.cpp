@@ -1,6 +1,8 @@
 // WinINet handles over libcurl easy and multi handles.
 #include "platform/inet/WinInet.h"
 
+#include "platform/atl/Utf.h"
+
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -20,30 +22,9 @@ bool Narrow(LPCWSTR text, std::string& out) {
     out.clear();
     if (!text)
         return true;
-    for (const char16_t* p = text; *p; ++p) {
-        uint32_t cp = *p;
-        if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
-            ++p;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            return false;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    if (!IsValidUtf16(text))
+        return false;
+    out = Utf16ToUtf8(text);
     return true;
 }
 
@@ -265,7 +246,7 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const std::string& text) {
     return list;
 }
 
-// ---- Address splitting -------------------------------------------------------------------------
+// ---- Address splitting ----
 
 struct UrlPart {
     size_t start = 0, length = 0;

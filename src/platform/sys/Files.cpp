@@ -1,6 +1,8 @@
 // Win32 file calls over POSIX file descriptors and directory streams.
 #include "platform/sys/Files.h"
 
+#include "platform/atl/Utf.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -15,61 +17,14 @@
 
 namespace {
 
-// ---- Names -------------------------------------------------------------------------------------
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+// ---- Names ----
 
 // Strict: a name that does not decode exactly would name another file, so it is refused.
 bool WideFromUtf8(const char* text, std::u16string& out) {
     out.clear();
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p) {
-        uint32_t cp = 0;
-        int extra = 0;
-        if (*p < 0x80) {
-            cp = *p;
-        } else if ((*p & 0xE0) == 0xC0) {
-            cp = *p & 0x1Fu, extra = 1;
-        } else if ((*p & 0xF0) == 0xE0) {
-            cp = *p & 0x0Fu, extra = 2;
-        } else if ((*p & 0xF8) == 0xF0) {
-            cp = *p & 0x07u, extra = 3;
-        } else {
-            return false;
-        }
-        ++p;
-        for (int i = 0; i < extra; ++i, ++p) {
-            if ((*p & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (*p & 0x3Fu);
-        }
-        static const uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (cp >> 10));
-            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(cp);
-        }
-    }
+    if (!IsValidUtf8(text))
+        return false;
+    out = Utf8ToUtf16(text);
     return true;
 }
 
@@ -81,8 +36,7 @@ std::string NarrowMode(LPCWSTR mode) {
     return out;
 }
 
-// ---- Handle table
-// --------------------------------------------------------------------------------
+// ---- Handle table ----
 
 struct FileObject {
     int fd = -1;
@@ -148,8 +102,7 @@ std::shared_ptr<FileObject> FileOf(HANDLE h) {
     return Handles().Get(h).file;
 }
 
-// ---- Helpers
-// -------------------------------------------------------------------------------------
+// ---- Helpers ----
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -297,20 +250,12 @@ template <class C> DWORD CopyOut(const std::basic_string<C>& text, DWORD capacit
 
 bool PosixPathFromWide(LPCWSTR name, std::string& out) {
     out.clear();
-    if (!name)
+    if (!name || !IsValidUtf16(name))
         return false;
-    for (const char16_t* p = name; *p; ++p) {
-        uint32_t cp = *p;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (p[1] < 0xDC00 || p[1] > 0xDFFF)
-                return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (uint32_t(p[1]) - 0xDC00);
-            ++p;
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(out, cp == u'\\' ? u'/' : cp);
-    }
+    out = Utf16ToUtf8(name);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
     return true;
 }
 
