@@ -58,7 +58,7 @@ void BM_RedIOFourBytePieces(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_RedIOFourBytePieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedIOFourBytePieces)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The same reads where the compiler sees the object's type and inlines them.
 void BM_RedIOFourBytePiecesInlined(benchmark::State& state) {
@@ -80,7 +80,7 @@ void BM_RedIOFourBytePiecesInlined(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_RedIOFourBytePiecesInlined)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedIOFourBytePiecesInlined)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_OneReadOfTheWholeFile(benchmark::State& state) {
     const std::string& path = BenchFile();
@@ -101,7 +101,7 @@ void BM_OneReadOfTheWholeFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_OneReadOfTheWholeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneReadOfTheWholeFile)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // What a reader that loads the whole file first pays: the memory is new for every file.
 void BM_OneReadIntoNewMemory(benchmark::State& state) {
@@ -123,16 +123,22 @@ void BM_OneReadIntoNewMemory(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_OneReadIntoNewMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneReadIntoNewMemory)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratio.
+// Prints as usual and keeps each benchmark's best time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                Keep(run.run_name.function_name, run.GetAdjustedRealTime());
+    }
+    // The fastest repetition: the one least disturbed by other work on the machine.
+    void Keep(const std::string& name, double time) {
+        auto it = m_Times.find(name);
+        if (it == m_Times.end() || time < it->second)
+            m_Times[name] = time;
     }
     std::map<std::string, double> m_Times;
 };

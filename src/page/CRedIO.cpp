@@ -169,8 +169,9 @@ BOOL CRedIO::OpenWrite(LPCWSTR path) {
 
 BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
     m_FileOffset = 0;
+    // Left uninitialised: only bytes read or written are ever used.
     if (!m_pBuffer)
-        m_pBuffer = std::make_unique<BYTE[]>(kBufferSize);
+        m_pBuffer.reset(new BYTE[kBufferSize]);
     if (forReading) {
         if (path && *path)
             m_hFile = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -204,8 +205,9 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
         return 0;
     }
     m_Target = path;
-    m_WriteLen = 0;
     m_WriteCap = kBufferSize;
+    m_pWriteNext = m_pBuffer.get();
+    m_pWriteEnd = m_pBuffer.get() + kBufferSize;
     return 1;
 }
 
@@ -344,10 +346,11 @@ BOOL CRedIO::ReadLocal(BYTE* out, DWORD length) {
     m_BytesDone = 0;
     if (m_hFile == INVALID_HANDLE_VALUE || m_WriteCap != 0 || (!out && length))
         return 0;
-    DWORD done = m_ReadLen - m_ReadPos < length ? m_ReadLen - m_ReadPos : length;
+    const auto buffered = static_cast<DWORD>(m_pReadEnd - m_pReadNext);
+    DWORD done = buffered < length ? buffered : length;
     if (done) {
-        std::memcpy(out, m_pBuffer.get() + m_ReadPos, done);
-        m_ReadPos += done;
+        std::memcpy(out, m_pReadNext, done);
+        m_pReadNext += done;
     }
     while (done < length) {
         const DWORD rest = length - done;
@@ -365,13 +368,13 @@ BOOL CRedIO::ReadLocal(BYTE* out, DWORD length) {
         if (!ReadFile(m_hFile, m_pBuffer.get(), kBufferSize, &got, nullptr))
             return 0;
         m_FileOffset += got;
-        m_ReadPos = 0;
-        m_ReadLen = got;
+        m_pReadNext = m_pBuffer.get();
+        m_pReadEnd = m_pBuffer.get() + got;
         if (got == 0)
             break;
         const DWORD take = got < rest ? got : rest;
         std::memcpy(out + done, m_pBuffer.get(), take);
-        m_ReadPos = take;
+        m_pReadNext = m_pBuffer.get() + take;
         done += take;
     }
     m_BytesDone = done;
@@ -435,7 +438,7 @@ BOOL CRedIO::WriteLocal(const BYTE* data, DWORD length) {
     m_BytesDone = 0;
     if (m_hFile == INVALID_HANDLE_VALUE || m_WriteCap == 0)
         return 0;
-    if (length > m_WriteCap - m_WriteLen && !FlushWrite())
+    if (length > static_cast<size_t>(m_pWriteEnd - m_pWriteNext) && !FlushWrite())
         return 0;
     if (length >= m_WriteCap) {
         DWORD written = 0;
@@ -443,8 +446,8 @@ BOOL CRedIO::WriteLocal(const BYTE* data, DWORD length) {
             return 0;
         m_FileOffset += written;
     } else if (length) {
-        std::memcpy(m_pBuffer.get() + m_WriteLen, data, length);
-        m_WriteLen += length;
+        std::memcpy(m_pWriteNext, data, length);
+        m_pWriteNext += length;
     }
     m_BytesDone = length;
     return 1;
@@ -464,13 +467,14 @@ BOOL CRedIO::WriteStream(const BYTE* data, DWORD length) {
 }
 
 BOOL CRedIO::FlushWrite() {
-    if (m_WriteLen == 0)
+    const DWORD pending = Pending();
+    if (pending == 0)
         return 1;
     DWORD written = 0;
-    const BOOL ok = WriteFile(m_hFile, m_pBuffer.get(), m_WriteLen, &written, nullptr);
+    const BOOL ok = WriteFile(m_hFile, m_pBuffer.get(), pending, &written, nullptr);
     m_FileOffset += written;
-    const bool complete = ok && written == m_WriteLen;
-    m_WriteLen = 0;
+    const bool complete = ok && written == pending;
+    m_pWriteNext = m_pBuffer.get();
     if (!complete) {
         Fail(kErrWrite);
         return 0;
@@ -481,7 +485,8 @@ BOOL CRedIO::FlushWrite() {
 // ---- Seeking ----
 
 uint64_t CRedIO::LogicalPosition() const {
-    return m_WriteCap ? m_FileOffset + m_WriteLen : m_FileOffset - (m_ReadLen - m_ReadPos);
+    return m_WriteCap ? m_FileOffset + Pending()
+                      : m_FileOffset - static_cast<uint64_t>(m_pReadEnd - m_pReadNext);
 }
 
 void CRedIO::Seek(DWORD offset, DWORD origin) {
@@ -531,11 +536,12 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
     const int64_t target = base + distance;
     if (target < 0)
         return;
-    const auto bufferStart = static_cast<int64_t>(m_FileOffset - m_ReadLen);
-    if (!m_WriteCap && m_ReadLen && target >= bufferStart &&
+    const auto bufferLength = static_cast<uint64_t>(m_pReadEnd ? m_pReadEnd - m_pBuffer.get() : 0);
+    const auto bufferStart = static_cast<int64_t>(m_FileOffset - bufferLength);
+    if (!m_WriteCap && bufferLength && target >= bufferStart &&
         target <= static_cast<int64_t>(m_FileOffset)) {
         // Still inside the buffer (a reader going back to its header): no system call.
-        m_ReadPos = static_cast<DWORD>(target - bufferStart);
+        m_pReadNext = m_pBuffer.get() + (target - bufferStart);
         m_Position = static_cast<DWORD>(target);
         return;
     }
@@ -544,8 +550,7 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
     if (((uint64_t(uint32_t(high)) << 32) | low) != uint64_t(target))
         return;
     m_FileOffset = static_cast<uint64_t>(target);
-    m_ReadPos = 0;
-    m_ReadLen = 0;
+    m_pReadNext = m_pReadEnd = nullptr;
     m_Position = static_cast<DWORD>(target);
 }
 
@@ -580,7 +585,9 @@ void CRedIO::CloseLocal() {
         FlushWrite();
     const BOOL closed = CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
-    m_ReadPos = m_ReadLen = m_WriteLen = m_WriteCap = 0;
+    m_pReadNext = m_pReadEnd = nullptr;
+    m_pWriteNext = m_pWriteEnd = nullptr;
+    m_WriteCap = 0;
     if (!writing)
         return;
     if (!closed && *m_pError == 0)

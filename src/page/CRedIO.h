@@ -43,9 +43,10 @@ public:
     // Returns 1 when the bytes were handed on (for a local file: into the buffer, whose later
     // flush reports a failure with code 4 as well).
     virtual BOOL Write(const void* pBuffer, DWORD length) {
-        if (length != 0 && length <= m_WriteCap - m_WriteLen && *m_pError == 0) {
-            CopySmall(m_pBuffer.get() + m_WriteLen, pBuffer, length);
-            m_WriteLen += length;
+        BYTE* next = m_pWriteNext;
+        if (length <= static_cast<size_t>(m_pWriteEnd - next) && *m_pError == 0 &&
+            CopyField(next, pBuffer, length)) {
+            m_pWriteNext = next + length;
             m_BytesDone = length;
             m_Position += length;
             return 1;
@@ -54,9 +55,10 @@ public:
     }
     // Returns 1 when the whole length arrived.
     virtual BOOL Read(void* pBuffer, DWORD length) {
-        if (length != 0 && length <= m_ReadLen - m_ReadPos && *m_pError == 0) {
-            CopySmall(pBuffer, m_pBuffer.get() + m_ReadPos, length);
-            m_ReadPos += length;
+        const BYTE* next = m_pReadNext;
+        if (length <= static_cast<size_t>(m_pReadEnd - next) && *m_pError == 0 &&
+            CopyField(pBuffer, next, length)) {
+            m_pReadNext = next + length;
             m_BytesDone = length;
             m_Position += length;
             return 1;
@@ -110,21 +112,28 @@ public:
 private:
     static constexpr DWORD kBufferSize = 64 * 1024;
 
-    // Fields are mostly 2, 4 or 8 bytes: copies of a known size need no call.
-    static void CopySmall(void* to, const void* from, DWORD length) {
+    // Fields are mostly 1, 2, 4 or 8 bytes. Those are copied inline, without a call and so without
+    // a stack frame; other lengths take the general path.
+    static bool CopyField(void* to, const void* from, DWORD length) {
         switch (length) {
+        case 1:
+            std::memcpy(to, from, 1);
+            return true;
         case 2:
             std::memcpy(to, from, 2);
-            break;
+            return true;
         case 4:
             std::memcpy(to, from, 4);
-            break;
+            return true;
         case 8:
             std::memcpy(to, from, 8);
-            break;
+            return true;
         default:
-            std::memcpy(to, from, length);
+            return false;
         }
+    }
+    DWORD Pending() const {
+        return m_pWriteNext ? static_cast<DWORD>(m_pWriteNext - m_pBuffer.get()) : 0;
     }
 
     BOOL ReadSlow(void* pBuffer, DWORD length);
@@ -151,9 +160,10 @@ private:
     INT m_OwnError = 0; // the word used when no owner is given
     INT* m_pError;      // the owner's last-error word
     std::unique_ptr<BYTE[]> m_pBuffer;
-    DWORD m_ReadPos = 0;         // next byte of the read buffer
-    DWORD m_ReadLen = 0;         // bytes in the read buffer (0 unless a local file is read)
-    DWORD m_WriteLen = 0;        // bytes waiting in the write buffer
+    const BYTE* m_pReadNext = nullptr; // next byte of the read buffer
+    const BYTE* m_pReadEnd = nullptr;  // its end (the same pointer unless a local file is read)
+    BYTE* m_pWriteNext = nullptr;      // where the next written byte goes in the buffer
+    BYTE* m_pWriteEnd = nullptr;       // the buffer's end (null unless a local file is written)
     DWORD m_WriteCap = 0;        // room of the write buffer (0 unless a local file is written)
     uint64_t m_FileOffset = 0;   // the system's position in m_hFile
     std::u16string m_Target;     // local file that the written file replaces at Close
