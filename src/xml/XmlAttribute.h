@@ -1,7 +1,10 @@
 // One attribute of an XML element or processing instruction.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "xml/XmlNodePool.h"
 
 class XmlNode;
 class XmlWriteOptions;
@@ -11,6 +14,9 @@ public:
     XmlAttribute() = default;
     XmlAttribute(const XmlAttribute&) = delete;
     XmlAttribute& operator=(const XmlAttribute&) = delete;
+
+    static void* operator new(size_t size) { return XmlPoolAllocate(size); }
+    static void operator delete(void* p) noexcept { XmlPoolRelease(p); }
 
     // The attribute as XML: name="value" followed by one blank.
     std::u16string GetXML(const XmlWriteOptions& options) const;

@@ -31,14 +31,20 @@ XmlNode::~XmlNode() {
 void XmlNode::Clear() {
     // Without recursion, so that a deep tree cannot exhaust the stack: each node's children are
     // moved to a work list before the node itself is deleted.
-    std::vector<std::unique_ptr<XmlNode>> pending = std::move(m_Children);
-    m_Children.clear();
+    // They are deleted in document order, which is the order a parse made them in memory.
     m_Attributes.clear();
+    if (m_Children.empty())
+        return;
+    std::vector<std::unique_ptr<XmlNode>> pending;
+    pending.reserve(m_Children.size());
+    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
+        pending.push_back(std::move(*it));
+    m_Children.clear();
     while (!pending.empty()) {
         std::unique_ptr<XmlNode> node = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : node->m_Children)
-            pending.push_back(std::move(child));
+        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
+            pending.push_back(std::move(*it));
         node->m_Children.clear();
     }
 }

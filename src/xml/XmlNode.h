@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "xml/XmlAttribute.h"
+#include "xml/XmlNodePool.h"
 #include "xml/XmlParseOptions.h"
 #include "xml/XmlWriteOptions.h"
 
@@ -33,6 +34,9 @@ public:
     virtual ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
+
+    static void* operator new(size_t size) { return XmlPoolAllocate(size); }
+    static void operator delete(void* p) noexcept { XmlPoolRelease(p); }
 
     // Deletes every child (with its subtree) and every attribute; keeps name, value, type,
     // parent and document.
@@ -126,6 +130,8 @@ private:
                                 bool comment);
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
+    // capacity is the first capacity to give the child list.
     const char16_t* FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
-                                const char16_t* end, XmlParseOptions& options, bool& done);
+                                const char16_t* end, XmlParseOptions& options, size_t capacity,
+                                bool& done);
 };

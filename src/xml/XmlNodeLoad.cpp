@@ -1,5 +1,8 @@
 // The parser: lenient, position-based, and iterative over the nesting of elements so that the
 // depth of a text costs no stack. Every read is bounded by the end of the text.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -21,10 +24,60 @@ bool AtNoCase(const char16_t* p, const char16_t* end, std::u16string_view marker
     return XmlMatchNoCase(p, end, marker, 0) != nullptr;
 }
 
+// The text ends at its first NUL or after length units, whichever comes first.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
-    const std::u16string_view view(text, length);
-    const size_t nul = view.find(u'\0');
-    return text + (nul == std::u16string_view::npos ? length : nul);
+    const char16_t* p = text;
+    const char16_t* end = text + length;
+    // Four units at a time: a word holds a zero unit when some lane of (v - 1) & ~v has its top
+    // bit set.
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    constexpr uint64_t kHigh = 0x8000800080008000ull;
+    while (end - p >= 4) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if ((v - kOnes) & ~v & kHigh)
+            break;
+        p += 4;
+    }
+    while (p < end && *p)
+        ++p;
+    return p;
+}
+
+// The first character at or after p for which the predicate holds, or null.
+template <typename Pred>
+inline const char16_t* FindIf(const char16_t* p, const char16_t* end, Pred pred) {
+    for (; p < end; ++p) {
+        if (pred(*p))
+            return p;
+    }
+    return nullptr;
+}
+
+// An element name ends at a blank " ", "/", ">", tab, CR or LF.
+constexpr bool EndsName(char16_t c) {
+    return c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// An attribute name ends only at " " or "=".
+constexpr bool EndsAttrName(char16_t c) {
+    return c == u' ' || c == u'=';
+}
+
+constexpr bool EndsEndTagName(char16_t c) {
+    return c == u' ' || c == u'>';
+}
+
+// Children are added one by one; a first capacity from a like element spares most regrowth.
+constexpr size_t kFirstCapacity = 4;
+constexpr size_t kLargestHint = 64;
+
+template <typename T>
+void Append(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item,
+            size_t first = kFirstCapacity) {
+    if (list.capacity() == 0)
+        list.reserve(first);
+    list.push_back(std::move(item));
 }
 
 // Decodes in place when the options ask for it and the value holds a reference at all.
@@ -62,6 +115,9 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
     // One frame per open element below this node; each owns its element until the element ends
     // and is handed to its parent (step 3 of the child loop).
     std::vector<std::unique_ptr<XmlNode>> open;
+    // Per depth, the child count of the last element there that had children: markup repeats
+    // its records, so this is the capacity the next one needs.
+    std::vector<size_t> hints(1, kFirstCapacity);
     XmlNode* node = this;
     const char16_t* p = start.p;
     for (;;) {
@@ -83,6 +139,8 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
             if (c.open && open.size() + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child.get();
                 open.push_back(std::move(child));
+                if (hints.size() <= open.size())
+                    hints.push_back(kFirstCapacity);
                 p = c.p;
                 continue;
             }
@@ -90,7 +148,7 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
                 options.RecordError(XML_ERROR_TOO_DEEP, c.tag, u"Elements are nested too deeply.");
                 c.p = nullptr;
             }
-            p = node->FinishChild(std::move(child), c.p, end, options, done);
+            p = node->FinishChild(std::move(child), c.p, end, options, hints[open.size()], done);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
@@ -98,10 +156,12 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
             if (open.empty())
                 return result;
             std::unique_ptr<XmlNode> ended = std::move(open.back());
+            if (!ended->m_Children.empty())
+                hints[open.size()] = std::min(ended->m_Children.size(), kLargestHint);
             open.pop_back();
             node = open.empty() ? this : open.back().get();
             done = false;
-            p = node->FinishChild(std::move(ended), result, end, options, done);
+            p = node->FinishChild(std::move(ended), result, end, options, hints[open.size()], done);
             result = p;
         }
     }
@@ -109,7 +169,8 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
 
 XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* end,
                                            XmlParseOptions& options) {
-    Clear();
+    if (!m_Children.empty() || !m_Attributes.empty())
+        Clear();
     p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
         return {false, nullptr, nullptr};
@@ -117,7 +178,8 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
         return {false, p, nullptr};
 
     bool stop = false;
-    p = LoadOtherNodes(p, end, options, stop);
+    if (end - p > 1 && (p[1] == u'?' || p[1] == u'!'))
+        p = LoadOtherNodes(p, end, options, stop);
     if (!p)
         return {false, nullptr, nullptr}; // an instruction, comment or section without its end
     if (stop)
@@ -134,7 +196,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
         return {false, p, nullptr};
 
     const char16_t* tag = p;
-    const char16_t* nameEnd = XmlFindAny(p + 1, end, u" />\t\r\n");
+    const char16_t* nameEnd = FindIf(p + 1, end, EndsName);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
     m_Name.assign(p + 1, nameEnd);
@@ -156,22 +218,48 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
 
 const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
                                   XmlParseOptions& options) {
-    // The run always ends at a "<" that no backslash protects, whatever the escape setting.
-    const char16_t* runEnd = XmlFindChar(p, end, u'<', kBackslash);
-    if (XmlSetString(p, runEnd, m_Value, options.m_TrimValue, options.m_EscapeChar))
+    // The run always ends at a "<" that no backslash protects, whatever the escape setting. One
+    // pass finds its end and whether it may need escape removal or decoding; most runs need
+    // neither and are copied as they stand. (The text holds no NUL, so an escape setting of 0
+    // never matches.)
+    const char16_t escape = options.m_EscapeChar;
+    bool special = false;
+    const char16_t* q = p;
+    while (q < end) {
+        const char16_t c = *q;
+        if (c == u'<')
+            break;
+        special |= c == u'&' || c == escape;
+        if (c == kBackslash) {
+            if (end - q < 2) {
+                q = end;
+                break;
+            }
+            special |= q[1] == u'&' || q[1] == escape;
+            q += 2;
+            continue;
+        }
+        ++q;
+    }
+    if (q == p)
+        return q; // an empty run leaves the value as it was
+    if (!special && !options.m_TrimValue)
+        m_Value.assign(p, q);
+    else if (XmlSetString(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
-    return runEnd;
+    return q;
 }
 
 const char16_t* XmlNode::FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
-                                     const char16_t* end, XmlParseOptions& options, bool& done) {
+                                     const char16_t* end, XmlParseOptions& options, size_t capacity,
+                                     bool& done) {
     if (!child->m_Name.empty())
-        m_Children.push_back(std::move(child)); // kept also when its parse failed
+        Append(m_Children, std::move(child), capacity); // kept also when its parse failed
     child.reset();
 
     if (At(p, end, u"</")) {
         const char16_t* name = XmlSkipBlanks(p + 2, end);
-        const char16_t* nameEnd = XmlFindAny(name, end, u" >");
+        const char16_t* nameEnd = FindIf(name, end, EndsEndTagName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_END_MISSING, name,
                                 Message(u"it must be closed with </", m_Name, u">"));
@@ -291,7 +379,7 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
         node->m_Value.assign(body, bodyEnd);
-        receiver->m_Children.push_back(std::move(node));
+        Append(receiver->m_Children, std::move(node));
     }
     return after;
 }
@@ -319,7 +407,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         if (!instruction && (*p == u'>' || *p == u'/'))
             return p;
 
-        const char16_t* nameEnd = XmlFindAny(p, end, u" =");
+        const char16_t* nameEnd = FindIf(p, end, EndsAttrName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_ATTRIBUTE, p,
                                 Message(u"<", m_Name, u"> attribute has error "));
@@ -329,7 +417,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         attr->m_pParent = this;
         attr->m_Name.assign(p, nameEnd);
         XmlAttribute* a = attr.get();
-        m_Attributes.push_back(std::move(attr));
+        Append(m_Attributes, std::move(attr));
 
         p = XmlSkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
