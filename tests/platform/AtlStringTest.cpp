@@ -1,3 +1,4 @@
+#include "AtlTestLocale.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/CStringW.h"
 #include "platform/atl/FormatW.h"
@@ -56,13 +57,14 @@ TEST(AtlFormatW, Conversions) {
 }
 
 TEST(AtlFormatW, RealsUseAPointUnderAGermanLocale) {
-    const char* saved = std::setlocale(LC_ALL, nullptr);
-    const std::string restore = saved == nullptr ? "C" : saved;
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    const std::u16string got = FormatW(u"%4.4f|%g|%e|%d", 1234.5, 0.25, 1.5, 1234567);
-    std::setlocale(LC_ALL, restore.c_str());
-    EXPECT_EQ(got, u"1234.5000|0.25|1.500000e+00|1234567");
+    std::u16string got;
+    {
+        ScopedGermanLocale german;
+        if (!german.active())
+            GTEST_SKIP() << "no German locale could be installed or compiled";
+        got = FormatW(u"%4.4f|%g|%e|%d|%.2f", 1234.5, 0.25, 1.5, 1234567, -0.125);
+    }
+    EXPECT_EQ(got, u"1234.5000|0.25|1.500000e+00|1234567|-0.12");
 }
 
 TEST(AtlCStringW, BasicsAndSlicing) {

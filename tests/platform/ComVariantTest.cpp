@@ -1,3 +1,4 @@
+#include "AtlTestLocale.h"
 #include "ComTestObjects.h"
 #include "platform/atl/CComVariant.h"
 #include "platform/com/OleAuto.h"
@@ -207,9 +208,7 @@ TEST(ComVariant, ChangeTypeNumbersTable) {
 }
 
 TEST(ComVariant, NumbersToTextUseAPointWhateverTheLocale) {
-    const char* saved = std::setlocale(LC_ALL, nullptr);
-    const std::string restore = saved == nullptr ? "C" : saved;
-    std::setlocale(LC_ALL, "de_DE.UTF-8"); // when installed; the results are the same either way
+    ScopedGermanLocale german; // when it can be had; the results are the same either way
     EXPECT_EQ(AsText(R8(2.5)), u"2.5");
     EXPECT_EQ(AsText(R8(0.1)), u"0.1");
     EXPECT_EQ(AsText(R8(-1234567.125)), u"-1234567.125");
@@ -243,7 +242,6 @@ TEST(ComVariant, NumbersToTextUseAPointWhateverTheLocale) {
     EXPECT_EQ(VariantChangeType(&out, &src, 0, VT_R8), S_OK);
     EXPECT_EQ(out.dblVal, 2.75);
     VariantClear(&src);
-    std::setlocale(LC_ALL, restore.c_str());
 }
 
 TEST(ComVariant, ChangeTypeInPlaceAndThroughReferences) {
