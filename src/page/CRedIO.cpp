@@ -200,9 +200,16 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
             break; // not a name clash: the folder cannot take the file
     }
     if (m_hFile == INVALID_HANDLE_VALUE) {
+        // A folder that takes no new files may still hold a file we may rewrite: then it is
+        // rewritten in place.
         m_Staging.clear();
-        Fail(kErrOpenWrite);
-        return 0;
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            m_hFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (m_hFile == INVALID_HANDLE_VALUE) {
+            Fail(kErrOpenWrite);
+            return 0;
+        }
     }
     m_Target = path;
     m_WriteCap = kBufferSize;
@@ -592,8 +599,8 @@ void CRedIO::CloseLocal() {
         return;
     if (!closed && *m_pError == 0)
         Fail(kErrWrite);
-    bool placed = false;
-    if (*m_pError == 0) {
+    bool placed = m_Staging.empty(); // written in place
+    if (!placed && *m_pError == 0) {
         // An existing file keeps its access rights; a new one gets those of a fresh file.
         placed =
             GetFileAttributesW(m_Target.c_str()) != INVALID_FILE_ATTRIBUTES

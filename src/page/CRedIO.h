@@ -10,6 +10,8 @@
 // Local files are read and written through a buffer, so that readers taking one field at a time
 // cost few system calls. A local file opened for writing is written beside its target and takes
 // the target's place at Close only when every write succeeded: a failed save leaves the old file.
+// (In a folder that takes no new files, an existing file that may be written is rewritten in
+// place.)
 #pragma once
 
 #include <cstdio>

@@ -9,6 +9,7 @@
 
 #include "engine/EngineState.h"
 #include "page/CRedIO.h"
+#include "platform/com/MemoryStream.h"
 #include "support/TestStream.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +345,25 @@ TEST_F(CRedIOTest, ReadOnlyTargetIsRefused) {
     EXPECT_EQ(ReadText(m_Dir / "ro.xcm"), "keep");
 }
 
+TEST_F(CRedIOTest, FileInAFolderClosedToNewFilesIsRewrittenInPlace) {
+    fs::create_directory(m_Dir / "closed");
+    WriteText(m_Dir / "closed" / "m.xcm", "old");
+    fs::permissions(m_Dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access((m_Dir / "closed").c_str(), W_OK) == 0) {
+        fs::permissions(m_Dir / "closed", fs::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore file modes";
+    }
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenWrite(W("closed/m.xcm").c_str()));
+    ASSERT_TRUE(io.Write("new", 3));
+    io.Close();
+    EXPECT_EQ(m_State.m_LastError, 0);
+    EXPECT_FALSE(io.OpenWrite(W("closed/other.xcm").c_str()));
+    EXPECT_EQ(m_State.m_LastError, 7);
+    fs::permissions(m_Dir / "closed", fs::perms::owner_all);
+    EXPECT_EQ(ReadText(m_Dir / "closed" / "m.xcm"), "new");
+}
+
 TEST_F(CRedIOTest, OwnerlessObjectKeepsItsOwnErrorWord) {
     CRedIO io(nullptr);
     EXPECT_FALSE(io.OpenRead(W("missing").c_str()));
@@ -521,6 +541,36 @@ TEST_F(CRedIOTest, FindFilesNeverLeavesTheFolder) {
     for (BOOL more = io.FindFiles(1, path); more; more = io.FindFiles(0, path))
         found.insert(path);
     EXPECT_EQ(found, std::set<std::u16string>{folder + u".hidden"});
+}
+
+} // namespace
+
+namespace {
+
+TEST(CRedIOStreamTest, RoundTripThroughAHostMemoryStream) {
+    EngineState state;
+    IStream* stream = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    const std::string data = Pattern(3000);
+    {
+        CRedIO io(&state);
+        ASSERT_TRUE(io.OpenStreamWrite(stream));
+        for (size_t i = 0; i < data.size(); i += 4)
+            ASSERT_TRUE(io.Write(data.data() + i, 4));
+        io.Close();
+        EXPECT_EQ(state.m_LastError, 0);
+    }
+    CRedIO io(&state);
+    ASSERT_TRUE(io.OpenStreamRead(stream)); // the writer left the pointer at the end
+    std::string back(data.size(), '\0');
+    ASSERT_TRUE(io.Read(&back[0], static_cast<DWORD>(back.size())));
+    EXPECT_EQ(back, data);
+    io.Seek(0, 2);
+    EXPECT_EQ(io.m_Position, data.size());
+    char byte;
+    EXPECT_FALSE(io.Read(&byte, 1));
+    EXPECT_EQ(state.m_LastError, 5);
+    stream->Release();
 }
 
 } // namespace
