@@ -1,48 +1,43 @@
-// Fixed-length UTF-16 fields of records that files and callers see. Every copy into one goes
-// through CopyFixedText, which truncates to the field and always ends it with NUL, so no text
-// from outside can run over a field or leave it unterminated.
+// Fixed-length UTF-16 fields of the engine's records, on top of the one bounded copy of the
+// stand-in layer (CopyFixed: never past the field, always NUL-ended, no half surrogate pair at a
+// cut). These forms also clear the rest of the field, so that no earlier, longer text stays
+// behind the NUL of a field that is stored whole (the face name of the attribute block).
 #pragma once
+
+#include "platform/atl/FixedString.h"
 
 #include <cstddef>
 #include <string_view>
 
 // Length of the text in a field of n units: up to the first NUL, at most n.
 inline size_t FixedTextLength(const char16_t* field, size_t n) {
-    size_t len = 0;
-    while (len < n && field[len] != 0)
-        ++len;
-    return len;
+    return FixedLength(field, n);
 }
 
 template <size_t N> size_t FixedTextLength(const char16_t (&field)[N]) {
-    return FixedTextLength(field, N);
+    return FixedLength(field, N);
 }
 
 template <size_t N> std::u16string_view FixedTextView(const char16_t (&field)[N]) {
-    return std::u16string_view(field, FixedTextLength(field));
+    return std::u16string_view(field, FixedLength(field, N));
 }
 
-// Copies text into a field of n units (n >= 1); the rest of the field is cleared. Returns false
-// when the text had to be cut.
+// Copies text into a field of n units and clears the rest. Returns false when the text was cut.
 inline bool CopyFixedText(char16_t* field, size_t n, std::u16string_view text) {
-    if (n == 0)
-        return text.empty();
-    const size_t len = text.size() < n ? text.size() : n - 1;
-    for (size_t i = 0; i < len; ++i)
-        field[i] = text[i];
-    for (size_t i = len; i < n; ++i)
-        field[i] = 0;
-    return len == text.size();
+    const bool whole = CopyFixed(field, n, text);
+    if (field != nullptr)
+        for (size_t i = FixedLength(field, n); i < n; ++i)
+            field[i] = 0;
+    return whole;
 }
 
 // A null pointer copies as the empty text; a text stops at its first NUL.
 inline bool CopyFixedText(char16_t* field, size_t n, const char16_t* text) {
-    if (text == nullptr)
-        return CopyFixedText(field, n, std::u16string_view());
-    size_t len = 0;
-    while (text[len] != 0 && len <= n) // one unit past the field is enough to see a cut
-        ++len;
-    return CopyFixedText(field, n, std::u16string_view(text, len));
+    const bool whole = CopyFixed(field, n, text);
+    if (field != nullptr)
+        for (size_t i = FixedLength(field, n); i < n; ++i)
+            field[i] = 0;
+    return whole;
 }
 
 template <size_t N> bool CopyFixedText(char16_t (&field)[N], std::u16string_view text) {

@@ -202,6 +202,11 @@ TEST(FixedTextTest, CopiesAreCutAndEndWithNul) {
     EXPECT_EQ(FixedTextLength(field), 0u);
     EXPECT_TRUE(CopyFixedText(field, u"abc"));
     EXPECT_EQ(FixedTextLength(field), 3u);
+    // A cut never leaves half of a surrogate pair behind.
+    EXPECT_FALSE(CopyFixedText(field, u"ab\U0001F600"));
+    EXPECT_EQ(std::u16string(FixedTextView(field)), u"ab");
+    EXPECT_EQ(field[2], 0);
+    EXPECT_EQ(field[3], 0);
 }
 
 } // namespace
