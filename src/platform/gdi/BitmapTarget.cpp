@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gdi/DevicePath.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
@@ -122,15 +123,6 @@ void ApplyStroke(cairo_t* cr, const PenSpec& pen) {
     }
 }
 
-cairo_matrix_t DeviceMatrix(const DcState& s, double offset) {
-    const XFORM& w = s.world;
-    cairo_matrix_t m;
-    cairo_matrix_init(&m, w.eM11, w.eM12, w.eM21, w.eM22,
-                      w.eDx - s.windowOrg.x + s.viewportOrg.x + offset,
-                      w.eDy - s.windowOrg.y + s.viewportOrg.y + offset);
-    return m;
-}
-
 int ClampToInt(double v) {
     if (!(v == v)) {
         return 0;
@@ -159,23 +151,6 @@ struct DeviceBox {
         y1 = std::max(y1, p.y);
     }
 };
-
-DeviceBox BoxOfPoints(const DcState& s, const POINT* points, size_t count) {
-    DeviceBox box;
-    for (size_t i = 0; i < count; ++i) {
-        box.Add(ToDevice(s, points[i].x, points[i].y));
-    }
-    return box;
-}
-
-DeviceBox BoxOfRect(const DcState& s, double l, double t, double r, double b) {
-    DeviceBox box;
-    box.Add(ToDevice(s, l, t));
-    box.Add(ToDevice(s, r, t));
-    box.Add(ToDevice(s, r, b));
-    box.Add(ToDevice(s, l, b));
-    return box;
-}
 
 MaskBox ToMaskBox(const DeviceBox& box, double margin) {
     if (!(box.x0 <= box.x1) || !(box.y0 <= box.y1)) {
@@ -207,53 +182,6 @@ void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPat
     if (!moved && !pts.empty()) {
         mask.SetPixel(pts[0].x, pts[0].y);
     }
-}
-
-void RectanglePath(cairo_t* cr, double l, double t, double r, double b) {
-    cairo_move_to(cr, l, t);
-    cairo_line_to(cr, r, t);
-    cairo_line_to(cr, r, b);
-    cairo_line_to(cr, l, b);
-    cairo_close_path(cr);
-}
-
-void EllipsePath(cairo_t* cr, double l, double t, double r, double b) {
-    const double rx = (r - l) / 2.0;
-    const double ry = (b - t) / 2.0;
-    if (rx <= 0.0 || ry <= 0.0) {
-        cairo_move_to(cr, l, t);
-        cairo_line_to(cr, r, b);
-        return;
-    }
-    cairo_save(cr);
-    cairo_translate(cr, l + rx, t + ry);
-    cairo_scale(cr, rx, ry);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0.0, 0.0, 1.0, 0.0, 2.0 * M_PI);
-    cairo_close_path(cr);
-    cairo_restore(cr);
-}
-
-void RoundRectPath(cairo_t* cr, double l, double t, double r, double b, double w, double h) {
-    const double rx = std::min(std::fabs(w) / 2.0, (r - l) / 2.0);
-    const double ry = std::min(std::fabs(h) / 2.0, (b - t) / 2.0);
-    if (rx <= 0.0 || ry <= 0.0) {
-        RectanglePath(cr, l, t, r, b);
-        return;
-    }
-    auto corner = [cr, rx, ry](double cx, double cy, double from) {
-        cairo_save(cr);
-        cairo_translate(cr, cx, cy);
-        cairo_scale(cr, rx, ry);
-        cairo_arc(cr, 0.0, 0.0, 1.0, from, from + M_PI / 2.0);
-        cairo_restore(cr);
-    };
-    cairo_new_sub_path(cr);
-    corner(r - rx, t + ry, -M_PI / 2.0);
-    corner(r - rx, b - ry, 0.0);
-    corner(l + rx, b - ry, M_PI / 2.0);
-    corner(l + rx, t + ry, M_PI);
-    cairo_close_path(cr);
 }
 
 // The corners of a Rectangle or Ellipse box: GDI leaves out the right and bottom edge unless a
@@ -319,7 +247,12 @@ Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
     return paint;
 }
 
-BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path, bool fill,
+MaskBox BitmapTarget::Guard(double margin) const {
+    const int m = ClampToInt(std::ceil(margin)) + 2;
+    return MaskBox{-m, -m, m_Surface.width + m, m_Surface.height + m};
+}
+
+BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
                               const std::function<void(CoverageMask&, int64_t&)>& thinOutline) {
     if (!Ready(dc)) {
         return FALSE;
@@ -329,9 +262,12 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path
     const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(s.brush);
     const bool doFill = fill && brush != nullptr && !brush->IsNull();
     DeviceBox dbox;
-    dbox.Add({box.x0, box.y0});
-    dbox.Add({box.x1, box.y1});
-    const MaskBox mbox = ToMaskBox(dbox, PenMargin(pen));
+    if (!path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1)) {
+        return TRUE;
+    }
+    const double margin = PenMargin(pen);
+    const MaskBox mbox = ToMaskBox(dbox, margin);
+    const MaskBox guard = Guard(margin);
 
     const bool doPen = !pen.null;
     if (doPen) {
@@ -340,8 +276,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path
             int64_t phase = 0;
             thinOutline(m_Pen, phase);
         } else if (cairo_t* cr = m_Pen.Cairo(false)) {
-            path(cr, 0.5);
-            cairo_identity_matrix(cr);
+            EmitPath(cr, path, guard, 0.5);
             ApplyStroke(cr, pen);
             cairo_stroke(cr);
         }
@@ -349,8 +284,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path
     if (doFill) {
         m_Fill.Begin(mbox);
         if (cairo_t* cr = m_Fill.Cairo(false)) {
-            path(cr, 0.0);
-            cairo_identity_matrix(cr);
+            EmitPath(cr, path, guard, 0.0);
             cairo_set_fill_rule(cr, s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
                                                               : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr);
@@ -365,12 +299,12 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Box& box, const PathBuilder& path
 }
 
 BOOL BitmapTarget::Polyline(GdiDc& dc, const POINT* points, size_t count) {
-    return PolyPolyline(dc, points, nullptr, count);
+    const DWORD counts[1] = {static_cast<DWORD>(count)};
+    return PolyPolyline(dc, points, counts, 1);
 }
 
 BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
                                 size_t figures) {
-    // counts null: one polyline of `figures` points.
     if (!Ready(dc)) {
         return FALSE;
     }
@@ -379,41 +313,32 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
     if (pen.null) {
         return TRUE;
     }
-    const size_t total = counts == nullptr ? figures : 0;
-    size_t all = total;
-    if (counts != nullptr) {
-        for (size_t f = 0; f < figures; ++f) {
-            all += counts[f];
-        }
+    DevicePath path;
+    size_t at = 0;
+    for (size_t f = 0; f < figures; ++f) {
+        AddPointsPath(path, s, points + at, counts[f], false);
+        at += counts[f];
     }
-    m_Pen.Begin(ToMaskBox(BoxOfPoints(s, points, all), PenMargin(pen)));
-    const size_t lines = counts == nullptr ? 1 : figures;
+    DeviceBox dbox;
+    if (!path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1)) {
+        return TRUE;
+    }
+    const double margin = PenMargin(pen);
+    m_Pen.Begin(ToMaskBox(dbox, margin));
     if (pen.thin) {
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
-        size_t at = 0;
-        for (size_t f = 0; f < lines; ++f) {
-            const size_t n = counts == nullptr ? total : counts[f];
+        at = 0;
+        for (size_t f = 0; f < figures; ++f) {
             int64_t phase = 0;
-            for (size_t i = 0; i + 1 < n; ++i) {
+            for (size_t i = 0; i + 1 < counts[f]; ++i) {
                 const POINT a = DevicePixel(s, points[at + i]);
                 const POINT b = DevicePixel(s, points[at + i + 1]);
                 m_Pen.ThinLine(a.x, a.y, b.x, b.y, dash, phase);
             }
-            at += n;
+            at += counts[f];
         }
     } else if (cairo_t* cr = m_Pen.Cairo(false)) {
-        const cairo_matrix_t m = DeviceMatrix(s, 0.5);
-        cairo_set_matrix(cr, &m);
-        size_t at = 0;
-        for (size_t f = 0; f < lines; ++f) {
-            const size_t n = counts == nullptr ? total : counts[f];
-            for (size_t i = 0; i < n; ++i) {
-                const POINT& p = points[at + i];
-                (i == 0 ? cairo_move_to : cairo_line_to)(cr, p.x, p.y);
-            }
-            at += n;
-        }
-        cairo_identity_matrix(cr);
+        EmitPath(cr, path, Guard(margin), 0.5);
         ApplyStroke(cr, pen);
         cairo_stroke(cr);
     }
@@ -423,51 +348,36 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
 
 BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) {
     const DcState& s = dc.State();
-    size_t all = 0;
+    DevicePath path;
+    size_t at = 0;
     for (size_t f = 0; f < figures; ++f) {
-        all += static_cast<size_t>(counts[f]);
+        const size_t n = static_cast<size_t>(counts[f]);
+        AddPointsPath(path, s, points + at, n, true);
+        at += n;
     }
-    const DeviceBox dbox = BoxOfPoints(s, points, all);
-    auto path = [&](cairo_t* cr, double offset) {
-        const cairo_matrix_t m = DeviceMatrix(s, offset);
-        cairo_set_matrix(cr, &m);
-        size_t at = 0;
-        for (size_t f = 0; f < figures; ++f) {
-            const size_t n = static_cast<size_t>(counts[f]);
-            for (size_t i = 0; i < n; ++i) {
-                (i == 0 ? cairo_move_to : cairo_line_to)(cr, points[at + i].x, points[at + i].y);
-            }
-            cairo_close_path(cr);
-            at += n;
-        }
-    };
     auto thin = [&](CoverageMask& mask, int64_t& phase) {
         const PenSpec pen = ResolvePen(s);
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
         std::vector<POINT> pts;
-        size_t at = 0;
+        size_t first = 0;
         for (size_t f = 0; f < figures; ++f) {
             const size_t n = static_cast<size_t>(counts[f]);
             pts.clear();
             for (size_t i = 0; i < n; ++i) {
-                pts.push_back(DevicePixel(s, points[at + i]));
+                pts.push_back(DevicePixel(s, points[first + i]));
             }
             ThinClosed(mask, pts, dash, phase);
-            at += n;
+            first += n;
         }
     };
-    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, thin);
+    return DrawFigure(dc, path, true, thin);
 }
 
 BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
     const DcState& s = dc.State();
     const FigureBox f = FigureBoxOf(s, rect);
-    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
-    auto path = [&](cairo_t* cr, double offset) {
-        const cairo_matrix_t m = DeviceMatrix(s, offset);
-        cairo_set_matrix(cr, &m);
-        RectanglePath(cr, f.l, f.t, f.r, f.b);
-    };
+    DevicePath path;
+    AddRectanglePath(path, s, f.l, f.t, f.r, f.b);
     auto thin = [&](CoverageMask& mask, int64_t& phase) {
         const PenSpec pen = ResolvePen(s);
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
@@ -476,31 +386,23 @@ BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
         };
         ThinClosed(mask, {at(f.l, f.t), at(f.r, f.t), at(f.r, f.b), at(f.l, f.b)}, dash, phase);
     };
-    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, thin);
+    return DrawFigure(dc, path, true, thin);
 }
 
 BOOL BitmapTarget::Ellipse(GdiDc& dc, const RECT& rect) {
     const DcState& s = dc.State();
     const FigureBox f = FigureBoxOf(s, rect);
-    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
-    auto path = [&](cairo_t* cr, double offset) {
-        const cairo_matrix_t m = DeviceMatrix(s, offset);
-        cairo_set_matrix(cr, &m);
-        EllipsePath(cr, f.l, f.t, f.r, f.b);
-    };
-    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, nullptr);
+    DevicePath path;
+    AddEllipsePath(path, s, f.l, f.t, f.r, f.b);
+    return DrawFigure(dc, path, true, nullptr);
 }
 
 BOOL BitmapTarget::RoundRect(GdiDc& dc, const RECT& rect, int width, int height) {
     const DcState& s = dc.State();
     const FigureBox f = FigureBoxOf(s, rect);
-    const DeviceBox dbox = BoxOfRect(s, f.l, f.t, f.r, f.b);
-    auto path = [&](cairo_t* cr, double offset) {
-        const cairo_matrix_t m = DeviceMatrix(s, offset);
-        cairo_set_matrix(cr, &m);
-        RoundRectPath(cr, f.l, f.t, f.r, f.b, width, height);
-    };
-    return DrawFigure(dc, Box{dbox.x0, dbox.y0, dbox.x1, dbox.y1}, path, true, nullptr);
+    DevicePath path;
+    AddRoundRectPath(path, s, f.l, f.t, f.r, f.b, width, height);
+    return DrawFigure(dc, path, true, nullptr);
 }
 
 BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
@@ -522,12 +424,13 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
             std::memset(m_Fill.Row(y) + box.x0, 0xFF, static_cast<size_t>(box.x1 - box.x0));
         }
     } else {
-        m_Fill.Begin(ToMaskBox(BoxOfRect(s, l, t, r, b), 1.0));
+        DevicePath path;
+        AddRectanglePath(path, s, l, t, r, b);
+        DeviceBox dbox;
+        path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1);
+        m_Fill.Begin(ToMaskBox(dbox, 1.0));
         if (cairo_t* cr = m_Fill.Cairo(false)) {
-            const cairo_matrix_t m = DeviceMatrix(s, 0.0);
-            cairo_set_matrix(cr, &m);
-            RectanglePath(cr, l, t, r, b);
-            cairo_identity_matrix(cr);
+            EmitPath(cr, path, Guard(1.0), 0.0);
             cairo_fill(cr);
         }
     }

@@ -11,6 +11,8 @@
 
 struct DcState;
 
+struct DevicePath;
+
 class BitmapTarget : public DcTarget {
 public:
     BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
@@ -38,13 +40,11 @@ public:
     static Paint ColorPaint(const PixelSurface& s, COLORREF color);
 
 private:
-    using PathBuilder = std::function<void(cairo_t*, double offset)>;
-    struct Box {
-        double x0, y0, x1, y1;
-    };
+    // The box cairo may draw in: the bitmap with room for the pen around it.
+    MaskBox Guard(double margin) const;
     // A closed figure: the brush fills the path at pixel edges, the pen strokes it at pixel
     // centres; `thinOutline` gives the one-pixel outline as device polylines when the pen is thin.
-    BOOL DrawFigure(GdiDc& dc, const Box& deviceBox, const PathBuilder& path, bool fill,
+    BOOL DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
                     const std::function<void(CoverageMask&, int64_t&)>& thinOutline);
     bool Ready(GdiDc& dc);
 
