@@ -1,12 +1,40 @@
 #include "platform/gdi/Compositor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "platform/gdi/RasterOps.h"
 
 namespace {
+
+// The first x from `x` to `end` whose mask byte differs from the byte repeated in `fill` (0 or
+// 0xFF), looked for 32 bytes at a time: most of a figure's box is empty or fully covered.
+int SkipRun(const uint8_t* m, int x, int end, uint64_t fill) {
+    while (x + 32 <= end) {
+        uint64_t w[4];
+        std::memcpy(w, m + x, sizeof(w));
+        if (((w[0] ^ fill) | (w[1] ^ fill) | (w[2] ^ fill) | (w[3] ^ fill)) != 0) {
+            break;
+        }
+        x += 32;
+    }
+    while (x + 8 <= end) {
+        uint64_t w;
+        std::memcpy(&w, m + x, sizeof(w));
+        w ^= fill;
+        if (w != 0) {
+            // Bytes are read little-endian: the lowest set bit is in the first differing byte.
+            return x + (std::countr_zero(w) >> 3);
+        }
+        x += 8;
+    }
+    while (x < end && m[x] == static_cast<uint8_t>(fill)) {
+        ++x;
+    }
+    return x;
+}
 
 // Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`.
 template <class Span>
@@ -17,22 +45,15 @@ void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span spa
         const uint8_t* e = exclude != nullptr ? exclude->Row(y) : nullptr;
         int x = box.x0;
         while (x < box.x1) {
-            while (x + 8 <= box.x1) {
-                uint64_t word;
-                std::memcpy(&word, m + x, sizeof(word));
-                if (word != 0) {
-                    break;
-                }
-                x += 8;
-            }
+            x = SkipRun(m, x, box.x1, 0);
             if (x >= box.x1) {
                 break;
             }
-            if (m[x] == 0 || (e != nullptr && e[x] != 0)) {
+            if (e != nullptr && e[x] != 0) {
                 ++x;
                 continue;
             }
-            int end = x + 1;
+            int end = e == nullptr ? SkipRun(m, x + 1, box.x1, ~uint64_t{0}) : x + 1;
             while (end < box.x1 && m[end] != 0 && (e == nullptr || e[end] == 0)) {
                 ++end;
             }
@@ -53,6 +74,24 @@ void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageM
         const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask),
                               static_cast<uint8_t>(rop.xorMask >> 8),
                               static_cast<uint8_t>(rop.xorMask >> 16)};
+        if ((rop.andMask & 0xFFFFFF) == 0) {
+            // The pen replaces the pixel (R2_COPYPEN and the like): store four pixels at a time.
+            uint8_t four[12];
+            for (int i = 0; i < 12; ++i) {
+                four[i] = o[i % 3];
+            }
+            ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+                uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
+                int n = x1 - x0;
+                for (; n >= 4; n -= 4, p += 12) {
+                    std::memcpy(p, four, 12);
+                }
+                for (; n > 0; --n, p += 3) {
+                    std::memcpy(p, four, 3);
+                }
+            });
+            break;
+        }
         ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
             uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
             for (int x = x0; x < x1; ++x, p += 3) {

@@ -1,0 +1,203 @@
+// The drawing stand-in against cairo alone: 10,000 filled polygons of 20 vertices into a
+// 1920 by 1080 24-bit bitmap through Polygon, and the same paths filled by cairo into an image
+// surface; then the same outlines as one-pixel R2_NOTXORPEN polylines against cairo strokes.
+// The "ratio" counters give stand-in time over cairo time (goal: within 2).
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+namespace {
+
+struct Scene {
+    int width = 1920;
+    int height = 1080;
+    int polygons = 10000;
+    static constexpr int kVertices = 20;
+    std::vector<POINT> points; // polygons × kVertices
+    std::vector<COLORREF> colors;
+};
+
+const Scene& TheScene() {
+    static const Scene scene = [] {
+        Scene s;
+        const char* tiny = std::getenv("VELLMARK_BENCH_TINY");
+        if (tiny != nullptr && std::strcmp(tiny, "1") == 0) {
+            s.width = 64;
+            s.height = 48;
+            s.polygons = 20;
+        }
+        uint32_t seed = 12345;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+        };
+        for (int p = 0; p < s.polygons; ++p) {
+            const int cx = next(s.width);
+            const int cy = next(s.height);
+            const int r = 5 + next(s.width / 16 + 1);
+            for (int v = 0; v < Scene::kVertices; ++v) {
+                s.points.push_back(POINT{cx + next(2 * r + 1) - r, cy + next(2 * r + 1) - r});
+            }
+            s.colors.push_back(static_cast<COLORREF>(next(0x1000000)));
+        }
+        return s;
+    }();
+    return scene;
+}
+
+class GdiTarget {
+public:
+    explicit GdiTarget(const Scene& s) {
+        BITMAPINFO info{};
+        info.bmiHeader = {40, s.width, s.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        m_Dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_Old = SelectObject(m_Dc, m_Bitmap);
+    }
+    ~GdiTarget() {
+        SelectObject(m_Dc, m_Old);
+        DeleteDC(m_Dc);
+        DeleteObject(m_Bitmap);
+    }
+    HDC Dc() const { return m_Dc; }
+
+private:
+    HDC m_Dc;
+    HBITMAP m_Bitmap;
+    HGDIOBJ m_Old;
+};
+
+class CairoTarget {
+public:
+    explicit CairoTarget(const Scene& s)
+        : m_Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height)),
+          m_Cairo(cairo_create(m_Surface)) {
+        cairo_set_antialias(m_Cairo, CAIRO_ANTIALIAS_NONE);
+        cairo_set_line_width(m_Cairo, 1.0);
+    }
+    ~CairoTarget() {
+        cairo_destroy(m_Cairo);
+        cairo_surface_destroy(m_Surface);
+    }
+    cairo_t* Cairo() const { return m_Cairo; }
+
+private:
+    cairo_surface_t* m_Surface;
+    cairo_t* m_Cairo;
+};
+
+void GdiFill(const Scene& s, HDC dc) {
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    for (int p = 0; p < s.polygons; ++p) {
+        HBRUSH brush = CreateSolidBrush(s.colors[static_cast<size_t>(p)]);
+        HGDIOBJ old = SelectObject(dc, brush);
+        Polygon(dc, &s.points[static_cast<size_t>(p) * Scene::kVertices], Scene::kVertices);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+    }
+}
+
+void CairoPath(const Scene& s, cairo_t* cr, int p, double offset) {
+    const POINT* pts = &s.points[static_cast<size_t>(p) * Scene::kVertices];
+    cairo_move_to(cr, pts[0].x + offset, pts[0].y + offset);
+    for (int v = 1; v < Scene::kVertices; ++v) {
+        cairo_line_to(cr, pts[v].x + offset, pts[v].y + offset);
+    }
+}
+
+void CairoFill(const Scene& s, cairo_t* cr) {
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    for (int p = 0; p < s.polygons; ++p) {
+        const COLORREF c = s.colors[static_cast<size_t>(p)];
+        cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+        CairoPath(s, cr, p, 0.0);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+void GdiXorLines(const Scene& s, HDC dc) {
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    SetROP2(dc, R2_NOTXORPEN);
+    for (int p = 0; p < s.polygons; ++p) {
+        Polyline(dc, &s.points[static_cast<size_t>(p) * Scene::kVertices], Scene::kVertices);
+    }
+    SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+void CairoLines(const Scene& s, cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    for (int p = 0; p < s.polygons; ++p) {
+        CairoPath(s, cr, p, 0.5);
+        cairo_stroke(cr);
+    }
+}
+
+template <class F> double Seconds(F f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_GdiPolygonFill(benchmark::State& state) {
+    const Scene& s = TheScene();
+    GdiTarget target(s);
+    for (auto _ : state) {
+        GdiFill(s, target.Dc());
+    }
+    state.SetItemsProcessed(state.iterations() * s.polygons);
+}
+BENCHMARK(BM_GdiPolygonFill)->Unit(benchmark::kMillisecond);
+
+void BM_CairoPolygonFill(benchmark::State& state) {
+    const Scene& s = TheScene();
+    CairoTarget target(s);
+    for (auto _ : state) {
+        CairoFill(s, target.Cairo());
+    }
+    state.SetItemsProcessed(state.iterations() * s.polygons);
+}
+BENCHMARK(BM_CairoPolygonFill)->Unit(benchmark::kMillisecond);
+
+void BM_PolygonFillRatio(benchmark::State& state) {
+    const Scene& s = TheScene();
+    GdiTarget gdi(s);
+    CairoTarget cairo(s);
+    double gdiSeconds = 0.0;
+    double cairoSeconds = 0.0;
+    for (auto _ : state) {
+        gdiSeconds += Seconds([&] { GdiFill(s, gdi.Dc()); });
+        cairoSeconds += Seconds([&] { CairoFill(s, cairo.Cairo()); });
+    }
+    state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
+}
+BENCHMARK(BM_PolygonFillRatio)->Unit(benchmark::kMillisecond);
+
+void BM_XorLineRatio(benchmark::State& state) {
+    const Scene& s = TheScene();
+    GdiTarget gdi(s);
+    CairoTarget cairo(s);
+    double gdiSeconds = 0.0;
+    double cairoSeconds = 0.0;
+    for (auto _ : state) {
+        gdiSeconds += Seconds([&] { GdiXorLines(s, gdi.Dc()); });
+        cairoSeconds += Seconds([&] { CairoLines(s, cairo.Cairo()); });
+    }
+    state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
+}
+BENCHMARK(BM_XorLineRatio)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
