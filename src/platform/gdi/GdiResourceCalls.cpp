@@ -35,10 +35,13 @@ const uint8_t* CheckedRows(const uint8_t* block, size_t size, DibFormat& format)
     if (h.biCompression == BI_BITFIELDS && h.biSize == sizeof(BITMAPINFOHEADER)) {
         tableBytes += 12;
     }
-    if (h.biBitCount <= 8) {
-        const uint64_t max = uint64_t{1} << h.biBitCount;
-        tableBytes += 4 * ((h.biClrUsed == 0 || h.biClrUsed > max) ? max : h.biClrUsed);
+    // Up to 8 bits the table has biClrUsed entries (all 2^bits when 0); deeper bitmaps may carry
+    // an optional table of biClrUsed entries before their rows.
+    const uint64_t max = h.biBitCount <= 8 ? uint64_t{1} << h.biBitCount : 256;
+    if (h.biClrUsed > max) {
+        return nullptr;
     }
+    tableBytes += 4 * (h.biClrUsed != 0 ? h.biClrUsed : (h.biBitCount <= 8 ? max : 0));
     if (h.biSize + tableBytes > size) {
         return nullptr;
     }
