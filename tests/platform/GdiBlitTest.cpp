@@ -147,7 +147,9 @@ std::vector<BYTE> Info(LONG width, LONG height, WORD bits, std::vector<RGBQUAD> 
     BITMAPINFOHEADER h{
         40, width, height, 1, bits, BI_RGB, 0, 0, 0, static_cast<DWORD>(table.size()), 0};
     std::memcpy(info.data(), &h, sizeof(h));
-    std::memcpy(info.data() + 40, table.data(), table.size() * 4);
+    if (!table.empty()) {
+        std::memcpy(info.data() + 40, table.data(), table.size() * 4);
+    }
     return info;
 }
 
