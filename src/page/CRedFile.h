@@ -1,0 +1,183 @@
+// The markup of one drawing page (or of one COM stream, or of one list of markup files): the page
+// geometry the host reports, the authors' markup sets with the one current author and the extra
+// author, saved views, settings, markup layers, file names and page flags, and the coordinate
+// services between stored page coordinates and device pixels.
+//
+// Stored coordinates are the host's page units with every axis whose direction is negative
+// mirrored against the page extent on that axis. The host's page transform component maps host
+// page units to device pixels; the page adds the mirroring and the page offset of the current
+// draw (EngineState::m_FileLeft, m_FileTop).
+#pragma once
+
+#include "element/ElementPage.h"
+#include "element/Point3D.h"
+#include "page/MarkupHeaderInfo.h"
+#include "page/MarkupLayer.h"
+#include "page/MarkupSettings.h"
+#include "page/SavedView.h"
+#include "platform/atl/CComPtr.h"
+#include "vellmark/ComTypes.h"
+#include "vellmark/PageServices.h"
+#include "vellmark/WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+VM_DEFINE_IIDOF(IPageContainer, IID_IPageContainer)
+VM_DEFINE_IIDOF(IPageDocument, IID_IPageDocument)
+VM_DEFINE_IIDOF(IPageProperties, IID_IPageProperties)
+VM_DEFINE_IIDOF(IPageTransform, IID_IPageTransform)
+
+struct EngineState;
+class CRedElement;
+class CRedUser;
+
+class CRedFile : public ElementPage {
+public:
+    static constexpr int kMaxUsers = 1000;
+    static constexpr int kMaxViews = 100;
+    static constexpr int kMaxStoredViews = 99; // AddSavedView refuses at this many
+    static constexpr int kMaxLayers = 1000;
+    static constexpr size_t kPathSize = 2048;
+    static constexpr size_t kNameSize = 256;
+    static constexpr size_t kFilterNameSize = 260;
+
+    // Zeroes every table and flag, sets the defaults, creates the page's transform component by
+    // class identifier and, unless the engine shares one surface, the page's back buffer.
+    explicit CRedFile(EngineState* owner);
+    virtual ~CRedFile();
+    CRedFile(const CRedFile&) = delete;
+    CRedFile& operator=(const CRedFile&) = delete;
+
+    // Authors. AddUser: 0 at 1000 authors or when the author cannot be made, else 1 (the new
+    // author is current). DeleteUser ignores an index outside the table.
+    int AddUser(const char16_t* name);
+    void DeleteUser(uint16_t index);
+    void CreateExtraUser(const char16_t* name);
+    // The author at an index of the table, or null for an index outside it.
+    CRedUser* GetUser(int index) const;
+    // The current author, or null when the page has none.
+    CRedUser* GetCurrentUser() const;
+    CRedUser* GetExtraUser() const { return m_pExtraUser.get(); }
+    // The order in which Draw hands the authors their turn: every author but the current one in
+    // index order, then the current author, then the extra author (later ones lie on top).
+    std::vector<CRedUser*> AuthorsInDrawOrder() const;
+
+    // Coordinate services.
+    void FileToDevice(Point3D& point) override;
+    void DeviceToFile(Point3D& point) override;
+    double LengthToDevice(double length) override;
+    double LengthToFile(double length) override;
+    void FlipY(Point3D& point) const;
+    int IsRotated();
+
+    // Page operations on the current author; nothing (or 0) without authors.
+    int Undo();
+    int Abort();
+    void DeleteEdit();
+    void PushEdit(BOOL back);
+    void PushByHandle(DWORD handle, BOOL back);
+    void DeleteElement(DWORD handle);
+    // Draws the other authors in index order, then the current author, then the extra author.
+    // 0 without authors, else 1.
+    int Draw(HDC hdc, COLORREF backColor, BOOL preDraw);
+
+    // Saved views; names compare without regard to case.
+    INT GetSavedViewCount() const { return m_ViewCount; }
+    HRESULT AddSavedView(const char16_t* name, INT layout, INT page, double scale, double rotation,
+                         double left, double top);
+    HRESULT GetSavedViewInfo(const char16_t* name, INT* layout, INT* page, double* scale,
+                             double* rotation, double* left, double* top, std::u16string* userName,
+                             SYSTEMTIME* timeSaved) const;
+    HRESULT GetSavedViewName(INT index, std::u16string* name) const;
+    HRESULT DeleteSavedView(const char16_t* name);
+
+    // Markup layers, bounds-checked: null for an index outside the table.
+    MarkupLayer* GetLayer(int index);
+
+    // Sets Ok2Save from the current author's element count.
+    void UpdateOk2Save();
+
+    // ElementPage: what the page's elements read of it.
+    const char16_t* GetPageName() const override { return m_PageName; }
+    const char16_t* GetLayoutName() const override { return m_LayoutName; }
+    COLORREF GetBackColor() const override { return m_BackColor; }
+    bool HasDepth() const override { return m_HasDepth != 0; }
+    INT GetDirectionX() const override { return m_DirectionX; }
+    INT GetDirectionY() const override { return m_DirectionY; }
+    double GetPageHeight() const override { return m_MediaMaxY - m_MediaMinY; }
+    bool IsLegacyComments() const override { return m_LegacyComments != 0; }
+    uint32_t& ElementHandleCounter() override { return m_NextHandle; }
+    int GetAuthorCount() const override;
+    int GetAuthorElementCount(int author) const override;
+    const CRedElement* GetAuthorElement(int author, int index) const override;
+
+    CComPtr<IPageContainer> m_pContainer;
+    CComPtr<IPageTransform> m_pTransform;
+    CComPtr<IStream> m_pStream;
+    char16_t m_StreamName[kPathSize] = {};
+    RECT m_PageRect = {};
+    Point3D m_ViewMin = {};
+    Point3D m_ViewMax = {};
+    uint32_t m_CullToView = 0;
+    HBITMAP m_hDib = nullptr;
+    uint8_t m_Loaded = 0;
+    uint32_t m_NextHandle = 0x10000000;
+    EngineState* m_pOwner = nullptr;
+    MarkupHeaderInfo m_Header;
+    SavedView m_Views[kMaxViews] = {};
+    MarkupSettings m_Settings;
+    MarkupLayer m_Layers[kMaxLayers] = {};
+    INT m_LayerCount = 0;
+    INT m_ViewCount = 0;
+    char16_t m_DrawingPath[kPathSize] = {};
+    char16_t m_MarkupPath[kPathSize] = {};
+    std::unique_ptr<std::u16string> m_pFileList; // ";"-separated list of OpenFileList
+    char16_t m_PageName[kNameSize] = {};
+    char16_t m_LayoutName[kNameSize] = {};
+    char16_t m_FilterName[kFilterNameSize] = {};
+    INT m_DocType = 0;
+    double m_OriginalScaling = 1.0;
+    double m_OriginalTranslationX = 0.0;
+    double m_OriginalTranslationY = 0.0;
+    double m_OriginalTranslationZ = 0.0;
+    uint32_t m_IsConsolidated = 0;
+    uint32_t m_HasDepth = 0;
+    INT m_LpiX = 0;
+    uint32_t m_LegacyComments = 0;
+    INT m_DirectionX = 0;
+    INT m_DirectionY = 0;
+    INT m_DirectionZ = 0;
+    double m_MediaMinX = 0.0;
+    double m_MediaMaxX = 0.0;
+    double m_MediaMinY = 0.0;
+    double m_MediaMaxY = 0.0;
+    double m_MediaMinZ = 0.0;
+    double m_MediaMaxZ = 0.0;
+    double m_ExtentX = 0.0;
+    double m_ExtentY = 0.0;
+    double m_ExtentZ = 0.0;
+    COLORREF m_BackColor = 0xFFFFFF;
+    SHORT m_UserCount = 0;
+    SHORT m_CurrentUser = 0;
+    std::unique_ptr<CRedUser> m_Users[kMaxUsers];
+    std::unique_ptr<CRedUser> m_KeptUsers[kMaxUsers];
+    std::unique_ptr<CRedUser> m_pExtraUser;
+    INT m_HitElement = -1;
+    INT m_HitUser = 0;
+    uint32_t m_OverLink = 0;
+    uint32_t Ok2Save = 0;
+    uint32_t RedlinesChanged = 0;
+    uint32_t Ok2Undo = 0;
+    SHORT m_ChosenSet = -1;
+    uint32_t OtherUsersChanged = 0;
+
+private:
+    void CreateTransform();
+    void CreateBackBuffer();
+    void FreeBackBuffer();
+    void UpdateViewBox();
+    int FindSavedView(const char16_t* name) const;
+};

@@ -1,0 +1,169 @@
+// One author's markup set on one page: the element list in drawing order (index 0 at the back),
+// name, source file and time stamp, the flags that show, hide or drop the set, the current
+// element, the selection with its frame and grips, and a one-level undo.
+//
+// Soft deletion: a deleted element stays in the list with its deleted mark and is stored again;
+// an element both deleted and made while the page is open (NoStamp set: "new") is removed for
+// good by PurgeDeletedNew before a delete, a change of drawing order and every write of the
+// author's elements.
+#pragma once
+
+#include "element/Point3D.h"
+#include "vellmark/WinTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct EngineState;
+class CRedElement;
+class CRedFile;
+class CRedDib;
+
+// An author's last undoable action; one level only.
+enum UndoAction : int32_t {
+    UNDO_NONE = 0,
+    UNDO_NEW = 1,    // removes the element the action made
+    UNDO_EDIT = 2,   // restores the current element from the undo copy
+    UNDO_MOVE = 3,   // moves the selection back from the last point to the press point
+    UNDO_DELETE = 4, // clears the deleted marks the delete set
+};
+
+// Results of CRedUser::HitTestFrame outside vertex editing.
+enum FrameHit : int {
+    FRAME_HIT_NONE = -1,
+    FRAME_HIT_EDIT_POINTS = 0, // corner 0 grip
+    FRAME_HIT_ROTATE = 1,      // corner 1 grip
+    FRAME_HIT_RESIZE = 2,      // corner 2 grip
+    FRAME_HIT_INSIDE = 4,
+    FRAME_HIT_LEADER = 5, // the leader end of a callout
+};
+
+class CRedUser {
+public:
+    static constexpr int kGrowStep = 1000;
+    // The count is 16-bit signed here and in the stored author block.
+    static constexpr int kMaxElements = 32767;
+    static constexpr size_t kNameSize = 100;
+    static constexpr size_t kPathSize = 2048;
+    // Grip and frame tolerance, in device units.
+    static constexpr double kGripTolerance = 8.0;
+
+    // file may be null for an author that belongs to no page (its elements then get no handles).
+    CRedUser(const char16_t* name, CRedFile* file, EngineState* owner);
+    virtual ~CRedUser();
+    CRedUser(const CRedUser&) = delete;
+    CRedUser& operator=(const CRedUser&) = delete;
+
+    // The element list. NewElement appends an element with the engine's current defaults and
+    // makes it current; 0 (and a null out) when memory runs out or the list holds 32767.
+    int NewElement();
+    int NewElement(CRedElement** element);
+    // Deletes the element at the index and closes the gap; with onlyIfNew nothing happens to an
+    // element read from a file. The current index becomes the last index (0 when empty).
+    void RemoveElement(int index, BOOL onlyIfNew);
+    void PurgeDeletedNew();
+    void PurgeDeleted();
+    int GetElementCount() const { return m_ElementCount; }
+    // Bounds-checked: null for an index outside the list.
+    CRedElement* GetElement(int index) const;
+    CRedElement* GetCurrentElement() const { return GetElement(m_Current); }
+    // The first element with the handle, or null / -1.
+    CRedElement* FindElement(uint32_t handle) const;
+    int FindElementIndex(uint32_t handle) const;
+
+    // Captions: elements whose Associated handle is another element's Handle.
+    CRedElement* FindAttached(uint32_t handle) const;
+    void DeleteAttached(const CRedElement* element);
+    // True when some selected element carries the Associated handle of this one.
+    bool IsAttachedToSelected(const CRedElement& element) const;
+
+    // Soft deletion and drawing order.
+    void DeleteEdit();
+    void DeleteElement(uint32_t handle);
+    void PushEdit(BOOL back);
+    void PushByHandle(uint32_t handle, BOOL back);
+
+    // Selection.
+    HRESULT SelectElement(uint32_t handle);
+    int SelectInRect(HDC hdc, Point3D point);
+    int UpdateSelectionFrame();
+    int HitTestFrame(Point3D point);
+    void EraseSelectionFrame(HDC hdc);
+    // Clears the selected and WasSelected marks of every element.
+    void ClearSelectionMarks();
+
+    // The two drawing passes; always 1.
+    int Draw(HDC hdc, BOOL preDraw);
+
+    int Undo();
+    int Abort();
+
+    EngineState* m_pOwner = nullptr;
+    CRedFile* m_pFile = nullptr;
+    SHORT m_MouseState = 0;
+    BOOL m_EditPoints = 0;
+    BOOL m_EditEnded = 0;
+    UndoAction m_UndoAction = UNDO_NONE;
+    INT m_EditPart = -1;
+    BOOL m_SingleSelection = 0;
+    std::unique_ptr<CRedDib> m_pSnapDib;
+    uint8_t m_SnapShown = 0;
+    INT m_SnapX = 0;
+    INT m_SnapY = 0;
+    Point3D m_LastPoint = {};
+    Point3D m_PressPoint = {};
+    INT m_PressAngle = 0;
+    BOOL m_GripEditPoints = 0;
+    BOOL m_GripRotate = 0;
+    BOOL m_GripResize = 0;
+    BOOL m_CurrentMark = 0;
+    char16_t m_Name[kNameSize] = {};
+    char16_t m_SourcePath[kPathSize] = {};
+    SYSTEMTIME m_TimeStamp = {}; // UTC
+    BOOL m_Enabled = 1;
+    BOOL m_DeleteFlag = 0;
+    BOOL m_OwnFile = 0;
+    SHORT m_ElementCount = 0;
+    SHORT m_Current = 0;
+    Point3D m_EndPoint = {};
+    // Owned; always m_ElementCount entries, none null.
+    std::vector<std::unique_ptr<CRedElement>> m_ppElements;
+    INT m_Capacity = 0;
+    std::unique_ptr<CRedElement> m_pFrame;
+    std::unique_ptr<CRedElement> m_pUndoCopy;
+    std::unique_ptr<CRedElement> m_pEditCopy;
+    std::unique_ptr<CRedElement> m_pAttachedCopy;
+    // The element the last NewElement made while it is still in the list: the only one Undo of
+    // UNDO_NEW may remove. Cleared when that element leaves the list.
+    CRedElement* m_pUndoNew = nullptr;
+
+private:
+    // The element drawer's modes as the author uses them.
+    static constexpr int kDrawExtents = 0;
+    static constexpr int kDrawNormal = 1;
+    static constexpr int kDrawMarkers = 3;
+    static constexpr int kDrawGrips = 4;
+
+    // One element through the element drawer; for kDrawExtents nonzero when the element is
+    // shown (not culled).
+    int DrawElement(CRedElement& element, HDC hdc, int mode);
+    std::unique_ptr<CRedElement> MakeElement();
+    void SelectOne(int index);
+    void ApplyGripTable(CRedElement& element);
+    void MoveSelectionBack();
+    void MoveToEnd(int index, BOOL back);
+    double FrameTolerance();
+    bool IsNear(Point3D a, Point3D b, double tolerance) const;
+    int HitTestFrameCorners(Point3D point, double tolerance);
+    int HitTestVertices(Point3D point, double tolerance);
+    bool IsNearLabel(const CRedElement& element, Point3D point);
+    void RaiseDeleteElement(uint32_t handle);
+    void RaisePickElement(uint32_t handle);
+};
+
+// Move the page image between a device context and the engine's back buffer (the memory device
+// context EngineState::m_hMemDC). The box is min x, y, z and max x, y, z; x and y are cut to whole
+// pixels.
+void CopyDcToBackBuffer(EngineState* owner, HDC hdc, const Point3D box[2]);
+void CopyBackBufferToDc(EngineState* owner, HDC hdc, INT x, INT y);

@@ -1,0 +1,102 @@
+// The author's two drawing passes and the copies of the page image between a device context and
+// the engine's back buffer.
+#include "element/CRedElement.h"
+#include "engine/EngineState.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
+#include "platform/gdi/Gdi.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A box corner as a whole pixel, cut toward zero; what no pixel can be becomes 0.
+INT ToPixel(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    const double cut = std::trunc(v);
+    if (cut <= double(std::numeric_limits<INT>::min()))
+        return std::numeric_limits<INT>::min();
+    if (cut >= double(std::numeric_limits<INT>::max()))
+        return std::numeric_limits<INT>::max();
+    return static_cast<INT>(cut);
+}
+
+} // namespace
+
+void CopyDcToBackBuffer(EngineState* owner, HDC hdc, const Point3D box[2]) {
+    if (owner == nullptr || owner->m_hMemDC == nullptr || box == nullptr)
+        return;
+    const INT x0 = ToPixel(box[0].x);
+    const INT y0 = ToPixel(box[0].y);
+    const int64_t w = int64_t(ToPixel(box[1].x)) - x0;
+    const int64_t h = int64_t(ToPixel(box[1].y)) - y0;
+    if (w <= 0 || h <= 0 || w > std::numeric_limits<INT>::max() ||
+        h > std::numeric_limits<INT>::max())
+        return;
+    BitBlt(owner->m_hMemDC, 0, 0, INT(w), INT(h), hdc, x0, y0, SRCCOPY);
+}
+
+void CopyBackBufferToDc(EngineState* owner, HDC hdc, INT x, INT y) {
+    if (owner == nullptr || owner->m_hMemDC == nullptr)
+        return;
+    BitBlt(hdc, 0, 0, owner->m_ScreenWidth, owner->m_ScreenHeight, owner->m_hMemDC, x, y, SRCCOPY);
+}
+
+// The element drawer is not part of the engine yet. Until it is, nothing is drawn, and the
+// extents pass answers from what the element already holds: deleted and hidden elements, and
+// elements of a hidden author, are culled; a frame takes its box as its extents.
+int CRedUser::DrawElement(CRedElement& element, HDC, int mode) {
+    if (mode != kDrawExtents)
+        return 1;
+    if (element.Type == ELEMENT_SELECTION_FRAME) {
+        element.Extents[0].x = std::fmin(element.Box[0].x, element.Box[1].x);
+        element.Extents[0].y = std::fmin(element.Box[0].y, element.Box[1].y);
+        element.Extents[1].x = std::fmax(element.Box[0].x, element.Box[1].x);
+        element.Extents[1].y = std::fmax(element.Box[0].y, element.Box[1].y);
+        element.LabelAnchor.x = (element.Extents[0].x + element.Extents[1].x) / 2;
+        element.LabelAnchor.y = (element.Extents[0].y + element.Extents[1].y) / 2;
+        return 1;
+    }
+    if (element.IsDeleted != 0 || element.Hidden != 0 || !m_Enabled)
+        return 0;
+    return 1;
+}
+
+int CRedUser::Draw(HDC hdc, BOOL preDraw) {
+    if (m_ElementCount <= 0)
+        return 1;
+    if (preDraw) {
+        for (const auto& element : m_ppElements)
+            if (element->Selected == 0 && !IsAttachedToSelected(*element))
+                DrawElement(*element, hdc, kDrawNormal);
+        return 1;
+    }
+    EngineState* s = m_pOwner;
+    const bool creating = s != nullptr && s->m_CreatingElement;
+    const bool selected = s != nullptr && s->m_ElementSelected;
+    if (s != nullptr && !s->m_DibIsUpdated && (creating || selected)) {
+        const Point3D view[2] = {{0.0, 0.0, 0.0},
+                                 {double(s->m_ScreenWidth), double(s->m_ScreenHeight), 0.0}};
+        CopyDcToBackBuffer(s, hdc, view);
+    }
+    const int mode = (m_MouseState == 2 && m_EditPoints) ? kDrawGrips : kDrawNormal;
+    for (const auto& element : m_ppElements) {
+        if (element->Selected == 0 && !IsAttachedToSelected(*element))
+            continue;
+        if (creating && element->Selected != 0)
+            CopyBackBufferToDc(s, hdc, s->m_BackBufferX, s->m_BackBufferY);
+        DrawElement(*element, hdc, mode);
+    }
+    if (selected && m_MouseState == 2 && !m_EditPoints && m_pFrame) {
+        UpdateSelectionFrame();
+        DrawElement(*m_pFrame, hdc, kDrawMarkers);
+    }
+    return 1;
+}
+
+void CRedUser::EraseSelectionFrame(HDC hdc) {
+    if (m_pOwner != nullptr)
+        CopyBackBufferToDc(m_pOwner, hdc, m_pOwner->m_BackBufferX, m_pOwner->m_BackBufferY);
+}
