@@ -76,6 +76,9 @@ void CRedUser::SelectOne(int index) {
     m_pAttachedCopy->FreeGeometry();
     m_pUndoCopy->CopyFrom(element);
     m_pEditCopy->CopyFrom(element);
+    // The copy remembers whose it is, so that Undo restores that element even when another one
+    // has become current since.
+    m_pUndoCopy->Handle = element.Handle;
     if (element.HasAttached != 0)
         if (const CRedElement* attached = FindAttached(element.Handle))
             m_pAttachedCopy->CopyFrom(*attached);
