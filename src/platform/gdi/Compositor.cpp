@@ -165,6 +165,23 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
         return;
     }
     const int alpha = static_cast<int>(std::lround(std::min(opacity, 1.0) * 256.0));
+    auto mix = [](int s, int dst, int a) { return (s * a + dst * (255 - a) + 127) / 255; };
+    if (target.bitCount == 24 || (target.bitCount == 32 && !target.bitfields)) {
+        // Blue, green and red bytes in place; a 32-bit pixel keeps its fourth byte.
+        const int bytes = target.bitCount / 8;
+        const int src[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
+        ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
+            const uint8_t* m = mask.Row(y);
+            uint8_t* p = target.Row(y) + static_cast<ptrdiff_t>(x0) * bytes;
+            for (int x = x0; x < x1; ++x, p += bytes) {
+                const int a = (m[x] * alpha + 128) >> 8;
+                for (int c = 0; c < 3; ++c) {
+                    p[c] = static_cast<uint8_t>(mix(src[c], p[c], a));
+                }
+            }
+        });
+        return;
+    }
     const uint32_t keep = ~PixelValueMask(target);
     ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
         const uint8_t* m = mask.Row(y);
@@ -172,10 +189,9 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
             const int a = (m[x] * alpha + 128) >> 8; // 0 to 255
             const uint32_t v = ReadPixel(target, x, y);
             const COLORREF d = PixelToColor(target, v);
-            auto mix = [a](int s, int dst) { return (s * a + dst * (255 - a) + 127) / 255; };
             const COLORREF c =
-                RGB(mix(GetRValue(color), GetRValue(d)), mix(GetGValue(color), GetGValue(d)),
-                    mix(GetBValue(color), GetBValue(d)));
+                RGB(mix(GetRValue(color), GetRValue(d), a), mix(GetGValue(color), GetGValue(d), a),
+                    mix(GetBValue(color), GetBValue(d), a));
             WritePixel(target, x, y, (v & keep) | (ColorToPixel(target, c) & ~keep));
         }
     });
