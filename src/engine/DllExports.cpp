@@ -1,6 +1,35 @@
 // The entry points a host finds in libvellmark.so.
-#include "vellmark/ComTypes.h"
+#include "engine/Module.h"
+#include "platform/atl/Utf.h"
 
-extern "C" {
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_OK; }
+#include <dlfcn.h>
+#include <string>
+
+#define VELLMARK_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+// The path of this library, for the server key (a host may have loaded it from anywhere).
+std::u16string LibraryPath() {
+    Dl_info info = {};
+    if (!dladdr(reinterpret_cast<void*>(&LibraryPath), &info) || !info.dli_fname)
+        return {};
+    return Utf8ToUtf16(info.dli_fname);
+}
+} // namespace
+
+VELLMARK_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+    return ModuleGetClassObject(rclsid, riid, ppv);
+}
+
+VELLMARK_EXPORT HRESULT DllCanUnloadNow() {
+    return ModuleCanUnloadNow();
+}
+
+VELLMARK_EXPORT HRESULT DllRegisterServer() {
+    std::u16string path = LibraryPath();
+    return ModuleRegisterServer(path.empty() ? nullptr : path.c_str());
+}
+
+VELLMARK_EXPORT HRESULT DllUnregisterServer() {
+    return ModuleUnregisterServer();
 }

@@ -1,0 +1,14 @@
+// Small helpers for the values IKvRed members hand back to the host.
+#pragma once
+
+#include "platform/com/OleAuto.h"
+
+#include <string_view>
+
+// A new BSTR with the text in *out; E_POINTER without out, E_OUTOFMEMORY when it cannot be had.
+inline HRESULT NewBstr(std::u16string_view text, BSTR* out) {
+    if (!out)
+        return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}

@@ -1,0 +1,17 @@
+// IKvRed members: command lines.
+#include "engine/CKvRed.h"
+
+#include "element/FixedText.h"
+#include "engine/InterfaceResults.h"
+
+HRESULT CKvRed::GenericCmd(BSTR CommandLine, LONG* Result) {
+    (void)CommandLine;
+    (void)Result;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::GenericCmdString(BSTR CommandLine, BSTR* Result) {
+    (void)CommandLine;
+    (void)Result;
+    return E_NOTIMPL;
+}

@@ -1,0 +1,215 @@
+// IKvRed members: drawing, display modes and mouse input.
+#include "engine/CKvRed.h"
+
+#include "element/FixedText.h"
+#include "engine/InterfaceResults.h"
+
+HRESULT CKvRed::CreateDib(LONG w, LONG h) {
+    (void)w;
+    (void)h;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::OnDraw(BSTR FileName, LONG hDC, LONG BgrCol, LONG bPre, LONG FileL, LONG FileT,
+                       IDispatch* pDescriptor) {
+    (void)FileName;
+    (void)hDC;
+    (void)BgrCol;
+    (void)bPre;
+    (void)FileL;
+    (void)FileT;
+    (void)pDescriptor;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::OnMouse(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, LONG x, LONG y,
+                        LONG z, LONG* refresh, LONG* status, SHORT* action) {
+    (void)FileName;
+    (void)hDC;
+    (void)Key;
+    (void)LBut;
+    (void)RBut;
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)refresh;
+    (void)status;
+    (void)action;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::Snap(LONG hDC, LONG bShow, SHORT nType, LONG lColor, LONG nX, LONG nY) {
+    (void)hDC;
+    (void)bShow;
+    (void)nType;
+    (void)lColor;
+    (void)nX;
+    (void)nY;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::put_ScreenRelative(LONG newVal) {
+    m_State.m_ScreenRelative = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::get_DibDC(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    m_State.m_LastError = 0;
+    *pVal = static_cast<LONG>(HandleValue(m_State.m_hMemDC));
+    return S_OK;
+}
+
+HRESULT CKvRed::put_DibIsUpdated(LONG newVal) {
+    m_State.m_DibIsUpdated = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::OnWorldMouse(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, LONG x,
+                             LONG y, LONG z, LONG* refresh, LONG* status, SHORT* action) {
+    (void)FileName;
+    (void)hDC;
+    (void)Key;
+    (void)LBut;
+    (void)RBut;
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)refresh;
+    (void)status;
+    (void)action;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::SetDescriptor(BSTR FileName, IDispatch* pDescriptor) {
+    (void)FileName;
+    (void)pDescriptor;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::get_AllowRotatedText(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = m_State.m_AllowRotatedText;
+    return S_OK;
+}
+
+HRESULT CKvRed::put_AllowRotatedText(LONG newVal) {
+    m_State.m_AllowRotatedText = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::get_ShowMeasureText(LONG handle, LONG* pVal) {
+    (void)handle;
+    (void)pVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::put_ShowMeasureText(LONG handle, LONG newVal) {
+    (void)handle;
+    (void)newVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::get_EditPointsMode(LONG* pVal) {
+    (void)pVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::put_EditPointsMode(LONG newVal) {
+    (void)newVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::get_HideMeasureText(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = m_State.m_HideMeasureText;
+    return S_OK;
+}
+
+HRESULT CKvRed::put_HideMeasureText(LONG newVal) {
+    m_State.m_HideMeasureText = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::get_Monochrome(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = m_State.m_Monochrome;
+    return S_OK;
+}
+
+HRESULT CKvRed::put_Monochrome(LONG newVal) {
+    m_State.m_Monochrome = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::get_MonoColor(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = static_cast<LONG>(m_State.m_MonoColor);
+    return S_OK;
+}
+
+HRESULT CKvRed::put_MonoColor(LONG newVal) {
+    m_State.m_MonoColor = static_cast<COLORREF>(newVal);
+    return S_OK;
+}
+
+HRESULT CKvRed::get_OrthoMode(LONG* pVal) {
+    (void)pVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::put_OrthoMode(LONG newVal) {
+    (void)newVal;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::SetBackImageSize(ULONG dwW, ULONG dwH) {
+    (void)dwW;
+    (void)dwH;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::get_EnableDirect2D(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = m_State.m_EnableDirect2D;
+    return S_OK;
+}
+
+HRESULT CKvRed::put_EnableDirect2D(LONG newVal) {
+    m_State.m_EnableDirect2D = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::get_Enable360Mode(LONG* pVal) {
+    if (!pVal)
+        return E_POINTER;
+    *pVal = m_State.m_Enable360Mode;
+    return S_OK;
+}
+
+HRESULT CKvRed::put_Enable360Mode(LONG newVal) {
+    m_State.m_Enable360Mode = newVal;
+    return S_OK;
+}
+
+HRESULT CKvRed::OnWorldMouse2(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, DOUBLE x,
+                              DOUBLE y, DOUBLE z, LONG* refresh, LONG* status, SHORT* action) {
+    (void)FileName;
+    (void)hDC;
+    (void)Key;
+    (void)LBut;
+    (void)RBut;
+    (void)x;
+    (void)y;
+    (void)z;
+    (void)refresh;
+    (void)status;
+    (void)action;
+    return E_NOTIMPL;
+}

@@ -1,0 +1,19 @@
+// IKvRed members: element data and picture data records.
+#include "engine/CKvRed.h"
+
+#include "element/FixedText.h"
+#include "engine/InterfaceResults.h"
+
+HRESULT CKvRed::GetElementData(LONG handle, VARIANT* pData) {
+    (void)handle;
+    (void)pData;
+    return E_NOTIMPL;
+}
+
+HRESULT CKvRed::GetElementImageData(LONG handle, VARIANT* pImageData, LONG bDIB, LONG bRotated) {
+    (void)handle;
+    (void)pImageData;
+    (void)bDIB;
+    (void)bRotated;
+    return E_NOTIMPL;
+}

@@ -1,4 +1,0 @@
-// Keeps the engine library non-empty until its first class lands.
-namespace vellmark {
-int EnginePlaceholder() { return 0; }
-} // namespace vellmark
