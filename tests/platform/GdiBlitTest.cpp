@@ -271,3 +271,35 @@ TEST(GdiBlitTest, PalettesHoldTheirEntries) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(GdiBlitTest, AlphaBlendWithPremultipliedAndConstantAlpha) {
+    GdiTestBitmap source(2, 1, 32);
+    // Pixel 0: red at half coverage, premultiplied (128, 0, 0, alpha 128); pixel 1 opaque blue.
+    const BYTE pixels[8] = {0, 0, 128, 128, 255, 0, 0, 255};
+    std::memcpy(source.Bits(), pixels, sizeof(pixels));
+    GdiTestBitmap to(2, 1, 24);
+    to.Fill(RGB(255, 255, 255));
+    BLENDFUNCTION perPixel{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(AlphaBlend(to.Dc(), 0, 0, 2, 1, source.Dc(), 0, 0, 2, 1, perPixel));
+    EXPECT_EQ(to.At(0, 0), RGB(255, 127, 127));
+    EXPECT_EQ(to.At(1, 0), RGB(0, 0, 255));
+
+    // Constant alpha alone: a 24-bit source at half strength over black.
+    GdiTestBitmap solid(1, 1, 24);
+    solid.Fill(RGB(200, 100, 0));
+    GdiTestBitmap black(1, 1, 24);
+    black.Fill(RGB(0, 0, 0));
+    BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+    ASSERT_TRUE(AlphaBlend(black.Dc(), 0, 0, 1, 1, solid.Dc(), 0, 0, 1, 1, half));
+    EXPECT_EQ(black.At(0, 0), RGB(100, 50, 0));
+
+    // A source box outside the source, or a negative size, is refused.
+    EXPECT_FALSE(AlphaBlend(to.Dc(), 0, 0, 2, 1, source.Dc(), 1, 0, 2, 1, perPixel));
+    EXPECT_FALSE(AlphaBlend(to.Dc(), 0, 0, -2, 1, source.Dc(), 0, 0, 2, 1, perPixel));
+    BLENDFUNCTION bad{1, 0, 255, 0};
+    EXPECT_FALSE(AlphaBlend(to.Dc(), 0, 0, 2, 1, source.Dc(), 0, 0, 2, 1, bad));
+}
+
+} // namespace

@@ -26,6 +26,8 @@ public:
     COLORREF GetPixel(GdiDc& dc, int x, int y) override;
     BOOL StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src, const BlitRect& from,
                     DWORD rop) override;
+    BOOL AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& src, const BlitRect& from,
+                    const BLENDFUNCTION& blend) override;
     BitmapTarget* Raster() override { return this; }
     const PixelSurface* SourcePixels(GdiDc& dc) override;
 

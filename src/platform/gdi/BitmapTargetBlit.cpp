@@ -241,3 +241,53 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     }
     return TRUE;
 }
+
+BOOL BitmapTarget::AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& src,
+                              const BlitRect& from, const BLENDFUNCTION& blend) {
+    GdiBitmap* bitmap = dc.SelectedBitmap();
+    if (bitmap == nullptr || src.surface == nullptr || !src.surface->Valid()) {
+        return FALSE;
+    }
+    const PixelSurface t = bitmap->Surface();
+    const PixelSurface& source = *src.surface;
+    if (!t.Valid() || source.bits == t.bits) {
+        return FALSE;
+    }
+    const DcState& s = dc.State();
+    const DevicePoint origin = ToDevice(s, dst.x, dst.y);
+    const Axis ax =
+        MakeAxis(static_cast<int64_t>(std::floor(origin.x + 0.5)), dst.width, from.x, from.width);
+    const Axis ay =
+        MakeAxis(static_cast<int64_t>(std::floor(origin.y + 0.5)), dst.height, from.y, from.height);
+    const int64_t x0 = std::max<int64_t>(ax.start, 0);
+    const int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
+    const int64_t y0 = std::max<int64_t>(ay.start, 0);
+    const int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0 && source.bitCount == 32;
+    const int constant = blend.SourceConstantAlpha;
+    const uint32_t keep = ~PixelValueMask(t);
+    for (int64_t y = y0; y < y1; ++y) {
+        const int sy = static_cast<int>(ay.Source(y - ay.start));
+        for (int64_t x = x0; x < x1; ++x) {
+            const int sx = static_cast<int>(ax.Source(x - ax.start));
+            const uint32_t sv = ReadPixel(source, sx, sy);
+            const COLORREF sc = PixelToColor(source, sv);
+            // Premultiplied source scaled by the constant alpha, then over the destination.
+            const int sa =
+                perPixel ? static_cast<int>((sv >> 24) & 0xFF) * constant / 255 : constant;
+            auto channel = [constant](int c) { return c * constant / 255; };
+            const int px = static_cast<int>(x);
+            const int py = static_cast<int>(y);
+            const uint32_t dv = ReadPixel(t, px, py);
+            const COLORREF dc0 = PixelToColor(t, dv);
+            auto over = [&](int sChannel, int dChannel) {
+                return std::min(255, channel(sChannel) + dChannel * (255 - sa) / 255);
+            };
+            const COLORREF out =
+                RGB(over(GetRValue(sc), GetRValue(dc0)), over(GetGValue(sc), GetGValue(dc0)),
+                    over(GetBValue(sc), GetBValue(dc0)));
+            WritePixel(t, px, py, (dv & keep) | (ColorToPixel(t, out) & ~keep));
+        }
+    }
+    return TRUE;
+}

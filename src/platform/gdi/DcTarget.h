@@ -44,6 +44,7 @@ enum class DcChange {
     CurrentPosition,
     Saved,
     Restored,
+    TextAlign, // for the text services
 };
 
 class DcTarget {
@@ -70,6 +71,12 @@ public:
     // operations that read none.
     virtual BOOL StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src,
                             const BlitRect& from, DWORD rop) = 0;
+
+    // Blends source pixels over the target (AlphaBlend); targets that cannot blend refuse.
+    virtual BOOL AlphaBlend(GdiDc& /*dc*/, const BlitRect& /*dst*/, const BlitSource& /*src*/,
+                            const BlitRect& /*from*/, const BLENDFUNCTION& /*blend*/) {
+        return FALSE;
+    }
 
     // Notices for recorders; a raster target needs none of them.
     virtual void StateChanged(GdiDc& /*dc*/, DcChange /*what*/) {}

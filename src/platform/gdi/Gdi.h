@@ -101,3 +101,9 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
 int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
                   int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi,
                   UINT iUsage, DWORD rop);
+
+// Blends source pixels over the destination: with AC_SRC_ALPHA a 32-bit source carries
+// premultiplied alpha in its fourth byte; the constant alpha scales the whole source. FALSE for
+// negative sizes or a source box outside the source bitmap.
+BOOL AlphaBlend(HDC hdcDest, int xoriginDest, int yoriginDest, int wDest, int hDest, HDC hdcSrc,
+                int xoriginSrc, int yoriginSrc, int wSrc, int hSrc, BLENDFUNCTION ftn);

@@ -14,6 +14,10 @@ public:
     BOOL FillRect(GdiDc&, const RECT&, COLORREF) override { return TRUE; }
     COLORREF SetPixel(GdiDc&, int, int, COLORREF color) override { return color; }
     COLORREF GetPixel(GdiDc&, int, int) override { return RGB(0, 0, 0); }
+    BOOL AlphaBlend(GdiDc&, const BlitRect&, const BlitSource&, const BlitRect&,
+                    const BLENDFUNCTION&) override {
+        return TRUE;
+    }
     BOOL StretchBlt(GdiDc&, const BlitRect&, const BlitSource*, const BlitRect&, DWORD) override {
         return TRUE;
     }
