@@ -24,7 +24,7 @@ TEST(BackBufferCopies, BoxOfTheContextGoesToTheBackBufferAndBack) {
     state.m_ScreenWidth = 32;
     state.m_ScreenHeight = 32;
     SetPixel(host.m_hMemDC, 5, 6, kRed);
-    SetPixel(host.m_hMemDC, 3, 3, kBlue); // outside the box
+    SetPixel(host.m_hMemDC, 3, 3, kBlue);                    // outside the box
     const Point3D box[2] = {{4.9, 5.2, 0}, {10.7, 12.0, 0}}; // cut to 4,5 .. 10,12
     CopyDcToBackBuffer(&state, host.m_hMemDC, box);
     EXPECT_EQ(GetPixel(back.m_hMemDC, 1, 1), kRed);
