@@ -30,7 +30,9 @@
 #include <vector>
 
 struct EngineState;
+class CRedIO;
 class CRedUser;
+class XmlNode;
 class ElementPage;
 struct IVBlock;
 struct IVBlockD;
@@ -112,6 +114,13 @@ public:
     static void RotatePoint(int angle, Point3D center, Point3D& point);
     static int16_t GetDragAngle(Point3D from, Point3D to);
     static void RotatePointRad(double angle, Point3D center, Point3D& point);
+
+    // Native XML record (CRedElementXml.cpp). SaveXML writes nothing for a deleted element.
+    // LoadXML fills a freshly made element from an "Entity" node: 1 when the whole record was
+    // taken, 0 when a part that could not be trusted (picture data, a points list that does not
+    // match its count, a text longer than its field) was left out or cut; the rest is read.
+    void SaveXML(CRedIO* stream);
+    int LoadXML(const XmlNode* node);
 
     // Export state.
     uint32_t ExportMode = 0;
