@@ -177,9 +177,15 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     const uint32_t valueMask = PixelValueMask(t);
 
     // Plain copies of one format at one size move whole rows.
-    if (code == 0xCC && convert.Same() && !blackSource && t.bitCount >= 8 && !ax.mirror &&
-        !ay.mirror && ax.length == ax.srcLength && ay.length == ay.srcLength) {
+    auto trueColour = [](const PixelSurface& p) {
+        return (p.bitCount == 24 || p.bitCount == 32) && !p.bitfields;
+    };
+    const bool same = convert.Same() && t.bitCount >= 8;
+    const bool bgr = !sourceMono && trueColour(source) && trueColour(t);
+    if (code == 0xCC && (same || bgr) && !blackSource && !ax.mirror && !ay.mirror &&
+        ax.length == ax.srcLength && ay.length == ay.srcLength) {
         const int bytes = t.bitCount / 8;
+        const int srcBytes = source.bitCount / 8;
         for (int64_t y = y0; y < y1; ++y) {
             const int64_t sy = ay.Source(y - ay.start);
             if (sy < 0 || sy >= source.height) {
@@ -198,9 +204,22 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
             if (a >= b) {
                 continue;
             }
-            std::memmove(t.Row(static_cast<int>(y)) + a * bytes,
-                         source.Row(static_cast<int>(sy)) + ax.Source(a - ax.start) * bytes,
-                         static_cast<size_t>((b - a) * bytes));
+            uint8_t* out = t.Row(static_cast<int>(y)) + a * bytes;
+            const uint8_t* in =
+                source.Row(static_cast<int>(sy)) + ax.Source(a - ax.start) * srcBytes;
+            if (same) {
+                std::memmove(out, in, static_cast<size_t>((b - a) * bytes));
+                continue;
+            }
+            // Between 24 and 32 bits: blue, green and red move; a 32-bit target gets 0 beside.
+            for (int64_t n = b - a; n > 0; --n, out += bytes, in += srcBytes) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                if (bytes == 4) {
+                    out[3] = 0;
+                }
+            }
         }
         return TRUE;
     }
