@@ -1,11 +1,14 @@
-// Feeds arbitrary text to the XML parser. The first byte chooses how the rest becomes UTF-16 and
-// which parse settings apply; the text lives in a buffer of exactly its length, with no NUL after
-// it, so any read past its end is caught. A parsed tree is also written back and parsed again.
+// Feeds arbitrary text to the XML parser. The first byte chooses how the rest becomes UTF-16 (one
+// unit per byte, UTF-16LE or UTF-8) and which parse settings apply; the text lives in a buffer of
+// exactly its length, with no NUL after it, so any read past its end is caught. A parsed tree is
+// also written back and parsed again.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/atl/Utf.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlNode.h"
 
@@ -49,7 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     size_t length;
     std::unique_ptr<char16_t[]> text;
-    if (mode & 0x01) {
+    if (mode & 0x80) {
+        // UTF-8, as markup files are read.
+        const std::u16string wide =
+            Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+        length = wide.size();
+        text = std::make_unique<char16_t[]>(length);
+        std::copy(wide.begin(), wide.end(), text.get());
+    } else if (mode & 0x01) {
         // Little-endian UTF-16 units.
         length = size / 2;
         text = std::make_unique<char16_t[]>(length);

@@ -25,3 +25,5 @@ public:
     std::u16string m_Value;
     XmlNode* m_pParent = nullptr; // the owning node, set when attached
 };
+
+static_assert(alignof(XmlAttribute) <= XML_POOL_ALIGN);

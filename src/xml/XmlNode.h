@@ -135,3 +135,5 @@ private:
                                 const char16_t* end, XmlParseOptions& options, size_t capacity,
                                 bool& done);
 };
+
+static_assert(alignof(XmlNode) <= XML_POOL_ALIGN);

@@ -16,8 +16,13 @@ namespace {
 constexpr char16_t kBackslash = u'\\';
 
 bool At(const char16_t* p, const char16_t* end, std::u16string_view marker) {
-    return p && static_cast<size_t>(end - p) >= marker.size() &&
-           std::u16string_view(p, marker.size()) == marker;
+    if (!p || static_cast<size_t>(end - p) < marker.size())
+        return false;
+    for (char16_t c : marker) {
+        if (*p++ != c)
+            return false;
+    }
+    return true;
 }
 
 bool AtNoCase(const char16_t* p, const char16_t* end, std::u16string_view marker) {
@@ -199,7 +204,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     const char16_t* nameEnd = FindIf(p + 1, end, EndsName);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    m_Name.assign(p + 1, nameEnd);
+    m_Name = std::u16string(p + 1, nameEnd);
 
     p = LoadAttributes(nameEnd, end, options);
     if (!p)
@@ -243,7 +248,9 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     }
     if (q == p)
         return q; // an empty run leaves the value as it was
-    if (!special && !options.m_TrimValue)
+    if (!special && !options.m_TrimValue && m_Value.empty())
+        m_Value = std::u16string(p, q);
+    else if (!special && !options.m_TrimValue)
         m_Value.assign(p, q);
     else if (XmlSetString(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
@@ -415,7 +422,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         }
         auto attr = std::make_unique<XmlAttribute>();
         attr->m_pParent = this;
-        attr->m_Name.assign(p, nameEnd);
+        attr->m_Name = std::u16string(p, nameEnd);
         XmlAttribute* a = attr.get();
         Append(m_Attributes, std::move(attr));
 

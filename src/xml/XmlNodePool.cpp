@@ -21,7 +21,7 @@
 namespace {
 
 constexpr size_t kBlockSize = 64 * 1024; // blocks are aligned to their size
-constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kAlign = XML_POOL_ALIGN;
 constexpr size_t kCachedBlocks = 64; // free blocks a thread keeps for its next tree
 
 // While a thread carves from a block, the block's count holds this bias less the records carved

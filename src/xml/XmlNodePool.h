@@ -6,5 +6,8 @@
 
 #include <cstddef>
 
+// Alignment of every record the pool hands out; the records it serves need no more.
+constexpr size_t XML_POOL_ALIGN = alignof(void*);
+
 void* XmlPoolAllocate(size_t size);
 void XmlPoolRelease(void* p) noexcept;

@@ -173,7 +173,10 @@ bool XmlSetString(const char16_t* start, const char16_t* end, std::u16string& ta
     if (end <= start)
         return false;
     if (escape == 0 || std::find(start, end, escape) == end) {
-        target.assign(start, end);
+        if (target.empty())
+            target = std::u16string(start, end); // cheaper than assigning into an empty string
+        else
+            target.assign(start, end);
         return true;
     }
     const size_t n = XmlUnescapedLength(escape, start, end);
