@@ -1,7 +1,15 @@
-// The element events the author raises to the host, through the engine object.
+// The element events the author raises to the host, through the engine object that owns the
+// engine state. An author made without an engine object raises nothing.
+#include "engine/CKvRed.h"
+#include "engine/EngineState.h"
 #include "page/CRedUser.h"
 
-// The engine object's connection point is not part of the engine yet; until it is, the events
-// have no sink to reach.
-void CRedUser::RaiseDeleteElement(uint32_t) {}
-void CRedUser::RaisePickElement(uint32_t) {}
+void CRedUser::RaiseDeleteElement(uint32_t handle) {
+    if (m_pOwner != nullptr && m_pOwner->m_pControl != nullptr)
+        m_pOwner->m_pControl->Events().DeleteElement(handle);
+}
+
+void CRedUser::RaisePickElement(uint32_t handle) {
+    if (m_pOwner != nullptr && m_pOwner->m_pControl != nullptr)
+        m_pOwner->m_pControl->Events().PickElement(handle);
+}

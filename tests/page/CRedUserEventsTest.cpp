@@ -1,0 +1,119 @@
+#include "element/CRedElement.h"
+#include "engine/CKvRed.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
+#include "platform/atl/CComPtr.h"
+#include "vellmark/KvRedDispIds.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Records (dispatch id, handle) of every event it receives.
+struct EventLog final : IDispatch {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
+            *ppv = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT* n) override {
+        *n = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
+                   UINT*) override {
+        const LONG handle = (p != nullptr && p->cArgs == 1) ? p->rgvarg[0].lVal : -1;
+        calls.emplace_back(id, static_cast<uint32_t>(handle));
+        return S_OK;
+    }
+    std::vector<std::pair<DISPID, uint32_t>> calls;
+    ULONG refs = 1;
+};
+
+// An engine object with a sink connected and one page of one author, Ann.
+class CRedUserEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&red.p)),
+                  S_OK);
+        CComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(red->QueryInterface(IID_IConnectionPointContainer,
+                                      reinterpret_cast<void**>(&container.p)),
+                  S_OK);
+        ASSERT_EQ(container->FindConnectionPoint(DIID__IKvRedEvents, &point), S_OK);
+        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        page = std::make_unique<CRedFile>(&static_cast<CKvRed*>(red.p)->State());
+        page->AddUser(u"Ann");
+        user = page->GetCurrentUser();
+    }
+    void TearDown() override {
+        page.reset();
+        if (point)
+            point->Unadvise(cookie);
+    }
+
+    CRedElement* Add(double x0, double y0, double x1, double y1) {
+        CRedElement* e = nullptr;
+        EXPECT_EQ(user->NewElement(&e), 1);
+        e->Type = ELEMENT_SHAPE;
+        e->Extents[0] = Point3D{x0, y0, 0};
+        e->Extents[1] = Point3D{x1, y1, 0};
+        return e;
+    }
+
+    EventLog sink;
+    CComPtr<IKvRed> red;
+    CComPtr<IConnectionPoint> point;
+    DWORD cookie = 0;
+    std::unique_ptr<CRedFile> page;
+    CRedUser* user = nullptr;
+};
+
+using Calls = std::vector<std::pair<DISPID, uint32_t>>;
+
+TEST_F(CRedUserEventsTest, SelectionRaisesPickElement) {
+    CRedElement* e = Add(0, 0, 10, 10);
+    Add(20, 0, 30, 10);
+    EXPECT_EQ(user->SelectElement(0x7777), E_FAIL);
+    EXPECT_TRUE(sink.calls.empty());
+    user->SelectElement(e->Handle);
+    EXPECT_EQ(sink.calls, (Calls{{KvRedEventsDispId::PickElement, e->Handle}}));
+    sink.calls.clear();
+    user->ClearSelectionMarks();
+    user->m_pFrame->Box[0] = Point3D{-1, -1, 0};
+    user->m_pFrame->Box[1] = Point3D{50, 50, 0};
+    ASSERT_EQ(user->SelectInRect(nullptr, Point3D{50, 50, 0}), 1);
+    EXPECT_EQ(sink.calls, (Calls{{KvRedEventsDispId::PickElement, 0}}));
+}
+
+TEST_F(CRedUserEventsTest, DeleteEditRaisesDeleteElementForTheSelectionOnly) {
+    CRedElement* a = Add(0, 0, 1, 1);
+    CRedElement* caption = Add(0, 0, 1, 1);
+    CRedElement* b = Add(0, 0, 1, 1);
+    caption->Associated = a->Handle;
+    a->HasAttached = 1;
+    a->Selected = 1;
+    b->Selected = 1;
+    user->DeleteEdit();
+    EXPECT_EQ(caption->IsDeleted, 1u);
+    EXPECT_EQ(sink.calls, (Calls{{KvRedEventsDispId::DeleteElement, a->Handle},
+                                 {KvRedEventsDispId::DeleteElement, b->Handle}}));
+    sink.calls.clear();
+    CRedElement* c = Add(0, 0, 1, 1);
+    user->DeleteElement(c->Handle); // by handle: no event
+    EXPECT_TRUE(sink.calls.empty());
+}
+
+} // namespace
