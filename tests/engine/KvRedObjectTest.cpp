@@ -168,9 +168,9 @@ TEST(KvRedObject, InvokeByNameReachesTheEngineState) {
 }
 
 TEST(KvRedObject, EventsReachEverySinkInOrderUntilUnadvise) {
-    CComPtr<IKvRed> red = MakeEngine();
     std::vector<std::string> log;
     RecordingSink first(&log, "a"), second(&log, "b");
+    CComPtr<IKvRed> red = MakeEngine();
     CComPtr<IConnectionPoint> point;
     DWORD c1 = Connect(red, &first, point);
     DWORD c2 = Connect(red, &second, point);
@@ -191,9 +191,10 @@ TEST(KvRedObject, EventsReachEverySinkInOrderUntilUnadvise) {
 }
 
 TEST(KvRedObject, FileOpenSinkMayRenameOrRefuse) {
-    CComPtr<IKvRed> red = MakeEngine();
+    // The sink outlives the engine, which lets go of it when it is destroyed.
     std::vector<std::string> log;
     RecordingSink sink(&log, "s");
+    CComPtr<IKvRed> red = MakeEngine();
     sink.rename = u"/other/markup.xcm";
     CComPtr<IConnectionPoint> point;
     Connect(red, &sink, point);
