@@ -132,9 +132,9 @@ TEST(GdiPixelRulesTest, EllipseStaysInsideItsBoxAndTouchesItsEdges) {
             }
         }
     }
-    EXPECT_EQ(b.At(5, 1), kInk); // top
-    EXPECT_EQ(b.At(5, 8), kInk); // bottom: the row above the box's bottom edge
-    EXPECT_EQ(b.At(1, 4), kInk); // left
+    EXPECT_EQ(b.At(5, 1), kInk);  // top
+    EXPECT_EQ(b.At(5, 8), kInk);  // bottom: the row above the box's bottom edge
+    EXPECT_EQ(b.At(1, 4), kInk);  // left
     EXPECT_EQ(b.At(10, 4), kInk); // right: the column left of the box's right edge
     EXPECT_EQ(b.At(5, 4), RGB(255, 255, 255));
 }
@@ -176,6 +176,27 @@ TEST(GdiPixelRulesTest, DottedPenAlternatesAndRoundRectStaysInItsBox) {
     EXPECT_EQ(r.At(5, 11), RGB(255, 255, 255)); // below the box
     EXPECT_EQ(r.At(5, 10), kInk);
     EXPECT_EQ(r.At(11, 5), RGB(255, 255, 255));
+}
+
+TEST(GdiPixelRulesTest, GeometricDashesScaleWithThePenWidth) {
+    GdiTestBitmap b(20, 5, 24);
+    b.Fill(RGB(255, 255, 255));
+    LOGBRUSH lb{BS_SOLID, kInk, 0};
+    // Dashes of three widths on, one width off: 6 pixels on, 2 off for a pen 2 wide.
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT, 2, &lb, 0, nullptr);
+    HGDIOBJ old = SelectObject(b.Dc(), pen);
+    MoveToEx(b.Dc(), 0, 2, nullptr);
+    LineTo(b.Dc(), 20, 2);
+    SelectObject(b.Dc(), old);
+    DeleteObject(pen);
+    for (int x : {1, 2, 3, 4, 9, 10, 11, 12}) {
+        EXPECT_EQ(b.At(x, 2), kInk) << x;
+    }
+    EXPECT_EQ(b.At(7, 2), RGB(255, 255, 255));
+    EXPECT_EQ(b.At(15, 2), RGB(255, 255, 255));
+    // A cosmetic pen cannot be wide, and a user style is not offered.
+    EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &lb, 0, nullptr), nullptr);
+    EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 3, &lb, 0, nullptr), nullptr);
 }
 
 TEST(GdiPixelRulesTest, SetPixelGetPixelAndOutOfRange) {
@@ -220,7 +241,7 @@ TEST(GdiPixelRulesTest, WorldTransformMovesFiguresAndModeRulesHold) {
     GetWorldTransform(b.Dc(), &got);
     EXPECT_EQ(got.eDx, 3.0f);
     SetPixel(b.Dc(), 0, 0, kInk);
-    EXPECT_EQ(b.At(0, 0), kInk); // read back through the same transform
+    EXPECT_EQ(b.At(0, 0), kInk);                          // read back through the same transform
     EXPECT_EQ(SetGraphicsMode(b.Dc(), GM_COMPATIBLE), 0); // not while a transform is set
     EXPECT_TRUE(ModifyWorldTransform(b.Dc(), nullptr, MWT_IDENTITY));
     EXPECT_EQ(b.At(3, 2), kInk);

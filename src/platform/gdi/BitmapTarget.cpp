@@ -14,12 +14,17 @@
 
 namespace {
 
-// Dash patterns of one-pixel pens, in pixels (on, off, ...).
+// Dash patterns (on, off, ...) of cosmetic pens, in pixels.
 constexpr int kDash[] = {18, 6};
 constexpr int kDot[] = {3, 3};
 constexpr int kDashDot[] = {9, 6, 3, 6};
 constexpr int kDashDotDot[] = {9, 3, 3, 3, 3, 3};
 constexpr int kAlternate[] = {1, 1};
+// Dash patterns of geometric pens, in pen widths.
+constexpr int kWideDash[] = {3, 1};
+constexpr int kWideDot[] = {1, 1};
+constexpr int kWideDashDot[] = {3, 1, 1, 1};
+constexpr int kWideDashDotDot[] = {3, 1, 1, 1, 1, 1};
 
 template <size_t N> DashPattern MakeDash(const int (&lengths)[N]) {
     int total = 0;
@@ -29,16 +34,16 @@ template <size_t N> DashPattern MakeDash(const int (&lengths)[N]) {
     return DashPattern{lengths, static_cast<int>(N), total};
 }
 
-DashPattern DashFor(DWORD style) {
+DashPattern DashFor(DWORD style, bool geometric) {
     switch (style) {
     case PS_DASH:
-        return MakeDash(kDash);
+        return geometric ? MakeDash(kWideDash) : MakeDash(kDash);
     case PS_DOT:
-        return MakeDash(kDot);
+        return geometric ? MakeDash(kWideDot) : MakeDash(kDot);
     case PS_DASHDOT:
-        return MakeDash(kDashDot);
+        return geometric ? MakeDash(kWideDashDot) : MakeDash(kDashDot);
     case PS_DASHDOTDOT:
-        return MakeDash(kDashDotDot);
+        return geometric ? MakeDash(kWideDashDotDot) : MakeDash(kDashDotDot);
     case PS_ALTERNATE:
         return MakeDash(kAlternate);
     default:
@@ -80,7 +85,7 @@ PenSpec ResolvePen(const DcState& s) {
     spec.thin = spec.width <= 1.0;
     if (spec.thin || pen->m_Extended) {
         // A wide pen made by CreatePen draws solid whatever its dash style.
-        spec.dash = DashFor(pen->DashStyle());
+        spec.dash = DashFor(pen->DashStyle(), pen->m_Extended && geometric);
     }
     if (pen->m_Extended && geometric) {
         switch (pen->m_Style & PS_ENDCAP_MASK) {
