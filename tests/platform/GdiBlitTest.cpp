@@ -106,6 +106,22 @@ TEST(GdiBlitTest, StretchEnlargesShrinksAndMirrors) {
     EXPECT_EQ(small.At(1, 1), RGB(0, 0, 255));
 }
 
+TEST(GdiBlitTest, HalftoneShrinkingAveragesAndOtherModesPick) {
+    GdiTestBitmap from(4, 2, 24);
+    from.Fill(RGB(0, 0, 0));
+    SetPixel(from.Dc(), 1, 0, RGB(255, 255, 255));
+    SetPixel(from.Dc(), 1, 1, RGB(255, 255, 255));
+    GdiTestBitmap to(2, 1, 24);
+    EXPECT_EQ(SetStretchBltMode(to.Dc(), HALFTONE), BLACKONWHITE);
+    StretchBlt(to.Dc(), 0, 0, 2, 1, from.Dc(), 0, 0, 4, 2, SRCCOPY);
+    EXPECT_EQ(to.At(0, 0), RGB(128, 128, 128)); // two white of four
+    EXPECT_EQ(to.At(1, 0), RGB(0, 0, 0));
+    SetStretchBltMode(to.Dc(), COLORONCOLOR);
+    StretchBlt(to.Dc(), 0, 0, 2, 1, from.Dc(), 0, 0, 4, 2, SRCCOPY);
+    const COLORREF picked = to.At(0, 0);
+    EXPECT_TRUE(picked == RGB(0, 0, 0) || picked == RGB(255, 255, 255));
+}
+
 TEST(GdiBlitTest, MonochromeBitmapsUseTextAndBackgroundColours) {
     HDC screen = GetDC(nullptr);
     HDC monoDc = CreateCompatibleDC(screen);

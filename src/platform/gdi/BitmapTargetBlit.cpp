@@ -107,6 +107,61 @@ Axis MakeAxis(int64_t dst, int64_t dstLen, int64_t src, int64_t srcLen) {
     return a;
 }
 
+// The box of source pixels behind destination offset u, clipped to the source.
+void SourceSpan(const Axis& a, int64_t u, int64_t size, int64_t& from, int64_t& to) {
+    int64_t lo = (u * a.srcLength) / a.length;
+    int64_t hi = ((u + 1) * a.srcLength + a.length - 1) / a.length;
+    if (hi <= lo) {
+        hi = lo + 1;
+    }
+    if (a.mirror) {
+        const int64_t l = a.srcLength - hi;
+        hi = a.srcLength - lo;
+        lo = l;
+    }
+    from = std::max<int64_t>(a.srcStart + lo, 0);
+    to = std::min<int64_t>(a.srcStart + hi, size);
+}
+
+void AverageInto(const PixelSurface& t, const PixelSurface& source, const Axis& ax, const Axis& ay,
+                 int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    const uint32_t keep = ~PixelValueMask(t);
+    for (int64_t y = y0; y < y1; ++y) {
+        int64_t sy0 = 0;
+        int64_t sy1 = 0;
+        SourceSpan(ay, y - ay.start, source.height, sy0, sy1);
+        for (int64_t x = x0; x < x1; ++x) {
+            int64_t sx0 = 0;
+            int64_t sx1 = 0;
+            SourceSpan(ax, x - ax.start, source.width, sx0, sx1);
+            uint64_t r = 0;
+            uint64_t g = 0;
+            uint64_t b = 0;
+            uint64_t n = 0;
+            // At most 8 by 8 samples per pixel, so a huge picture costs what its target does.
+            const int64_t stepY = std::max<int64_t>(1, (sy1 - sy0) / 8);
+            const int64_t stepX = std::max<int64_t>(1, (sx1 - sx0) / 8);
+            for (int64_t sy = sy0; sy < sy1; sy += stepY) {
+                for (int64_t sx = sx0; sx < sx1; sx += stepX) {
+                    const COLORREF c = PixelToColor(
+                        source, ReadPixel(source, static_cast<int>(sx), static_cast<int>(sy)));
+                    r += GetRValue(c);
+                    g += GetGValue(c);
+                    b += GetBValue(c);
+                    ++n;
+                }
+            }
+            if (n == 0) {
+                continue;
+            }
+            const COLORREF c = RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);
+            const int px = static_cast<int>(x);
+            const int py = static_cast<int>(y);
+            WritePixel(t, px, py, (ReadPixel(t, px, py) & keep) | (ColorToPixel(t, c) & ~keep));
+        }
+    }
+}
+
 } // namespace
 
 BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src,
@@ -224,6 +279,12 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
         return TRUE;
     }
 
+    // HALFTONE shrinking averages the source pixels behind each destination pixel.
+    if (code == 0xCC && s.stretchMode == HALFTONE && !blackSource && !sourceMono &&
+        !bitmap->IsMonochrome() && (ax.srcLength > ax.length || ay.srcLength > ay.length)) {
+        AverageInto(t, source, ax, ay, x0, x1, y0, y1);
+        return TRUE;
+    }
     const uint32_t keep = (code == 0xCC && convert.Same()) ? 0u : ~valueMask;
     for (int64_t y = y0; y < y1; ++y) {
         int64_t sy = 0;
