@@ -1,3 +1,4 @@
+#include "platform/d2d/D2dFactory.h"
 #include "platform/sys/LastError.h"
 #include "platform/sys/Module.h"
 #include "platform/sys/VersionInfo.h"
@@ -25,15 +26,22 @@ std::u16string OwnPath() {
     return std::u16string(buffer, n);
 }
 
-TEST(ModuleTest, DirectTwoDIsMissingUntilAStandInRegisters) {
+TEST(ModuleTest, DirectTwoDIsOfferedByThePlatformUntilWithdrawn) {
     for (const char16_t* name : {u"D2D1.DLL", u"d2d1.dll", u"d2d1"}) {
-        SetLastError(0);
-        EXPECT_EQ(LoadLibraryW(name), nullptr);
-        EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+        HMODULE module = LoadLibraryW(name);
+        ASSERT_NE(module, nullptr);
+        EXPECT_NE(GetProcAddress(module, "D2D1CreateFactory"), nullptr);
+        EXPECT_TRUE(FreeLibrary(module));
     }
     SetLastError(0);
     EXPECT_EQ(GetProcAddress(nullptr, "D2D1CreateFactory"), nullptr);
     EXPECT_NE(GetLastError(), 0u);
+
+    RegisterBuiltinModule(u"D2D1.DLL", nullptr); // a machine without Direct2D
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(u"d2d1"), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    RegisterBuiltinModule(u"D2D1.DLL", &D2D1ModuleProc);
 }
 
 TEST(ModuleTest, RegisteredModuleLoadsAndCountsReferences) {

@@ -1,6 +1,7 @@
-// Loading modules by name. Nothing is loaded from disk: a module answers LoadLibraryW only after
-// a stand-in of the service it offers has registered itself under that name, so on a fresh
-// process "D2D1.DLL" fails just as on a machine without Direct2D.
+// Loading modules by name. Nothing is loaded from disk: a module answers LoadLibraryW only while
+// a stand-in of the service it offers is registered under that name. The platform's own
+// stand-ins ("D2D1.DLL") are known from the first lookup on; withdrawing one plays a machine
+// without it.
 #pragma once
 
 #include "vellmark/WinTypes.h"
