@@ -11,6 +11,32 @@ template <class T> void ReleaseAndClear(T*& p) {
         p->Release();
     p = nullptr;
 }
+
+// The outlines of the line styles: round caps and joins, miter limit 10, in the slot order solid,
+// dot, dash, dash-dot, dash-dot-dot. A style that cannot be made stays null (lines draw solid).
+void CreateStrokeStyles(EngineState& s) {
+    static constexpr D2D1_DASH_STYLE kSlots[EngineState::kStrokeStyleCount] = {
+        D2D1_DASH_STYLE_SOLID, D2D1_DASH_STYLE_DOT, D2D1_DASH_STYLE_DASH, D2D1_DASH_STYLE_DASH_DOT,
+        D2D1_DASH_STYLE_DASH_DOT_DOT};
+    for (int i = 0; i < EngineState::kStrokeStyleCount; ++i) {
+        D2D1_STROKE_STYLE_PROPERTIES properties{};
+        properties.startCap = D2D1_CAP_STYLE_ROUND;
+        properties.endCap = D2D1_CAP_STYLE_ROUND;
+        properties.dashCap = D2D1_CAP_STYLE_ROUND;
+        properties.lineJoin = D2D1_LINE_JOIN_ROUND;
+        properties.miterLimit = 10.0f;
+        properties.dashStyle = kSlots[i];
+        properties.dashOffset = 0.0f;
+        ReleaseAndClear(s.m_pStrokeStyles[i]);
+        s.m_pD2DFactory->CreateStrokeStyle(&properties, nullptr, 0, &s.m_pStrokeStyles[i]);
+    }
+}
+
+void CreateWriteFactory(EngineState& s) {
+    IUnknown* factory = nullptr;
+    if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IID_IDWriteFactory, &factory)))
+        s.m_pDWriteFactory = static_cast<IDWriteFactory*>(factory);
+}
 } // namespace
 
 ID2D1Factory* CKvRed::GetD2DFactory() {
@@ -34,6 +60,9 @@ ID2D1Factory* CKvRed::GetD2DFactory() {
         !factory)
         return nullptr;
     s.m_pD2DFactory = static_cast<ID2D1Factory*>(factory);
+    CreateStrokeStyles(s);
+    ReleaseAndClear(s.m_pDWriteFactory);
+    CreateWriteFactory(s);
     return s.m_pD2DFactory;
 }
 
