@@ -3,8 +3,9 @@
 // descriptor that OnDraw passes through. The engine only calls these; a host (or a test)
 // implements them.
 //
-// The slot numbers of the members the engine calls are part of the contract with hosts built
-// elsewhere, so the members between them are kept as reserved slots that answer E_NOTIMPL.
+// Each interface keeps the members the engine calls at their slot numbers (counted as COM counts
+// them, after the seven of IUnknown and IDispatch), with the members between them as reserved
+// slots that answer E_NOTIMPL, so a host's implementation lays out as the host's own does.
 #pragma once
 
 #include "vellmark/ComTypes.h"
