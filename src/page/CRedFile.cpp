@@ -40,10 +40,19 @@ void CRedFile::CreateTransform() {
 // ---------------------------------------------------------------------------------------------
 // Authors
 
+// Null when the memory for the author or its scratch elements cannot be had.
+std::unique_ptr<CRedUser> CRedFile::MakeUser(const char16_t* name) {
+    try {
+        return std::make_unique<CRedUser>(name, this, m_pOwner);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 int CRedFile::AddUser(const char16_t* name) {
     if (m_UserCount < 0 || m_UserCount >= kMaxUsers)
         return 0;
-    std::unique_ptr<CRedUser> user(new (std::nothrow) CRedUser(name, this, m_pOwner));
+    std::unique_ptr<CRedUser> user = MakeUser(name);
     if (!user)
         return 0;
     m_Users[m_UserCount] = std::move(user);
@@ -67,7 +76,7 @@ void CRedFile::DeleteUser(uint16_t index) {
 
 void CRedFile::CreateExtraUser(const char16_t* name) {
     if (!m_pExtraUser)
-        m_pExtraUser.reset(new (std::nothrow) CRedUser(name, this, m_pOwner));
+        m_pExtraUser = MakeUser(name);
 }
 
 CRedUser* CRedFile::GetUser(int index) const {

@@ -175,6 +175,7 @@ public:
     uint32_t OtherUsersChanged = 0;
 
 private:
+    std::unique_ptr<CRedUser> MakeUser(const char16_t* name);
     void CreateTransform();
     void CreateBackBuffer();
     void FreeBackBuffer();
