@@ -117,6 +117,8 @@ public:
     XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
 
 private:
+    const char16_t* LoadElement(const char16_t* text, const char16_t* end,
+                                XmlParseOptions& options);
     struct StartResult {
         bool open;           // the start tag is done and the content follows at p
         const char16_t* p;   // when not open: this node's whole result

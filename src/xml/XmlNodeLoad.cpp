@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -111,8 +112,17 @@ const char16_t* XmlNode::Load(const char16_t* text, XmlParseOptions& options) {
 const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptions& options) {
     if (!text)
         return nullptr;
-    const char16_t* end = TextEnd(text, length);
+    // A text too large for memory fails like any other that does not parse; what was built so
+    // far stays in the tree for the caller to destroy.
+    try {
+        return LoadElement(text, TextEnd(text, length), options);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
+const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
+                                     XmlParseOptions& options) {
     StartResult start = LoadStartTag(text, end, options);
     if (!start.open)
         return start.p;
@@ -459,14 +469,18 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
     const char16_t* end = TextEnd(text, length);
 
-    auto root = std::make_unique<XmlNode>();
-    root->m_pParent = document;
-    root->m_pDocument = document;
-    const char16_t* p = root->Load(text, length, opts);
-    if (!p)
+    try {
+        auto root = std::make_unique<XmlNode>();
+        root->m_pParent = document;
+        root->m_pDocument = document;
+        const char16_t* p = root->LoadElement(text, end, opts);
+        if (!p)
+            return nullptr;
+        XmlNode* r = root.get();
+        m_Children.push_back(std::move(root));
+        bool stop = false;
+        return r->LoadOtherNodes(p, end, opts, stop);
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    XmlNode* r = root.get();
-    m_Children.push_back(std::move(root));
-    bool stop = false;
-    return r->LoadOtherNodes(p, end, opts, stop);
+    }
 }
