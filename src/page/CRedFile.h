@@ -32,7 +32,9 @@ VM_DEFINE_IIDOF(IPageTransform, IID_IPageTransform)
 
 struct EngineState;
 class CRedElement;
+class CRedIO;
 class CRedUser;
+class XmlNode;
 
 class CRedFile : public ElementPage {
 public:
@@ -96,6 +98,18 @@ public:
 
     // Markup layers, bounds-checked: null for an index outside the table.
     MarkupLayer* GetLayer(int index);
+
+    // Native XML markup (CRedFileXml.cpp). WriteMarkupXml writes the whole page, or only the
+    // selected elements, and returns 1. SaveFileXML and ExportSelectedXml write to a path or an
+    // http(s) address: 1 when written, 0 when the target could not be opened or a write or the
+    // upload failed (the reason in the last-error word). ReadMarkupXml loads a parsed document
+    // in place of the page's authors: 1 when read, 0 with the page unchanged when the document
+    // has no Header or no Users (or is of a dialect not read here).
+    int WriteMarkupXml(CRedIO* stream, BOOL selectedOnly);
+    int SaveFileXML(LPCWSTR path);
+    int ExportSelectedXml(LPCWSTR path);
+    int ReadMarkupXml(const XmlNode* root);
+    HRESULT LoadFileXML(LPCWSTR path);
 
     // Sets Ok2Save from the current author's element count.
     void UpdateOk2Save();

@@ -18,6 +18,7 @@
 struct EngineState;
 class CRedElement;
 class CRedFile;
+class CRedIO;
 class CRedDib;
 
 // An author's last undoable action; one level only.
@@ -92,6 +93,11 @@ public:
     void EraseSelectionFrame(HDC hdc);
     // Clears the selected and WasSelected marks of every element.
     void ClearSelectionMarks();
+
+    // The author's body in a native XML document (CRedUserXml.cpp): its Time line and its
+    // Entities, of every element (after the purge of deleted new ones) or of the selected ones.
+    void WriteXml(CRedIO* stream);
+    void WriteSelectedXml(CRedIO* stream);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
