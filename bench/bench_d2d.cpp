@@ -1,0 +1,206 @@
+// The Direct2D stand-in against cairo alone: 10,000 filled polygons of 20 vertices into a 1920 by
+// 1080 24-bit bitmap, each through a path geometry, a solid brush and FillGeometry as the element
+// drawer makes them, and the same paths filled antialiased by cairo into an image surface. The
+// "ratio" counter gives stand-in time over cairo time. VELLMARK_BENCH_TINY=1 shrinks the scene.
+#include <benchmark/benchmark.h>
+
+#include <cairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/d2d/D2D1.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/sys/Module.h"
+
+namespace {
+
+struct Scene {
+    int width = 1920;
+    int height = 1080;
+    int polygons = 10000;
+    static constexpr int kVertices = 20;
+    std::vector<D2D1_POINT_2F> points; // polygons x kVertices
+    std::vector<COLORREF> colors;
+};
+
+const Scene& TheScene() {
+    static const Scene scene = [] {
+        Scene s;
+        const char* tiny = std::getenv("VELLMARK_BENCH_TINY");
+        if (tiny != nullptr && std::strcmp(tiny, "1") == 0) {
+            s.width = 64;
+            s.height = 48;
+            s.polygons = 20;
+        }
+        uint32_t seed = 12345;
+        auto next = [&seed](int range) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+        };
+        for (int p = 0; p < s.polygons; ++p) {
+            const int cx = next(s.width);
+            const int cy = next(s.height);
+            const int r = 5 + next(s.width / 16 + 1);
+            for (int v = 0; v < Scene::kVertices; ++v) {
+                s.points.push_back(D2D1_POINT_2F{float(cx + next(2 * r + 1) - r),
+                                                 float(cy + next(2 * r + 1) - r)});
+            }
+            s.colors.push_back(static_cast<COLORREF>(next(0x1000000)));
+        }
+        return s;
+    }();
+    return scene;
+}
+
+// A 24-bit DIB section in a memory context with a Direct2D target bound to all of it.
+class D2dTarget {
+public:
+    explicit D2dTarget(const Scene& s) {
+        BITMAPINFO info{};
+        info.bmiHeader = {40, s.width, s.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        m_Dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_Old = SelectObject(m_Dc, m_Bitmap);
+        HMODULE module = LoadLibraryW(u"D2D1.DLL");
+        auto create = reinterpret_cast<PFN_D2D1CreateFactory>(
+            reinterpret_cast<void*>(GetProcAddress(module, "D2D1CreateFactory")));
+        void* factory = nullptr;
+        if (create != nullptr && SUCCEEDED(create(D2D1_FACTORY_TYPE_SINGLE_THREADED,
+                                                  IID_ID2D1Factory, nullptr, &factory))) {
+            m_Factory = static_cast<ID2D1Factory*>(factory);
+        }
+        const D2D1_RENDER_TARGET_PROPERTIES properties{
+            D2D1_RENDER_TARGET_TYPE_DEFAULT,
+            {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
+            0,
+            0,
+            D2D1_RENDER_TARGET_USAGE_NONE,
+            D2D1_FEATURE_LEVEL_DEFAULT};
+        const RECT all{0, 0, s.width, s.height};
+        if (m_Factory == nullptr ||
+            FAILED(m_Factory->CreateDCRenderTarget(properties, &m_Target)) ||
+            FAILED(m_Target->BindDC(m_Dc, &all))) {
+            std::abort();
+        }
+        FreeLibrary(module);
+    }
+    ~D2dTarget() {
+        m_Target->Release();
+        m_Factory->Release();
+        SelectObject(m_Dc, m_Old);
+        DeleteDC(m_Dc);
+        DeleteObject(m_Bitmap);
+    }
+
+    void Draw(const Scene& s) {
+        m_Target->BeginDraw();
+        for (int p = 0; p < s.polygons; ++p) {
+            const D2D1_POINT_2F* ring = &s.points[size_t(p) * Scene::kVertices];
+            ID2D1PathGeometry* path = nullptr;
+            m_Factory->CreatePathGeometry(&path);
+            ID2D1GeometrySink* sink = nullptr;
+            path->Open(&sink);
+            sink->BeginFigure(ring[0], D2D1_FIGURE_BEGIN_FILLED);
+            sink->AddLines(ring + 1, Scene::kVertices - 1);
+            sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+            sink->Close();
+            sink->Release();
+            const COLORREF c = s.colors[size_t(p)];
+            ID2D1SolidColorBrush* brush = nullptr;
+            m_Target->CreateSolidColorBrush(D2D1_COLOR_F{GetRValue(c) / 255.0f,
+                                                         GetGValue(c) / 255.0f,
+                                                         GetBValue(c) / 255.0f, 1.0f},
+                                            &brush);
+            m_Target->FillGeometry(path, brush);
+            brush->Release();
+            path->Release();
+        }
+        if (FAILED(m_Target->EndDraw())) {
+            std::abort();
+        }
+    }
+
+private:
+    HDC m_Dc;
+    HBITMAP m_Bitmap;
+    HGDIOBJ m_Old;
+    ID2D1Factory* m_Factory = nullptr;
+    ID2D1DCRenderTarget* m_Target = nullptr;
+};
+
+class CairoTarget {
+public:
+    explicit CairoTarget(const Scene& s)
+        : m_Surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height)),
+          m_Cairo(cairo_create(m_Surface)) {
+        cairo_set_fill_rule(m_Cairo, CAIRO_FILL_RULE_EVEN_ODD);
+    }
+    ~CairoTarget() {
+        cairo_destroy(m_Cairo);
+        cairo_surface_destroy(m_Surface);
+    }
+
+    void Draw(const Scene& s) {
+        for (int p = 0; p < s.polygons; ++p) {
+            const D2D1_POINT_2F* ring = &s.points[size_t(p) * Scene::kVertices];
+            cairo_move_to(m_Cairo, ring[0].x, ring[0].y);
+            for (int v = 1; v < Scene::kVertices; ++v) {
+                cairo_line_to(m_Cairo, ring[v].x, ring[v].y);
+            }
+            cairo_close_path(m_Cairo);
+            const COLORREF c = s.colors[size_t(p)];
+            cairo_set_source_rgb(m_Cairo, GetRValue(c) / 255.0, GetGValue(c) / 255.0,
+                                 GetBValue(c) / 255.0);
+            cairo_fill(m_Cairo);
+        }
+        cairo_surface_flush(m_Surface);
+    }
+
+private:
+    cairo_surface_t* m_Surface;
+    cairo_t* m_Cairo;
+};
+
+template <class Target> double SecondsOf(Target& target) {
+    const auto start = std::chrono::steady_clock::now();
+    target.Draw(TheScene());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_D2dFillPolygons(benchmark::State& state) {
+    D2dTarget target(TheScene());
+    for (auto _ : state) {
+        state.SetIterationTime(SecondsOf(target));
+    }
+}
+BENCHMARK(BM_D2dFillPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CairoFillPolygons(benchmark::State& state) {
+    CairoTarget target(TheScene());
+    for (auto _ : state) {
+        state.SetIterationTime(SecondsOf(target));
+    }
+}
+BENCHMARK(BM_CairoFillPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Both in turn within one iteration; "ratio" is the stand-in's time over cairo's.
+void BM_D2dOverCairo(benchmark::State& state) {
+    D2dTarget ours(TheScene());
+    CairoTarget theirs(TheScene());
+    double oursTotal = 0.0;
+    double theirsTotal = 0.0;
+    for (auto _ : state) {
+        oursTotal += SecondsOf(ours);
+        theirsTotal += SecondsOf(theirs);
+    }
+    state.counters["ratio"] = theirsTotal > 0 ? oursTotal / theirsTotal : 0;
+}
+BENCHMARK(BM_D2dOverCairo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
