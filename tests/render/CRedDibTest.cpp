@@ -126,6 +126,16 @@ TEST(CRedDibTest, SaveUnderCopyOutAndBack) {
     ASSERT_TRUE(PaintDib(&saved, view.m_hMemDC, -4, -3, box));
     EXPECT_EQ(GetPixel(view.m_hMemDC, 4, 3), RGB(4, 3, 7));
     EXPECT_EQ(GetPixel(view.m_hMemDC, 19, 18), RGB(19, 18, 7));
+
+    // Toward zero, not down: -0.7 is 0, so a box from (-0.7, -0.2) to (2.5, 1.9) is 2 by 1.
+    SetPixel(saved.m_hMemDC, 2, 0, RGB(1, 1, 1));
+    SetPixel(saved.m_hMemDC, 1, 1, RGB(1, 1, 1));
+    const Point3D negative[2] = {{-0.7, -0.2, 0}, {2.5, 1.9, 0}};
+    ASSERT_TRUE(CopyDcToDib(&saved, view.m_hMemDC, negative));
+    EXPECT_EQ(GetPixel(saved.m_hMemDC, 0, 0), RGB(0, 0, 7));
+    EXPECT_EQ(GetPixel(saved.m_hMemDC, 1, 0), RGB(1, 0, 7));
+    EXPECT_EQ(GetPixel(saved.m_hMemDC, 2, 0), RGB(1, 1, 1)); // outside the 2 by 1 box
+    EXPECT_EQ(GetPixel(saved.m_hMemDC, 1, 1), RGB(1, 1, 1));
 }
 
 } // namespace
