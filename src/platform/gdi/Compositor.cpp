@@ -5,60 +5,74 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/RasterOps.h"
 
 namespace {
 
-// The first x from `x` to `end` whose mask byte differs from the byte repeated in `fill` (0 or
-// 0xFF), looked for 32 bytes at a time: most of a figure's box is empty or fully covered.
-int SkipRun(const uint8_t* m, int x, int end, uint64_t fill) {
-    while (x + 32 <= end) {
-        uint64_t w[4];
-        std::memcpy(w, m + x, sizeof(w));
-        if (((w[0] ^ fill) | (w[1] ^ fill) | (w[2] ^ fill) | (w[3] ^ fill)) != 0) {
-            break;
+// Bit i set where mask byte i of the n (at most 64) is not 0.
+inline __attribute__((always_inline)) uint64_t CoveredBits(const uint8_t* m, int n) {
+#if defined(__SSE2__)
+    if (n == 64) {
+        const __m128i zero = _mm_setzero_si128();
+        uint64_t bits = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * k));
+            const uint32_t empty =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+            bits |= static_cast<uint64_t>(~empty & 0xFFFFu) << (16 * k);
         }
-        x += 32;
+        return bits;
     }
-    while (x + 8 <= end) {
-        uint64_t w;
-        std::memcpy(&w, m + x, sizeof(w));
-        w ^= fill;
-        if (w != 0) {
-            // Bytes are read little-endian: the lowest set bit is in the first differing byte.
-            return x + (std::countr_zero(w) >> 3);
-        }
-        x += 8;
+#endif
+    uint64_t bits = 0;
+    for (int i = 0; i < n; ++i) {
+        bits |= static_cast<uint64_t>(m[i] != 0) << i;
     }
-    while (x < end && m[x] == static_cast<uint8_t>(fill)) {
-        ++x;
-    }
-    return x;
+    return bits;
 }
 
-// Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`.
+// Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`. The mask
+// is read 64 pixels at a time as a bit set, so runs cost a few bit operations each whatever
+// their length.
 template <class Span>
 void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span span) {
     const MaskBox box = mask.Box();
     for (int y = box.y0; y < box.y1; ++y) {
         const uint8_t* m = mask.Row(y);
         const uint8_t* e = exclude != nullptr ? exclude->Row(y) : nullptr;
-        int x = box.x0;
-        while (x < box.x1) {
-            x = SkipRun(m, x, box.x1, 0);
-            if (x >= box.x1) {
-                break;
+        int runStart = 0;
+        int runEnd = 0; // the run waiting to be emitted, empty when equal
+        for (int x = box.x0; x < box.x1; x += 64) {
+            const int n = std::min(64, box.x1 - x);
+            uint64_t bits = CoveredBits(m + x, n);
+            if (e != nullptr && bits != 0) {
+                bits &= ~CoveredBits(e + x, n);
             }
-            if (e != nullptr && e[x] != 0) {
-                ++x;
-                continue;
+            while (bits != 0) {
+                const int first = std::countr_zero(bits);
+                const uint64_t from = bits >> first;
+                const int length = ~from == 0 ? 64 - first : std::countr_zero(~from);
+                const int a = x + first;
+                const int b = a + length;
+                if (a == runEnd && runEnd > runStart) {
+                    runEnd = b; // continues the run of the previous chunk
+                } else {
+                    if (runEnd > runStart) {
+                        span(y, runStart, runEnd);
+                    }
+                    runStart = a;
+                    runEnd = b;
+                }
+                const int done = first + length;
+                bits = done >= 64 ? 0 : bits & (~uint64_t{0} << done);
             }
-            int end = e == nullptr ? SkipRun(m, x + 1, box.x1, ~uint64_t{0}) : x + 1;
-            while (end < box.x1 && m[end] != 0 && (e == nullptr || e[end] == 0)) {
-                ++end;
-            }
-            span(y, x, end);
-            x = end;
+        }
+        if (runEnd > runStart) {
+            span(y, runStart, runEnd);
         }
     }
 }

@@ -127,19 +127,31 @@ void CoverageMask::ThinLine(int x0, int y0, int x1, int y1, const DashPattern* d
     int64_t last = sa > 0 ? hi - a0 : a0 - lo;
     first = std::max<int64_t>(first, 0);
     last = std::min<int64_t>(last, steps - 1);
+    if (first > last) {
+        return;
+    }
+    // Pixel i lies at minor offset floor((2 i minor + major) / (2 major)): the nearest to the
+    // true line, halves rounded away from the start. It is computed once, then stepped.
+    const int64_t twoMajor = 2 * major;
+    const __int128 start = 2 * static_cast<__int128>(first) * minor + major;
+    int64_t offset = static_cast<int64_t>(start / twoMajor);
+    int64_t rest = static_cast<int64_t>(start % twoMajor);
+    const int64_t a0Minor = xMajor ? y0 : x0;
+    const int sMinor = xMajor ? sy : sx;
     for (int64_t i = first; i <= last; ++i) {
-        if (dash != nullptr && !dash->On(startPhase + i)) {
-            continue;
+        if (dash == nullptr || dash->On(startPhase + i)) {
+            const int64_t a = a0 + sa * i;
+            const int64_t b = a0Minor + sMinor * offset;
+            const int64_t px = xMajor ? a : b;
+            const int64_t py = xMajor ? b : a;
+            if (px >= m_Box.x0 && px < m_Box.x1 && py >= m_Box.y0 && py < m_Box.y1) {
+                Row(static_cast<int>(py))[px] = 0xFF;
+            }
         }
-        // The minor coordinate nearest to the true line, halves rounded away from the start.
-        const int64_t offset = static_cast<int64_t>((2 * static_cast<__int128>(i) * minor + major) /
-                                                    (2 * static_cast<__int128>(major)));
-        const int64_t a = a0 + sa * i;
-        const int64_t b = (xMajor ? y0 : x0) + (xMajor ? sy : sx) * offset;
-        const int64_t px = xMajor ? a : b;
-        const int64_t py = xMajor ? b : a;
-        if (px >= m_Box.x0 && px < m_Box.x1 && py >= m_Box.y0 && py < m_Box.y1) {
-            Row(static_cast<int>(py))[px] = 0xFF;
+        rest += 2 * minor;
+        if (rest >= twoMajor) {
+            rest -= twoMajor;
+            ++offset;
         }
     }
 }
