@@ -44,8 +44,10 @@ public:
 
     // Parses the first element at or after text into this node (declarations, instructions and
     // comments before it are passed over). Returns the position just past the element, or null
-    // when the text holds no well-formed element; the first error goes to options. The text ends
-    // at its first NUL, or after length characters in the second form, whichever comes first.
+    // when the text holds no well-formed element (a text that ends while an element is still
+    // open is one of those); the first error goes to options. The text ends at its first NUL, or
+    // after length characters in the second form, whichever comes first. What was built before
+    // a failure stays in the tree.
     const char16_t* Load(const char16_t* text, XmlParseOptions& options);
     const char16_t* Load(const char16_t* text, size_t length, XmlParseOptions& options);
 
