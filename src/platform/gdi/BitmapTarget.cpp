@@ -61,7 +61,7 @@ constexpr uint8_t kHatchRows[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // HS_DIAGCROSS
 };
 
-struct PenSpec {
+struct ResolvedPen {
     bool null = true;
     bool thin = true;
     double width = 1.0;
@@ -71,48 +71,48 @@ struct PenSpec {
     DashPattern dash;
 };
 
-PenSpec ResolvePen(const DcState& s) {
-    PenSpec spec;
+ResolvedPen ResolvePen(const DcState& s) {
+    ResolvedPen resolved;
     const GdiPen* pen = GdiHandleTable::Get().FindAs<GdiPen>(s.pen);
     if (pen == nullptr || pen->IsNull()) {
-        return spec;
+        return resolved;
     }
-    spec.null = false;
-    spec.color = pen->m_DcPen ? s.dcPenColor : pen->m_Color;
+    resolved.null = false;
+    resolved.color = pen->m_DcPen ? s.dcPenColor : pen->m_Color;
     const bool geometric =
         pen->m_Extended ? (pen->m_Style & PS_TYPE_MASK) == PS_GEOMETRIC : pen->m_Width > 1;
-    spec.width = geometric ? pen->m_Width * DeviceScale(s) : 1.0;
-    spec.thin = spec.width <= 1.0;
-    if (spec.thin || pen->m_Extended) {
+    resolved.width = geometric ? pen->m_Width * DeviceScale(s) : 1.0;
+    resolved.thin = resolved.width <= 1.0;
+    if (resolved.thin || pen->m_Extended) {
         // A wide pen made by CreatePen draws solid whatever its dash style.
-        spec.dash = DashFor(pen->DashStyle(), pen->m_Extended && geometric);
+        resolved.dash = DashFor(pen->DashStyle(), pen->m_Extended && geometric);
     }
     if (pen->m_Extended && geometric) {
         switch (pen->m_Style & PS_ENDCAP_MASK) {
         case PS_ENDCAP_SQUARE:
-            spec.cap = CAIRO_LINE_CAP_SQUARE;
+            resolved.cap = CAIRO_LINE_CAP_SQUARE;
             break;
         case PS_ENDCAP_FLAT:
-            spec.cap = CAIRO_LINE_CAP_BUTT;
+            resolved.cap = CAIRO_LINE_CAP_BUTT;
             break;
         default:
             break;
         }
         switch (pen->m_Style & PS_JOIN_MASK) {
         case PS_JOIN_BEVEL:
-            spec.join = CAIRO_LINE_JOIN_BEVEL;
+            resolved.join = CAIRO_LINE_JOIN_BEVEL;
             break;
         case PS_JOIN_MITER:
-            spec.join = CAIRO_LINE_JOIN_MITER;
+            resolved.join = CAIRO_LINE_JOIN_MITER;
             break;
         default:
             break;
         }
     }
-    return spec;
+    return resolved;
 }
 
-void ApplyStroke(cairo_t* cr, const PenSpec& pen) {
+void ApplyStroke(cairo_t* cr, const ResolvedPen& pen) {
     const double width = std::max(pen.width, 1.0);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, pen.cap);
@@ -166,7 +166,7 @@ MaskBox ToMaskBox(const DeviceBox& box, double margin) {
                    ClampToInt(std::ceil(box.y1 + margin)) + 1};
 }
 
-double PenMargin(const PenSpec& pen) {
+double PenMargin(const ResolvedPen& pen) {
     if (pen.null) {
         return 1.0;
     }
@@ -263,7 +263,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
         return FALSE;
     }
     const DcState& s = dc.State();
-    const PenSpec pen = ResolvePen(s);
+    const ResolvedPen pen = ResolvePen(s);
     const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(s.brush);
     const bool doFill = fill && brush != nullptr && !brush->IsNull();
     DeviceBox dbox;
@@ -314,7 +314,7 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
         return FALSE;
     }
     const DcState& s = dc.State();
-    const PenSpec pen = ResolvePen(s);
+    const ResolvedPen pen = ResolvePen(s);
     if (pen.null) {
         return TRUE;
     }
@@ -361,7 +361,7 @@ BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts
         at += n;
     }
     auto thin = [&](CoverageMask& mask, int64_t& phase) {
-        const PenSpec pen = ResolvePen(s);
+        const ResolvedPen pen = ResolvePen(s);
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
         std::vector<POINT> pts;
         size_t first = 0;
@@ -384,7 +384,7 @@ BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
     DevicePath path;
     AddRectanglePath(path, s, f.l, f.t, f.r, f.b);
     auto thin = [&](CoverageMask& mask, int64_t& phase) {
-        const PenSpec pen = ResolvePen(s);
+        const ResolvedPen pen = ResolvePen(s);
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
         auto at = [&](double x, double y) {
             return DevicePixel(s, POINT{ClampToInt(x), ClampToInt(y)});
