@@ -325,11 +325,12 @@ TEST(D2dDrawTest, BadArgumentsAreRefusedAndNothingIsDrawn) {
     t.target->DrawLine({0, 5}, {10, 5}, black, nan);
     EXPECT_NE(t.target->EndDraw(), S_OK);
     EXPECT_EQ(t.bitmap.At(5, 5), RGB(255, 255, 255));
-    // Coordinates far outside the bitmap are cut, not wrapped.
+    // A figure entirely off the bitmap, however far, touches nothing.
     t.target->BeginDraw();
     t.target->FillRectangle(D2D1_RECT_F{1e30f, -1e30f, 3e38f, 1e30f}, black);
-    t.target->DrawLine({-1e30f, 5}, {1e30f, 5}, black, 1.0f);
+    t.target->FillRectangle(D2D1_RECT_F{-3e38f, 20, 3e38f, 3e38f}, black);
     EXPECT_EQ(t.target->EndDraw(), S_OK);
+    EXPECT_EQ(t.bitmap.Picture(RGB(0, 0, 0)).find('#'), std::string::npos);
 }
 
 TEST(D2dDrawTest, ContextsWithoutPixelsOrGoneDrawNothing) {
@@ -354,6 +355,36 @@ TEST(D2dDrawTest, ContextsWithoutPixelsOrGoneDrawNothing) {
     target->BeginDraw();
     target->FillRectangle(D2D1_RECT_F{0, 0, 50, 50}, black);
     EXPECT_EQ(target->EndDraw(), S_OK);
+}
+
+} // namespace
+
+namespace {
+
+TEST(D2dDrawTest, ResolutionScalesDeviceIndependentPixels) {
+    GdiTestBitmap bitmap(20, 20, 24);
+    bitmap.Fill(RGB(255, 255, 255));
+    CComPtr<ID2D1Factory> factory = LoadD2DFactory();
+    ASSERT_TRUE(factory);
+    D2D1_RENDER_TARGET_PROPERTIES p = GdiTargetProperties();
+    p.dpiX = 192.0f;
+    p.dpiY = 96.0f;
+    CComPtr<ID2D1DCRenderTarget> target;
+    ASSERT_EQ(factory->CreateDCRenderTarget(p, &target), S_OK);
+    const RECT all{0, 0, 20, 20};
+    ASSERT_EQ(target->BindDC(bitmap.Dc(), &all), S_OK);
+    CComPtr<ID2D1SolidColorBrush> black;
+    ASSERT_EQ(target->CreateSolidColorBrush(ColorF(0, 0, 0), &black), S_OK);
+    target->BeginDraw();
+    target->FillRectangle(D2D1_RECT_F{0, 0, 5, 5}, black);
+    ASSERT_EQ(target->EndDraw(), S_OK);
+    EXPECT_EQ(bitmap.At(9, 4), RGB(0, 0, 0));
+    EXPECT_EQ(bitmap.At(10, 4), RGB(255, 255, 255));
+    EXPECT_EQ(bitmap.At(4, 5), RGB(255, 255, 255));
+
+    p.dpiX = std::nanf("");
+    CComPtr<ID2D1DCRenderTarget> refused;
+    EXPECT_EQ(factory->CreateDCRenderTarget(p, &refused), E_INVALIDARG);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/d2d/D2dDcRenderTarget.h"
 
+#include <cmath>
 #include <new>
 
 #include "platform/d2d/D2dPathGeometry.h"
@@ -25,12 +26,19 @@ HRESULT D2dDcRenderTarget::Create(const D2D1_RENDER_TARGET_PROPERTIES& propertie
     if (!WorksWithGdi(properties.pixelFormat)) {
         return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
     }
-    if (properties.type > D2D1_RENDER_TARGET_TYPE_HARDWARE || properties.dpiX < 0.0f ||
-        properties.dpiY < 0.0f) {
+    if (properties.type > D2D1_RENDER_TARGET_TYPE_HARDWARE || !(properties.dpiX >= 0.0f) ||
+        !(properties.dpiY >= 0.0f) || !std::isfinite(properties.dpiX) ||
+        !std::isfinite(properties.dpiY)) {
         return E_INVALIDARG;
     }
     *target = new (std::nothrow) D2dDcRenderTarget();
-    return *target != nullptr ? S_OK : E_OUTOFMEMORY;
+    if (*target == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    // Device-independent pixels are 1/96 inch.
+    (*target)->m_ScaleX = properties.dpiX > 0.0f ? properties.dpiX / 96.0f : 1.0f;
+    (*target)->m_ScaleY = properties.dpiY > 0.0f ? properties.dpiY / 96.0f : 1.0f;
+    return S_OK;
 }
 
 HRESULT D2dDcRenderTarget::QueryInterface(REFIID riid, void** ppvObject) {
@@ -88,7 +96,7 @@ void D2dDcRenderTarget::Fill(const D2dPath& path, ID2D1Brush* brush) {
     if (own == nullptr || !OpenCanvas(m_hDC, m_Bound, canvas)) {
         return;
     }
-    canvas.transform = m_Transform;
+    canvas.transform = DeviceTransform();
     PaintPath(canvas, path, nullptr, own->PixelColor(), own->EffectiveOpacity());
 }
 
@@ -107,7 +115,7 @@ void D2dDcRenderTarget::Stroke(const D2dPath& path, ID2D1Brush* brush, FLOAT wid
     if (own == nullptr || !OpenCanvas(m_hDC, m_Bound, canvas)) {
         return;
     }
-    canvas.transform = m_Transform;
+    canvas.transform = DeviceTransform();
     const D2dStroke stroke{width, ownStyle};
     PaintPath(canvas, path, &stroke, own->PixelColor(), own->EffectiveOpacity());
 }
@@ -193,6 +201,17 @@ void D2dDcRenderTarget::DrawText(const WCHAR* string, UINT32 stringLength,
         return;
     }
     Fill(outlines, defaultFillBrush);
+}
+
+D2D1_MATRIX_3X2_F D2dDcRenderTarget::DeviceTransform() const {
+    D2D1_MATRIX_3X2_F m = m_Transform;
+    m._11 *= m_ScaleX;
+    m._21 *= m_ScaleX;
+    m._31 *= m_ScaleX;
+    m._12 *= m_ScaleY;
+    m._22 *= m_ScaleY;
+    m._32 *= m_ScaleY;
+    return m;
 }
 
 void D2dDcRenderTarget::SetTransform(const D2D1_MATRIX_3X2_F* transform) {

@@ -55,6 +55,8 @@ private:
     void Fill(const D2dPath& path, ID2D1Brush* brush);
     void Stroke(const D2dPath& path, ID2D1Brush* brush, FLOAT width, ID2D1StrokeStyle* style);
     const D2dSolidColorBrush* OwnBrush(ID2D1Brush* brush);
+    // The transform from target coordinates to device pixels of the bound rectangle.
+    D2D1_MATRIX_3X2_F DeviceTransform() const;
 
     HDC m_hDC = nullptr;
     RECT m_Bound{};
@@ -62,4 +64,6 @@ private:
     bool m_InDraw = false;
     HRESULT m_Error = S_OK;
     D2D1_MATRIX_3X2_F m_Transform{1, 0, 0, 1, 0, 0};
+    FLOAT m_ScaleX = 1.0f; // pixels per device-independent pixel
+    FLOAT m_ScaleY = 1.0f;
 };

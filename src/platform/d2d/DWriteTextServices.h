@@ -9,13 +9,13 @@
 #include "platform/d2d/D2dPath.h"
 
 struct DWriteTextServices {
-    HRESULT (*createTextFormat)
+    HRESULT(*createTextFormat)
     (const WCHAR* fontFamilyName, DWRITE_FONT_WEIGHT fontWeight, DWRITE_FONT_STYLE fontStyle,
      DWRITE_FONT_STRETCH fontStretch, FLOAT fontSize, const WCHAR* localeName,
      IDWriteTextFormat** textFormat) = nullptr;
     // The glyph outlines of `length` units of text set in the layout rectangle; a format the
     // services did not make is refused.
-    HRESULT (*layoutText)
+    HRESULT(*layoutText)
     (const WCHAR* text, UINT32 length, IDWriteTextFormat* textFormat, const D2D1_RECT_F& layoutRect,
      D2D1_DRAW_TEXT_OPTIONS options, DWRITE_MEASURING_MODE measuringMode,
      D2dPath& outlines) = nullptr;
