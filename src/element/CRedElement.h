@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct EngineState;
@@ -119,8 +120,11 @@ public:
     // LoadXML fills a freshly made element from an "Entity" node: 1 when the whole record was
     // taken, 0 when a part that could not be trusted (picture data, a points list that does not
     // match its count, a text longer than its field) was left out or cut; the rest is read.
+    // A reader of many records may keep the page's taken handles in takenHandles: the test of a
+    // stored handle then looks there instead of walking every author, and the element's handle
+    // is added to it.
     void SaveXML(CRedIO* stream);
-    int LoadXML(const XmlNode* node);
+    int LoadXML(const XmlNode* node, std::unordered_set<uint32_t>* takenHandles = nullptr);
 
     // Export state.
     uint32_t ExportMode = 0;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "element/ElementPage.h"
@@ -195,7 +196,8 @@ bool KeyEquals(const std::u16string& name, const char16_t* key) {
 }
 
 struct ReadState {
-    bool whole = true; // every part of the record was taken as it stood
+    bool whole = true;                             // every part was taken as it stood
+    std::unordered_set<uint32_t>* taken = nullptr; // the page's handles, when the caller keeps them
 };
 
 using KeyReader = void (*)(CRedElement&, const XmlNode&, ReadState&);
@@ -269,11 +271,13 @@ void ReadFont(CRedElement& e, const XmlNode& node, ReadState& state) {
               state);
 }
 
-void ReadHandle(CRedElement& e, const XmlNode& node, ReadState&) {
+void ReadHandle(CRedElement& e, const XmlNode& node, ReadState& state) {
     const auto handle = static_cast<uint32_t>(IntOf(node));
     // Only the element being read is left out of the test, and a kept handle raises the page's
     // counter past it, so that no later element is given the same handle.
-    if (IsElementHandleFree(e.Page, handle, &e)) {
+    const bool free = state.taken != nullptr ? state.taken->count(handle) == 0
+                                             : IsElementHandleFree(e.Page, handle, &e) != 0;
+    if (free) {
         e.Handle = handle;
         ReserveElementHandle(e.Page, handle);
     } else {
@@ -627,11 +631,12 @@ void CRedElement::SaveXML(CRedIO* stream) {
     }
 }
 
-int CRedElement::LoadXML(const XmlNode* node) {
+int CRedElement::LoadXML(const XmlNode* node, std::unordered_set<uint32_t>* takenHandles) {
     SetDefaultFont(*this);
     if (node == nullptr)
         return 0;
     ReadState state;
+    state.taken = takenHandles;
     const int32_t count = node->GetChildCount();
     for (int32_t i = 0; i < count; ++i) {
         const XmlNode* child = node->GetChildAt(i);
@@ -639,6 +644,13 @@ int CRedElement::LoadXML(const XmlNode* node) {
             continue;
         if (const KeyReader read = FindKey(child->m_Name))
             read(*this, *child, state);
+    }
+    if (takenHandles != nullptr) {
+        try {
+            takenHandles->insert(Handle);
+        } catch (const std::bad_alloc&) {
+            state.whole = false; // later records fall back on nothing: their test is weaker
+        }
     }
     return state.whole ? 1 : 0;
 }

@@ -2,7 +2,9 @@
 // document or a markup file in its place.
 #include "page/CRedFile.h"
 
+#include <new>
 #include <string>
+#include <unordered_set>
 
 #include "element/CRedElement.h"
 #include "engine/EngineState.h"
@@ -43,8 +45,10 @@ NativeHeaderValues HeaderOf(const CRedFile& page) {
     return h;
 }
 
-// Every element child of an author's Entities becomes an element of the author.
-void ReadEntities(CRedUser& user, const XmlNode& entities) {
+// Every element child of an author's Entities becomes an element of the author. taken holds
+// the handles on the page, so that each stored handle is tested once against all of them.
+// Without it (no memory for the set) each test walks the page.
+void ReadEntities(CRedUser& user, const XmlNode& entities, std::unordered_set<uint32_t>* taken) {
     const int32_t count = entities.GetChildCount();
     for (int32_t i = 0; i < count; ++i) {
         const XmlNode* record = entities.GetChildAt(i);
@@ -53,7 +57,7 @@ void ReadEntities(CRedUser& user, const XmlNode& entities) {
         CRedElement* element = nullptr;
         if (!user.NewElement(&element) || element == nullptr)
             continue; // the list is full or memory ran out: the record is skipped
-        element->LoadXML(record);
+        element->LoadXML(record, taken);
     }
 }
 
@@ -125,6 +129,20 @@ int CRedFile::ReadMarkupXml(const XmlNode* root) {
     m_HitUser = 0;
     m_Header = info;
 
+    // Handles taken on the page by what stays: the extra author's elements.
+    std::unordered_set<uint32_t> takenSet;
+    std::unordered_set<uint32_t>* taken = &takenSet;
+    try {
+        for (int a = 0; a < GetAuthorCount(); ++a) {
+            for (int i = 0; i < GetAuthorElementCount(a); ++i) {
+                if (const CRedElement* element = GetAuthorElement(a, i))
+                    takenSet.insert(element->Handle);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        taken = nullptr;
+    }
+
     const int32_t count = users->GetChildCount();
     for (int32_t i = 0; i < count; ++i) {
         const XmlNode* userNode = users->GetChildAt(i);
@@ -138,7 +156,7 @@ int CRedFile::ReadMarkupXml(const XmlNode* root) {
         for (int32_t j = 0; j < parts && user != nullptr; ++j) {
             const XmlNode* part = userNode->GetChildAt(j);
             if (part != nullptr && part->m_Type == XML_NODE_ELEMENT && IsEntitiesName(part->m_Name))
-                ReadEntities(*user, *part);
+                ReadEntities(*user, *part, taken);
         }
     }
     Ok2Save = 1;
