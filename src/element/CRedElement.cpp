@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/sys/Clock.h"
+#include "vellmark/VBlock.h"
 
 namespace {
 
@@ -108,6 +109,11 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 
 CRedElement::~CRedElement() {
     ReleaseMetafileCache();
+    // The host's vector block references attached by an export.
+    if (VBlockD != nullptr)
+        VBlockD->Release();
+    if (VBlock != nullptr)
+        VBlock->Release();
 }
 
 void CRedElement::ReleaseMetafileCache() {

@@ -4,6 +4,7 @@
 #include "element/FixedText.h"
 #include "engine/EngineState.h"
 #include "platform/sys/Clock.h"
+#include "support/FakeVBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -377,6 +378,20 @@ TEST_F(CRedElementTest, ExportAnswersFailureWithoutTouchingTheHost) {
     EXPECT_FALSE(e->ExportTo(nullptr));
     EXPECT_EQ(e->ExportMode, 0u);
     EXPECT_EQ(e->VBlock, nullptr);
+}
+
+TEST_F(CRedElementTest, HeldVectorBlockReferencesGoWithTheElement) {
+    FakeVBlock host(FakeVBlock::Answers::Both);
+    {
+        auto e = Make();
+        ASSERT_EQ(host.Unknown()->QueryInterface(IID_IVBlock, reinterpret_cast<void**>(&e->VBlock)),
+                  S_OK);
+        ASSERT_EQ(
+            host.Unknown()->QueryInterface(IID_IVBlockD, reinterpret_cast<void**>(&e->VBlockD)),
+            S_OK);
+        EXPECT_EQ(host.References(), 2u);
+    }
+    EXPECT_EQ(host.References(), 0u);
 }
 
 TEST_F(CRedElementTest, OldPointConversion) {
