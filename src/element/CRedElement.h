@@ -20,6 +20,7 @@
 #include "element/ElementReply.h"
 #include "element/ElementType.h"
 #include "element/Point3D.h"
+#include "engine/BoundedPoints.h"
 #include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 
@@ -125,6 +126,36 @@ public:
     // is added to it.
     void SaveXML(CRedIO* stream);
     int LoadXML(const XmlNode* node, std::unordered_set<uint32_t>* takenHandles = nullptr);
+
+    // Drawing: the drawer (CRedElementDraw.cpp), its primitives (render/DrawPrimitives.cpp) and
+    // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units
+    // on screen and stored units in an export; boxes are two consecutive corners.
+    int Draw(HDC hdc, int mode);
+    void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
+                  int roundEnds);
+    void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
+                 double width, const Point3D box[2]);
+    void DrawCircle(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
+                    double width, double centerX, double centerY, double radius);
+    void DrawEllipse(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
+                     double width, const Point3D box[2]);
+    void DrawXorLine(HDC hdc, Point3D from, Point3D to);
+    void DrawBevel(HDC hdc, int raised, const Point3D box[2]);
+    void DrawGrip(HDC hdc, Point3D point);
+    void DrawRoundGrip(HDC hdc, Point3D point);
+    void DrawBitmap(int draw, HDC hdc, HBITMAP bitmap, Point3D corner1, Point3D corner2,
+                    Point3D box[2]);
+    void DrawBitmapFramed(int draw, HDC hdc, int raised, HBITMAP bitmap, Point3D topLeft,
+                          Point3D box[2]);
+    // Outline builders: they write x and y only, into out or the engine's scratch points from
+    // the first entry, and return the number of points written.
+    static int BuildSmoothCurve(int count, const Point3D* in, BoundedPoints<Point3D, 5000>& out);
+    void BuildLineEnds(int dimension, short alternative, double width, Point3D first,
+                       Point3D second);
+    int BuildEllipse(const Point3D box[2]);
+    int BuildRoundedRect(const Point3D box[2]);
+    int BuildRectangle(const Point3D box[2]);
+    int BuildSmoothCloud(const Point3D box[2]);
 
     // Export state.
     uint32_t ExportMode = 0;

@@ -1,0 +1,115 @@
+// The element drawer's frame: whether the element is drawn at all (view, deleted and hidden
+// marks, layout and page, layer and author), the values every type's branch draws with, the
+// host entity of an export, and the dispatch on the element's type.
+#include "element/CRedElement.h"
+
+#include "engine/EngineState.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
+#include "platform/gdi/Gdi.h"
+#include "render/DrawOutput.h"
+#include "render/ElementCulling.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace {
+
+// The drawing of one type, after the frame has prepared the state. Returns what Draw returns.
+using DrawBranch = int (CRedElement::*)(HDC hdc, int mode, ElementDrawState& state);
+
+struct TypeBranch {
+    int16_t type;
+    DrawBranch branch; // null: elements of the type are not shown yet
+};
+
+// The types the drawer knows. Every type missing here (0, 8, 9, 11, 14 to 99, rings, values
+// below 0 and above 100) is never drawn.
+constexpr TypeBranch kTypeBranches[] = {
+    {ELEMENT_FREEHAND, nullptr}, {ELEMENT_POLYLINE, nullptr},
+    {ELEMENT_SHAPE, nullptr},    {ELEMENT_LINE, nullptr},
+    {ELEMENT_TEXT, nullptr},     {ELEMENT_NOTE, nullptr},
+    {ELEMENT_PICTURE, nullptr},  {ELEMENT_SELECTION_FRAME, nullptr},
+    {ELEMENT_MARKER, nullptr},   {ELEMENT_CHECKMARK, nullptr},
+    {ELEMENT_FRAME, nullptr},
+};
+
+DrawBranch FindBranch(int16_t type) {
+    for (const TypeBranch& entry : kTypeBranches)
+        if (entry.type == type)
+            return entry.branch;
+    return nullptr;
+}
+
+// A fixed text field up to its first NUL, never past its end.
+std::u16string_view FieldText(const char16_t* text, size_t size) {
+    size_t n = 0;
+    while (n < size && text[n] != 0)
+        ++n;
+    return std::u16string_view(text, n);
+}
+
+bool IsCulled(const CRedElement& e, const CRedFile& page) {
+    return page.m_CullToView != 0 && e.ExportMode == 0 && e.Extents[1].x != e.Extents[0].x &&
+           IsOutsideView(e.Extents, page.m_ViewMin, page.m_ViewMax);
+}
+
+bool IsOnPage(const CRedElement& e, const CRedFile& page) {
+    return MatchesPage(e.Version, FieldText(e.Layout, CRedElement::kViewSize),
+                       FieldText(e.View, CRedElement::kViewSize),
+                       FieldText(page.m_LayoutName, CRedFile::kNameSize),
+                       FieldText(page.m_PageName, CRedFile::kNameSize));
+}
+
+COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {
+    if (e.Type == ELEMENT_FREEHAND)
+        return back;
+    return engine.m_Monochrome ? engine.m_MonoColor : e.Color;
+}
+
+double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
+    if (e.Width == 0.0)
+        return 1.0;
+    const double w = page.LengthToDevice(e.Width);
+    return w > 0.0 ? w : 1.0;
+}
+
+} // namespace
+
+bool FitsScratch(const CRedElement& element) {
+    const int64_t rings = element.CutoutCount > 0 ? element.CutoutCount : 0;
+    const int64_t needed = int64_t(element.GetPointCount()) + 1 + rings;
+    return needed <= int64_t(ScratchPointList::capacity());
+}
+
+int CRedElement::Draw(HDC hdc, int mode) {
+    CRedFile* page = DrawingPage(*this);
+    if (page == nullptr || Owner == nullptr)
+        return 0;
+    if (IsCulled(*this, *page))
+        return 1;
+    if (hdc != nullptr)
+        DeviceDpi = static_cast<uint32_t>(GetDeviceCaps(hdc, LOGPIXELSX));
+    if (IsDeleted != 0 || Hidden != 0)
+        return 0;
+    if (!IsOnPage(*this, *page))
+        return 0;
+    if (!IsElementVisible(*this, *Owner, Parent == nullptr || Parent->m_Enabled != 0))
+        return 0;
+
+    ElementDrawState state;
+    state.BackColor = page->m_BackColor;
+    state.Color = DrawingColor(*this, *Owner, state.BackColor);
+    state.Rotated = (page->IsRotated() != 0 || Rotation != 0) ? 1 : 0;
+    state.Box[0] = Box[0];
+    state.Box[1] = Box[1];
+    state.DeviceWidth = DeviceLineWidth(*this, *page);
+    state.Font = Font;
+    if (Type == ELEMENT_LINE && SubType == LINE_DIMENSION_ALIGNED)
+        Flags &= ~uint32_t(ELEMENT_FLAG_HIDE_MEASURE_TEXT);
+
+    const DrawBranch branch = FindBranch(Type);
+    if (branch == nullptr || !FitsScratch(*this))
+        return 0;
+    return (this->*branch)(hdc, mode, state);
+}

@@ -1,0 +1,40 @@
+#include "render/DrawOutput.h"
+
+#include "element/CRedElement.h"
+#include "engine/EngineState.h"
+#include "page/CRedUser.h"
+
+#include <cmath>
+#include <limits>
+
+DrawTarget ChooseDrawTarget(const CRedElement& element) {
+    if (element.ExportMode != 0)
+        return DrawTarget::Host;
+    if (element.Owner != nullptr && element.Owner->m_pRenderTarget != nullptr &&
+        element.Selected == 0)
+        return DrawTarget::Direct2D;
+    return DrawTarget::Gdi;
+}
+
+CRedFile* DrawingPage(const CRedElement& element) {
+    return element.Parent != nullptr ? element.Parent->m_pFile : nullptr;
+}
+
+int32_t CutToWhole(double value) {
+    if (std::isnan(value))
+        return 0;
+    const double cut = std::trunc(value);
+    if (cut <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (cut >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(cut);
+}
+
+float LineAlpha(const CRedElement& element) {
+    if ((element.Flags & ELEMENT_FLAG_OPACITY) != 0)
+        return static_cast<float>(element.LineOpacity);
+    if (element.Marker != 0)
+        return 0.7f;
+    return 1.0f;
+}

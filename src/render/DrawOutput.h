@@ -1,0 +1,76 @@
+// What one draw of an element works with: the draw modes and fill modes, the values the drawer
+// prepares once per call for every type's branch, the one rule that sends each figure to the
+// host vector block, to Direct2D or to GDI, and the conversions every output shares.
+#pragma once
+
+#include "element/Point3D.h"
+#include "vellmark/WinTypes.h"
+
+#include <cstdint>
+
+class CRedElement;
+class CRedFile;
+
+enum DrawMode : int {
+    DRAW_MODE_EXTENTS = 0, // extents and label positions only; hdc may be null
+    DRAW_MODE_NORMAL = 1,
+    DRAW_MODE_RUBBER = 2,  // the selection frame as a dotted XOR rectangle
+    DRAW_MODE_MARKERS = 3, // the selection frame with its corner badges
+    DRAW_MODE_GRIPS = 4,   // normal drawing plus grips on the vertices
+};
+
+enum FillMode : int {
+    FILL_OPEN = 0,
+    FILL_CLOSED = 1,
+    FILL_SOLID = 2, // filled with the line colour
+    FILL_COLOR = 3, // filled with the fill colour, outlined with the line colour
+    FILL_HATCH = 4,
+    FILL_COLOR_ONLY = 5,
+    FILL_NONE = 6,
+};
+
+// Prepared by the drawer for the branch of the element's type; lives for one call.
+struct ElementDrawState {
+    COLORREF Color = 0;       // drawing colour
+    COLORREF BackColor = 0;   // the page's background colour of this repaint
+    double DeviceWidth = 1.0; // line width in device units, never 0 or less
+    int Rotated = 0;          // the view or the element is turned
+    LOGFONTW Font = {};       // the element's font, for branches to resize
+    Point3D Box[2] = {};      // the element's box, stored coordinates
+};
+
+enum class DrawTarget {
+    Host,     // the element is being exported into the host vector block
+    Direct2D, // the engine's current render target
+    Gdi,      // the device context given
+};
+
+// The output rule: the host block while exporting, else Direct2D when a render target is
+// current and the element is not selected, else GDI.
+DrawTarget ChooseDrawTarget(const CRedElement& element);
+
+// The page an element is drawn on (its author's page), or null.
+CRedFile* DrawingPage(const CRedElement& element);
+
+// A coordinate or width as a whole number, cut toward zero; what no whole number can hold
+// becomes the nearest limit (and a value that is not a number 0).
+int32_t CutToWhole(double value);
+
+inline BYTE RedOf(COLORREF c) {
+    return static_cast<BYTE>(c & 0xFF);
+}
+inline BYTE GreenOf(COLORREF c) {
+    return static_cast<BYTE>((c & 0xFFFF) >> 8);
+}
+inline BYTE BlueOf(COLORREF c) {
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
+
+// The Direct2D alpha of an element's lines and outlines: its stored line opacity when it has
+// opacities, 0.7 for a highlighter, else opaque.
+float LineAlpha(const CRedElement& element);
+
+// Whether the element's points, with the closing point of its path and of each cut-out ring,
+// fit the engine's scratch arrays. The drawer does not draw an element whose lists do not: it
+// would have to cut them short or write past the arrays.
+bool FitsScratch(const CRedElement& element);

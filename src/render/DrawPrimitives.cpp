@@ -1,0 +1,304 @@
+// The drawing primitives of the element drawer: lines, boxes, circles and ellipses, grips,
+// bevels, the XOR line of rubber bands and bitmaps. Each picks its output by the one rule of
+// ChooseDrawTarget; every GDI object, brush and geometry is made for the call and released
+// before it returns, and every raster operation set is put back to R2_COPYPEN.
+#include "render/DrawPrimitives.h"
+
+#include "element/CRedElement.h"
+#include "engine/EngineState.h"
+#include "page/CRedFile.h"
+#include "platform/gdi/Gdi.h"
+#include "render/DrawOutput.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Selects an object into a context for one scope; owned objects are deleted after they are
+// deselected, stock objects are not.
+class ScopedSelect {
+public:
+    ScopedSelect(HDC dc, HGDIOBJ object, bool owned)
+        : m_Dc(dc), m_Object(object), m_Owned(owned),
+          m_Old(object != nullptr ? SelectObject(dc, object) : nullptr) {}
+    ~ScopedSelect() {
+        if (m_Old != nullptr)
+            SelectObject(m_Dc, m_Old);
+        if (m_Owned && m_Object != nullptr)
+            DeleteObject(m_Object);
+    }
+    ScopedSelect(const ScopedSelect&) = delete;
+    ScopedSelect& operator=(const ScopedSelect&) = delete;
+
+private:
+    HDC m_Dc;
+    HGDIOBJ m_Object;
+    bool m_Owned;
+    HGDIOBJ m_Old;
+};
+
+// Sets a raster operation for one scope and leaves R2_COPYPEN behind.
+class ScopedRop {
+public:
+    ScopedRop(HDC dc, int rop) : m_Dc(dc) { SetROP2(dc, rop); }
+    ~ScopedRop() { SetROP2(m_Dc, R2_COPYPEN); }
+    ScopedRop(const ScopedRop&) = delete;
+    ScopedRop& operator=(const ScopedRop&) = delete;
+
+private:
+    HDC m_Dc;
+};
+
+// A memory context holding a bitmap for one scope, as a block-transfer source.
+class ScopedBitmapDc {
+public:
+    ScopedBitmapDc(HDC compatible, HBITMAP bitmap)
+        : m_Dc(CreateCompatibleDC(compatible)),
+          m_Old(m_Dc != nullptr ? SelectObject(m_Dc, bitmap) : nullptr) {}
+    ~ScopedBitmapDc() {
+        if (m_Old != nullptr)
+            SelectObject(m_Dc, m_Old);
+        if (m_Dc != nullptr)
+            DeleteDC(m_Dc);
+    }
+    ScopedBitmapDc(const ScopedBitmapDc&) = delete;
+    ScopedBitmapDc& operator=(const ScopedBitmapDc&) = delete;
+    HDC Dc() const { return m_Old != nullptr ? m_Dc : nullptr; }
+
+private:
+    HDC m_Dc;
+    HGDIOBJ m_Old;
+};
+
+DWORD PenWidth(double width) {
+    const int32_t cut = CutToWhole(width);
+    return cut > 0 ? static_cast<DWORD>(cut) : 0;
+}
+
+// The solid geometric pen of every primitive line: round caps and joins.
+HPEN MakeLinePen(COLORREF color, double width) {
+    const LOGBRUSH brush{BS_SOLID, color, 0};
+    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, PenWidth(width),
+                        &brush, 0, nullptr);
+}
+
+// The brush of a figure and whether it is the figure's own.
+struct FigureBrush {
+    HGDIOBJ brush;
+    bool owned;
+};
+
+FigureBrush MakeFigureBrush(int fillMode, COLORREF lineColor, COLORREF fillColor) {
+    if (fillMode == FILL_SOLID)
+        return {CreateSolidBrush(lineColor), true};
+    if (fillMode == FILL_COLOR)
+        return {CreateSolidBrush(fillColor), true};
+    return {GetStockObject(NULL_BRUSH), false};
+}
+
+int HighlightRop(const CRedElement& element, int highlight) {
+    return highlight != 0 ? element.GetHighlightRop() : R2_COPYPEN;
+}
+
+using GdiFigureCall = BOOL (*)(HDC, int, int, int, int);
+
+// A rectangle or an ellipse on GDI with the line pen, the fill mode's brush and the highlight
+// raster operation.
+void GdiFigure(const CRedElement& element, HDC hdc, GdiFigureCall call, int fillMode, int highlight,
+               COLORREF lineColor, COLORREF fillColor, double width, double x1, double y1,
+               double x2, double y2) {
+    if (hdc == nullptr)
+        return;
+    const FigureBrush brush = MakeFigureBrush(fillMode, lineColor, fillColor);
+    ScopedSelect pen(hdc, MakeLinePen(lineColor, width), true);
+    ScopedSelect fill(hdc, brush.brush, brush.owned);
+    ScopedRop rop(hdc, HighlightRop(element, highlight));
+    call(hdc, CutToWhole(x1), CutToWhole(y1), CutToWhole(x2), CutToWhole(y2));
+}
+
+// The two-colour edge of a box: pen A on the left and top, pen B on the bottom and right.
+void GdiBevelLines(HDC hdc, COLORREF a, COLORREF b, int x1, int y1, int x2, int y2) {
+    {
+        ScopedSelect pen(hdc, CreatePen(PS_SOLID, 1, a), true);
+        MoveToEx(hdc, x1, y2 - 1, nullptr);
+        LineTo(hdc, x1, y1);
+        LineTo(hdc, x2 - 1, y1);
+    }
+    ScopedSelect pen(hdc, CreatePen(PS_SOLID, 1, b), true);
+    MoveToEx(hdc, x1, y2 - 1, nullptr);
+    LineTo(hdc, x2 - 1, y2 - 1);
+    LineTo(hdc, x2 - 1, y1);
+}
+
+struct BevelColors {
+    COLORREF a;
+    COLORREF b;
+};
+
+BevelColors BevelColorsOf(const EngineState* engine, int raised) {
+    const COLORREF light = engine != nullptr ? engine->m_SysColorHighlight : 0xFFFFFF;
+    const COLORREF dark = engine != nullptr ? engine->m_SysColorDarkShadow : 0;
+    return raised != 0 ? BevelColors{light, dark} : BevelColors{dark, light};
+}
+
+// The bitmap primitives stay off the device while Direct2D draws, unless they only measure
+// or GDI is still forced.
+bool BitmapMayDraw(const EngineState* engine, int draw) {
+    return engine == nullptr || engine->m_pRenderTarget == nullptr || draw == 0 ||
+           engine->m_ForceGdi != 0;
+}
+
+struct BitmapSize {
+    int width = 0;
+    int height = 0;
+};
+
+BitmapSize SizeOf(HBITMAP bitmap) {
+    BITMAP info = {};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(info), &info) == 0)
+        return {};
+    return {info.bmWidth, info.bmHeight};
+}
+
+// A drawn size within 1 of the bitmap's own is the bitmap's own: it is copied, not stretched.
+int SnapToSize(int drawn, int own) {
+    return (own - 2 < drawn && drawn < own + 2) ? own : drawn;
+}
+
+int CutSpan(double from, double to) {
+    const int32_t cut = CutToWhole(to - from);
+    return cut < 0 ? (cut == INT32_MIN ? INT32_MAX : -cut) : cut;
+}
+
+COLORREF FaceColor(const EngineState* engine) {
+    return engine != nullptr ? engine->m_SysColorFace : 0xC0C0C0;
+}
+
+} // namespace
+
+void CRedElement::DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from,
+                           Point3D to, int roundEnds) {
+    (void)roundEnds;
+    if (hdc == nullptr)
+        return;
+    ScopedSelect pen(hdc, MakeLinePen(color, width), true);
+    ScopedRop rop(hdc, HighlightRop(*this, highlight));
+    MoveToEx(hdc, CutToWhole(from.x), CutToWhole(from.y), nullptr);
+    LineTo(hdc, CutToWhole(to.x), CutToWhole(to.y));
+}
+
+void CRedElement::DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
+                          COLORREF fillColor, double width, const Point3D box[2]) {
+    GdiFigure(*this, hdc, &::Rectangle, fillMode, highlight, lineColor, fillColor, width, box[0].x,
+              box[0].y, box[1].x, box[1].y);
+}
+
+void CRedElement::DrawCircle(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
+                             COLORREF fillColor, double width, double centerX, double centerY,
+                             double radius) {
+    GdiFigure(*this, hdc, &::Ellipse, fillMode, highlight, lineColor, fillColor, width,
+              centerX - radius, centerY - radius, centerX + radius, centerY + radius);
+}
+
+void CRedElement::DrawEllipse(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
+                              COLORREF fillColor, double width, const Point3D box[2]) {
+    GdiFigure(*this, hdc, &::Ellipse, fillMode, highlight, lineColor, fillColor, width, box[0].x,
+              box[0].y, box[1].x, box[1].y);
+}
+
+void CRedElement::DrawXorLine(HDC hdc, Point3D from, Point3D to) {
+    if (hdc == nullptr)
+        return;
+    ScopedRop rop(hdc, R2_NOTXORPEN);
+    SetBkMode(hdc, TRANSPARENT);
+    ScopedSelect pen(hdc, CreatePen(PS_DOT, 1, 0x000000), true);
+    MoveToEx(hdc, CutToWhole(from.x), CutToWhole(from.y), nullptr);
+    LineTo(hdc, CutToWhole(to.x), CutToWhole(to.y));
+}
+
+void CRedElement::DrawBevel(HDC hdc, int raised, const Point3D box[2]) {
+    if (hdc == nullptr)
+        return;
+    const BevelColors colors = BevelColorsOf(Owner, raised);
+    GdiBevelLines(hdc, colors.a, colors.b, CutToWhole(box[0].x), CutToWhole(box[0].y),
+                  CutToWhole(box[1].x), CutToWhole(box[1].y));
+}
+
+void CRedElement::DrawGrip(HDC hdc, Point3D point) {
+    Point3D box[2] = {point, point};
+    box[0].x = point.x - kGripOffset;
+    box[0].y = point.y - kGripOffset;
+    box[1].x = box[0].x + kGripSize;
+    box[1].y = box[0].y + kGripSize;
+    const COLORREF face = FaceColor(Owner);
+    DrawBox(hdc, FILL_SOLID, 0, face, face, 1.0, box);
+    DrawBevel(hdc, 1, box);
+}
+
+void CRedElement::DrawRoundGrip(HDC hdc, Point3D point) {
+    const double x = point.x - kGripOffset;
+    const double y = point.y - kGripOffset;
+    const Point3D box[2] = {{x, y, 0.0}, {x + kRoundGripSize, y + kRoundGripSize, 0.0}};
+    const COLORREF face = FaceColor(Owner);
+    DrawEllipse(hdc, FILL_SOLID, 0, face, face, 1.0, box);
+    struct Edge {
+        COLORREF color;
+        double x1, y1, x2, y2;
+    };
+    const Edge edges[] = {
+        {0xFFFFFF, 0, 7, 0, 3},   {0xFFFFFF, 0, 3, 3, 0},   {0xFFFFFF, 3, 0, 8, 0},
+        {0x000000, 4, 11, 7, 11}, {0x000000, 7, 11, 11, 7}, {0x000000, 11, 7, 11, 3},
+    };
+    for (const Edge& e : edges)
+        DrawLine(hdc, 0, e.color, 1.0, {x + e.x1, y + e.y1, 0.0}, {x + e.x2, y + e.y2, 0.0}, 1);
+}
+
+void CRedElement::DrawBitmap(int draw, HDC hdc, HBITMAP bitmap, Point3D corner1, Point3D corner2,
+                             Point3D box[2]) {
+    if (!BitmapMayDraw(Owner, draw))
+        return;
+    const BitmapSize own = SizeOf(bitmap);
+    const int w = SnapToSize(CutSpan(corner1.x, corner2.x), own.width);
+    const int h = SnapToSize(CutSpan(corner1.y, corner2.y), own.height);
+    box[0].x = corner1.x;
+    box[0].y = corner1.y;
+    box[1].x = corner2.x;
+    box[1].y = corner2.y;
+    if (draw == 0 || hdc == nullptr)
+        return;
+    ScopedBitmapDc source(hdc, bitmap);
+    if (source.Dc() == nullptr)
+        return;
+    const int x = CutToWhole(corner1.x);
+    const int y = CutToWhole(corner1.y);
+    if (w == own.width && h == own.height)
+        BitBlt(hdc, x, y, own.width, own.height, source.Dc(), 0, 0, SRCCOPY);
+    else
+        StretchBlt(hdc, x, y, w, h, source.Dc(), 0, 0, own.width, own.height, SRCCOPY);
+}
+
+void CRedElement::DrawBitmapFramed(int draw, HDC hdc, int raised, HBITMAP bitmap, Point3D topLeft,
+                                   Point3D box[2]) {
+    if (!BitmapMayDraw(Owner, draw))
+        return;
+    const BitmapSize own = SizeOf(bitmap);
+    const int areaW = own.width > kMinFramedBitmapSide ? own.width : kMinFramedBitmapSide;
+    const int areaH = own.height > kMinFramedBitmapSide ? own.height : kMinFramedBitmapSide;
+    box[0].x = topLeft.x - 1;
+    box[0].y = topLeft.y - 1;
+    box[1].x = topLeft.x + areaW + 3;
+    box[1].y = topLeft.y + areaH + 3;
+    if (draw == 0 || hdc == nullptr)
+        return;
+    const COLORREF face = FaceColor(Owner);
+    DrawBox(hdc, FILL_SOLID, 0, face, face, 1.0, box);
+    const int x1 = CutToWhole(box[0].x), y1 = CutToWhole(box[0].y);
+    const BevelColors colors = BevelColorsOf(Owner, raised);
+    GdiBevelLines(hdc, colors.a, colors.b, x1, y1, CutToWhole(box[1].x), CutToWhole(box[1].y));
+    // Only the bitmap's own pixels are copied: a small icon sits in its face-coloured area
+    // rather than being read past its edge.
+    ScopedBitmapDc source(hdc, bitmap);
+    if (source.Dc() != nullptr)
+        BitBlt(hdc, x1 + 2, y1 + 2, own.width, own.height, source.Dc(), 0, 0, SRCCOPY);
+}
