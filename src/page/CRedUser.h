@@ -145,14 +145,8 @@ public:
     CRedElement* m_pUndoNew = nullptr;
 
 private:
-    // The element drawer's modes as the author uses them.
-    static constexpr int kDrawExtents = 0;
-    static constexpr int kDrawNormal = 1;
-    static constexpr int kDrawMarkers = 3;
-    static constexpr int kDrawGrips = 4;
-
-    // One element through the element drawer; for kDrawExtents nonzero when the element is
-    // shown (not culled).
+    // One element through the element drawer (mode a DrawMode); for DRAW_MODE_EXTENTS nonzero
+    // when the element is shown (not culled).
     int DrawElement(CRedElement& element, HDC hdc, int mode);
     std::unique_ptr<CRedElement> MakeElement();
     void SelectOne(int index);

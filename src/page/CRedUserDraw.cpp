@@ -5,6 +5,7 @@
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
+#include "render/DrawOutput.h"
 
 #include <cmath>
 #include <limits>
@@ -44,12 +45,13 @@ void CopyBackBufferToDc(EngineState* owner, HDC hdc, INT x, INT y) {
     BitBlt(hdc, 0, 0, owner->m_ScreenWidth, owner->m_ScreenHeight, owner->m_hMemDC, x, y, SRCCOPY);
 }
 
-// The element drawer is not part of the engine yet. Until it is, nothing is drawn, and the
-// extents pass answers from what the element already holds: deleted and hidden elements, and
-// elements of a hidden author, are culled; a frame takes its box as its extents.
-int CRedUser::DrawElement(CRedElement& element, HDC, int mode) {
-    if (mode != kDrawExtents)
-        return 1;
+// Drawing goes through the element drawer. Its extents pass does not compute extents for any
+// type yet, so until it does the pass answers from what the element already holds (the extents
+// its last draw left): deleted and hidden elements, and those of a hidden author, are culled,
+// and a frame takes its box as its extents.
+int CRedUser::DrawElement(CRedElement& element, HDC hdc, int mode) {
+    if (mode != DRAW_MODE_EXTENTS)
+        return element.Draw(hdc, mode);
     if (element.Type == ELEMENT_SELECTION_FRAME) {
         element.Extents[0].x = std::fmin(element.Box[0].x, element.Box[1].x);
         element.Extents[0].y = std::fmin(element.Box[0].y, element.Box[1].y);
@@ -70,7 +72,7 @@ int CRedUser::Draw(HDC hdc, BOOL preDraw) {
     if (preDraw) {
         for (const auto& element : m_ppElements)
             if (element->Selected == 0 && !IsAttachedToSelected(*element))
-                DrawElement(*element, hdc, kDrawNormal);
+                DrawElement(*element, hdc, DRAW_MODE_NORMAL);
         return 1;
     }
     EngineState* s = m_pOwner;
@@ -81,7 +83,7 @@ int CRedUser::Draw(HDC hdc, BOOL preDraw) {
                                  {double(s->m_ScreenWidth), double(s->m_ScreenHeight), 0.0}};
         CopyDcToBackBuffer(s, hdc, view);
     }
-    const int mode = (m_MouseState == 2 && m_EditPoints) ? kDrawGrips : kDrawNormal;
+    const int mode = (m_MouseState == 2 && m_EditPoints) ? DRAW_MODE_GRIPS : DRAW_MODE_NORMAL;
     for (const auto& element : m_ppElements) {
         if (element->Selected == 0 && !IsAttachedToSelected(*element))
             continue;
@@ -91,7 +93,7 @@ int CRedUser::Draw(HDC hdc, BOOL preDraw) {
     }
     if (selected && m_MouseState == 2 && !m_EditPoints && m_pFrame) {
         UpdateSelectionFrame();
-        DrawElement(*m_pFrame, hdc, kDrawMarkers);
+        DrawElement(*m_pFrame, hdc, DRAW_MODE_MARKERS);
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "render/DrawOutput.h"
 
 #include <cmath>
 
@@ -121,7 +122,7 @@ int CRedUser::SelectInRect(HDC hdc, Point3D point) {
     int last = -1;
     for (int i = 0; i < m_ElementCount; ++i) {
         CRedElement& element = *m_ppElements[size_t(i)];
-        if (DrawElement(element, hdc, kDrawExtents) == 0)
+        if (DrawElement(element, hdc, DRAW_MODE_EXTENTS) == 0)
             continue;
         Point3D box[2];
         element.GetRotatedExtents(box);
@@ -136,7 +137,7 @@ int CRedUser::SelectInRect(HDC hdc, Point3D point) {
         double smallest = 0.0;
         for (int i = 0; i < m_ElementCount; ++i) {
             CRedElement& element = *m_ppElements[size_t(i)];
-            if (DrawElement(element, hdc, kDrawExtents) == 0)
+            if (DrawElement(element, hdc, DRAW_MODE_EXTENTS) == 0)
                 continue;
             Point3D box[2];
             element.GetRotatedExtents(box);
@@ -230,7 +231,7 @@ int CRedUser::UpdateSelectionFrame() {
             frame.FrameFlag = 1;
         }
     }
-    return DrawElement(frame, nullptr, kDrawExtents);
+    return DrawElement(frame, nullptr, DRAW_MODE_EXTENTS);
 }
 
 // ---------------------------------------------------------------------------------------------
