@@ -128,8 +128,10 @@ void WriteBase64(CRedIO* stream, const uint8_t* bytes, size_t size) {
     const size_t groupChars = size / 3 * 4;
     if (size % 3 == 0 && groupChars != 0 && groupChars % 76 == 0)
         text += "\r\n";
-    if (!text.empty())
-        stream->Write(text.data(), static_cast<DWORD>(text.size()));
+    // Handed on in pieces, so that no length is cut to the 32 bits of a write.
+    constexpr size_t kPiece = size_t(1) << 30;
+    for (size_t done = 0; done < text.size(); done += kPiece)
+        stream->Write(text.data() + done, static_cast<DWORD>(std::min(kPiece, text.size() - done)));
 }
 
 // zlib into a buffer of 1.1 times the size: small or incompressible data does not fit and is
