@@ -1,19 +1,135 @@
 // IKvRed members: pages and markup files.
 #include "engine/CKvRed.h"
 
+#include "element/CRedElement.h"
 #include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
 #include "platform/atl/FormatW.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/sys/VersionInfo.h"
 
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Last-error codes of the page table.
+constexpr INT kErrPageNotMade = 1;
+constexpr INT kErrTooManyPages = 2;
+constexpr INT kErrNoPage = 3;
+
+std::u16string_view BstrView(BSTR text) {
+    return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
+}
+
+// Pages are found by their whole drawing name, unit by unit, case counting.
+bool IsPageNamed(const CRedFile* page, std::u16string_view name) {
+    return page != nullptr && FixedTextView(page->m_DrawingPath) == name;
+}
+
+// A text that does not fit its field is refused rather than cut: a cut drawing name would name
+// another page, a cut markup name another file.
+bool FitsPath(std::u16string_view text) {
+    return text.size() < CRedFile::kPathSize;
+}
+
+// The common start of the members that open a page: a new page in the next slot, active, with
+// its drawing name and markup file name (empty unless given). The page is handed back in *made.
+HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile** made) {
+    if (s.m_FileCount >= EngineState::kMaxFiles) {
+        s.m_LastError = kErrTooManyPages;
+        return E_FAIL;
+    }
+    if (!FitsPath(BstrView(drawingName)) || !FitsPath(BstrView(markupName)))
+        return E_INVALIDARG;
+    CRedFile* page = nullptr;
+    try {
+        page = new CRedFile(&s);
+    } catch (const std::bad_alloc&) {
+        s.m_LastError = kErrPageNotMade;
+        return E_FAIL;
+    }
+    CopyFixedText(page->m_DrawingPath, BstrView(drawingName));
+    CopyFixedText(page->m_MarkupPath, BstrView(markupName));
+    s.m_Files[s.m_FileCount] = page;
+    s.m_ActiveFile = s.m_FileCount;
+    ++s.m_FileCount;
+    if (made != nullptr)
+        *made = page;
+    return S_OK;
+}
+
+// Deletes the page in a slot; the pages behind it move down. The active page stays the same
+// page while it stays open; when it is the one closed, the page in front of it becomes active.
+void RemovePage(EngineState& s, int index) {
+    if (index < 0 || index >= s.m_FileCount)
+        return;
+    delete s.m_Files[index];
+    for (int i = index; i + 1 < s.m_FileCount; ++i)
+        s.m_Files[i] = s.m_Files[i + 1];
+    s.m_Files[s.m_FileCount - 1] = nullptr;
+    --s.m_FileCount;
+    if (s.m_ActiveFile >= index && s.m_ActiveFile > 0)
+        --s.m_ActiveFile;
+    if (s.m_ActiveFile >= s.m_FileCount)
+        s.m_ActiveFile = s.m_FileCount > 0 ? s.m_FileCount - 1 : 0;
+}
+
+// Makes a page active and selects its bitmap; the selection state belongs to the page left.
+void ActivatePage(CKvRed& red, int index) {
+    EngineState& s = red.State();
+    if (index != s.m_ActiveFile)
+        s.m_ElementSelected = 0;
+    red.SelectFileDib(index);
+    s.m_ActiveFile = index;
+}
+
+// Shared-surface mode: one screen-sized 32-bit bottom-up bitmap, made on first use, held by the
+// memory device context for every page.
+void SelectSharedSurface(EngineState& s) {
+    if (s.m_hSharedDib == nullptr) {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = s.m_ScreenWidth;
+        info.bmiHeader.biHeight = s.m_ScreenHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC screen = GetDC(nullptr);
+        void* bits = nullptr;
+        s.m_hSharedDib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (screen != nullptr)
+            ReleaseDC(nullptr, screen);
+    }
+    if (s.m_hSharedDib == nullptr || s.m_hMemDC == nullptr)
+        return;
+    const HGDIOBJ replaced = SelectObject(s.m_hMemDC, s.m_hSharedDib);
+    if (s.m_hOrgBitmap == nullptr && replaced != nullptr && replaced != s.m_hSharedDib)
+        s.m_hOrgBitmap = static_cast<HBITMAP>(replaced);
+}
+
+} // namespace
+
 HRESULT CKvRed::OpenFile(BSTR FileName) {
-    (void)FileName;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    return CreatePage(m_State, FileName, nullptr, nullptr);
 }
 
 HRESULT CKvRed::CloseFile(BSTR FileName) {
-    (void)FileName;
-    return E_NOTIMPL;
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    s.m_ElementSelected = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount;) {
+        if (IsPageNamed(s.m_Files[i], name))
+            RemovePage(s, i); // the next page has moved into slot i
+        else
+            ++i;
+    }
+    return S_OK;
 }
 
 HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) {
@@ -32,23 +148,48 @@ HRESULT CKvRed::RefreshFile() {
 }
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
-    (void)pIVBlock;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    // Every author's elements in index order; the extra author is not exported.
+    for (int a = 0; a < page->m_UserCount; ++a) {
+        const CRedUser* user = page->GetUser(a);
+        for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
+            if (CRedElement* element = user->GetElement(i))
+                element->ExportTo(pIVBlock);
+    }
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::SetActiveFile(BSTR FileName) {
-    (void)FileName;
-    return E_NOTIMPL;
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    if (s.m_SharedSurface) {
+        SelectSharedSurface(s);
+        s.m_LastError = kErrNoPage;
+        return E_FAIL;
+    }
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount; ++i) {
+        if (IsPageNamed(s.m_Files[i], name)) {
+            ActivatePage(*this, i);
+            return S_OK;
+        }
+    }
+    s.m_LastError = kErrNoPage;
+    return E_FAIL;
 }
 
 HRESULT CKvRed::Abort() {
-    return E_NOTIMPL;
+    if (CRedFile* page = GetActiveFile())
+        page->Abort();
+    return S_OK;
 }
 
 HRESULT CKvRed::OpenFileAs(BSTR sFileName, BSTR sRedName) {
-    (void)sFileName;
-    (void)sRedName;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    return CreatePage(m_State, sFileName, sRedName, nullptr);
 }
 
 HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
@@ -66,8 +207,11 @@ HRESULT CKvRed::GetRedlineVersion(BSTR* sVersion) {
 }
 
 HRESULT CKvRed::get_Ok2Save(LONG* pVal) {
-    (void)pVal;
-    return E_NOTIMPL;
+    if (!pVal)
+        return E_POINTER;
+    const CRedFile* page = GetActiveFile();
+    *pVal = page != nullptr && page->Ok2Save != 0 ? 1 : 0;
+    return S_OK;
 }
 
 HRESULT CKvRed::put_Signature(BSTR newVal) {
@@ -106,8 +250,11 @@ HRESULT CKvRed::put_EditOldRedlines(LONG newVal) {
 }
 
 HRESULT CKvRed::get_RedlinesChanged(LONG* pVal) {
-    (void)pVal;
-    return E_NOTIMPL;
+    if (!pVal)
+        return E_POINTER;
+    const CRedFile* page = GetActiveFile();
+    *pVal = page != nullptr ? static_cast<LONG>(page->RedlinesChanged) : 0;
+    return S_OK;
 }
 
 HRESULT CKvRed::get_StatusText(BSTR* pVal) {
@@ -122,9 +269,18 @@ HRESULT CKvRed::get_LastError(LONG* pVal) {
 }
 
 HRESULT CKvRed::OpenFileList(BSTR sFileName, BSTR sRedLineList) {
-    (void)sFileName;
-    (void)sRedLineList;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    CRedFile* page = nullptr;
+    const HRESULT hr = CreatePage(m_State, sFileName, nullptr, &page);
+    if (FAILED(hr))
+        return hr;
+    try {
+        page->m_pFileList =
+            std::make_unique<std::u16string>(std::u16string(BstrView(sRedLineList)) + u";");
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY; // the page stays open and active, without a list
+    }
+    return S_OK;
 }
 
 HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
@@ -145,9 +301,27 @@ HRESULT CKvRed::put_AdministratorMode(LONG newVal) {
 }
 
 HRESULT CKvRed::SetMarkupStream(VARIANT Stream, BSTR StreamName) {
-    (void)Stream;
-    (void)StreamName;
-    return E_NOTIMPL;
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    CRedFile* page = nullptr;
+    const HRESULT hr = CreatePage(m_State, StreamName, nullptr, &page);
+    if (FAILED(hr))
+        return hr == E_FAIL && s.m_LastError == kErrPageNotMade ? E_OUTOFMEMORY : hr;
+    IUnknown* source = nullptr;
+    if (Stream.vt == VT_UNKNOWN)
+        source = Stream.punkVal;
+    else if (Stream.vt == VT_DISPATCH)
+        source = Stream.pdispVal;
+    IStream* stream = nullptr;
+    if (source == nullptr ||
+        FAILED(source->QueryInterface(IID_IStream, reinterpret_cast<void**>(&stream))) ||
+        stream == nullptr) {
+        RemovePage(s, s.m_FileCount - 1);
+        return E_FAIL;
+    }
+    page->m_pStream.Attach(stream);
+    CopyFixedText(page->m_StreamName, BstrView(StreamName));
+    return S_OK;
 }
 
 HRESULT CKvRed::ImportFile(BSTR FileName) {
@@ -156,6 +330,15 @@ HRESULT CKvRed::ImportFile(BSTR FileName) {
 }
 
 HRESULT CKvRed::get_IsConsolidated(LONG* pVal) {
-    (void)pVal;
-    return E_NOTIMPL;
+    if (!pVal)
+        return E_POINTER;
+    *pVal = 0;
+    const EngineState& s = m_State;
+    const CRedFile* page = s.m_ActiveFile >= 0 && s.m_ActiveFile < EngineState::kMaxFiles
+                               ? s.m_Files[s.m_ActiveFile]
+                               : nullptr;
+    if (page == nullptr)
+        return S_FALSE;
+    *pVal = page->m_IsConsolidated != 0 ? 1 : 0;
+    return S_OK;
 }
