@@ -12,3 +12,11 @@ inline HRESULT NewBstr(std::u16string_view text, BSTR* out) {
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
+
+// Hands a value to the host through an out pointer; E_POINTER without one.
+template <class T, class V> HRESULT ReturnValue(T* out, V value) {
+    if (!out)
+        return E_POINTER;
+    *out = static_cast<T>(value);
+    return S_OK;
+}

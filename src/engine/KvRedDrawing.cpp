@@ -89,10 +89,7 @@ HRESULT CKvRed::SetDescriptor(BSTR FileName, IDispatch* pDescriptor) {
 }
 
 HRESULT CKvRed::get_AllowRotatedText(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = m_State.m_AllowRotatedText;
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_AllowRotatedText);
 }
 
 HRESULT CKvRed::put_AllowRotatedText(LONG newVal) {
@@ -123,10 +120,7 @@ HRESULT CKvRed::put_EditPointsMode(LONG newVal) {
 }
 
 HRESULT CKvRed::get_HideMeasureText(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = m_State.m_HideMeasureText;
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_HideMeasureText);
 }
 
 HRESULT CKvRed::put_HideMeasureText(LONG newVal) {
@@ -135,10 +129,7 @@ HRESULT CKvRed::put_HideMeasureText(LONG newVal) {
 }
 
 HRESULT CKvRed::get_Monochrome(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = m_State.m_Monochrome;
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_Monochrome);
 }
 
 HRESULT CKvRed::put_Monochrome(LONG newVal) {
@@ -147,10 +138,7 @@ HRESULT CKvRed::put_Monochrome(LONG newVal) {
 }
 
 HRESULT CKvRed::get_MonoColor(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = static_cast<LONG>(m_State.m_MonoColor);
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_MonoColor);
 }
 
 HRESULT CKvRed::put_MonoColor(LONG newVal) {
@@ -175,10 +163,7 @@ HRESULT CKvRed::SetBackImageSize(ULONG dwW, ULONG dwH) {
 }
 
 HRESULT CKvRed::get_EnableDirect2D(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = m_State.m_EnableDirect2D;
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_EnableDirect2D);
 }
 
 HRESULT CKvRed::put_EnableDirect2D(LONG newVal) {
@@ -187,10 +172,7 @@ HRESULT CKvRed::put_EnableDirect2D(LONG newVal) {
 }
 
 HRESULT CKvRed::get_Enable360Mode(LONG* pVal) {
-    if (!pVal)
-        return E_POINTER;
-    *pVal = m_State.m_Enable360Mode;
-    return S_OK;
+    return ReturnValue(pVal, m_State.m_Enable360Mode);
 }
 
 HRESULT CKvRed::put_Enable360Mode(LONG newVal) {
