@@ -310,13 +310,6 @@ void CRedElement::UpdateHighlightOpacity() {
     Flags |= ELEMENT_FLAG_OPACITY;
 }
 
-// The host's vector block interfaces are not available to the element yet, so no host object
-// can take an element: nothing is queried, drawn or closed.
-bool CRedElement::ExportTo(IDispatch* host) {
-    (void)host;
-    return false;
-}
-
 void CRedElement::ConvertOldPoint(const OldPointHeader& header, double scale, double originX,
                                   double originY, Point3D& point) const {
     // A header scale of 0 (or one that is not a number) would turn every point into infinity;

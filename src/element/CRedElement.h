@@ -86,8 +86,9 @@ public:
     HRESULT SetCustomData(const char16_t* text);
     HRESULT SetMetaData(const char16_t* text);
     void UpdateHighlightOpacity();
-    // Hands the element to a host vector object; false when it could not be handed over.
-    bool ExportTo(IDispatch* host);
+    // Hands the element to a host vector object as one entity; false, with nothing sent, when
+    // the host answers neither vector block interface (CRedElementDraw.cpp).
+    bool ExportTo(IUnknown* host);
     void ConvertOldPoint(const OldPointHeader& header, double scale, double originX, double originY,
                          Point3D& point) const;
 
@@ -156,6 +157,10 @@ public:
     int BuildRoundedRect(const Point3D box[2]);
     int BuildRectangle(const Point3D box[2]);
     int BuildSmoothCloud(const Point3D box[2]);
+    // Gives back the host vector block interfaces of the last export.
+    void ReleaseHostBlock();
+    // Set by the drawer when it opened the host entity of the current export.
+    uint32_t ExportEntityOpen = 0;
 
     // Export state.
     uint32_t ExportMode = 0;

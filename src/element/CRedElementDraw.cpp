@@ -3,12 +3,17 @@
 // host entity of an export, and the dispatch on the element's type.
 #include "element/CRedElement.h"
 
+#include "element/CRedDateTime.h"
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "platform/atl/CComVariant.h"
+#include "platform/atl/FormatW.h"
 #include "platform/gdi/Gdi.h"
+#include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/ElementCulling.h"
+#include "vellmark/VBlock.h"
 
 #include <cstdint>
 #include <string_view>
@@ -74,6 +79,44 @@ double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
     return w > 0.0 ? w : 1.0;
 }
 
+// A named property of the open entity: the handle's prefix, then the name.
+void SendProperty(const CHostBlockWriter& host, const std::u16string& prefix,
+                  std::u16string_view name, const VARIANT& value) {
+    host.SetEntityProperty(prefix + std::u16string(name), value);
+}
+
+void SendDate(const CHostBlockWriter& host, const std::u16string& prefix, std::u16string_view name,
+              const SYSTEMTIME& stamp) {
+    SendProperty(host, prefix, name, CComVariant(CRedDateTime(stamp).m_dt));
+}
+
+// Opens the element's entity in the host block with its named properties, colours and raster
+// operation. The property order differs between the two interfaces, as hosts know it.
+void OpenExportEntity(CRedElement& e, COLORREF color) {
+    const CHostBlockWriter host(e);
+    host.BeginEntity(e.Handle);
+    e.ExportEntityOpen = 1;
+    const std::u16string prefix = FormatW(u"%x_", e.Handle);
+    const std::u16string user(FieldText(e.CreatedBy, CRedElement::kNameSize));
+    if (host.TakesDoubles()) {
+        SendProperty(host, prefix, u"User", CComVariant(user.c_str()));
+        SendDate(host, prefix, u"Created", e.Created);
+    } else {
+        SendDate(host, prefix, u"Created", e.Created);
+        SendProperty(host, prefix, u"User", CComVariant(user.c_str()));
+    }
+    const std::u16string name(FieldText(e.EntityName, CRedElement::kNameSize));
+    if (!name.empty())
+        SendProperty(host, prefix, u"Name", CComVariant(name.c_str()));
+    if (e.CustomData.has_value())
+        SendProperty(host, prefix, u"Custom", CComVariant(e.CustomData->c_str()));
+    host.SetLineColor(color);
+    host.SetFillColor(color);
+    host.SetRasterOp(e.Marker != 0 ? kVBlockRopHighlight : kVBlockRopCopy);
+    if (e.Modified.wYear != 0)
+        SendDate(host, prefix, u"Modified", e.Modified);
+}
+
 } // namespace
 
 bool FitsScratch(const CRedElement& element) {
@@ -101,8 +144,12 @@ int CRedElement::Draw(HDC hdc, int mode) {
     state.BackColor = page->m_BackColor;
     state.Color = DrawingColor(*this, *Owner, state.BackColor);
     state.Rotated = (page->IsRotated() != 0 || Rotation != 0) ? 1 : 0;
+    if (ExportMode != 0)
+        OpenExportEntity(*this, state.Color);
     state.Box[0] = Box[0];
     state.Box[1] = Box[1];
+    if (ExportMode != 0)
+        CHostBlockWriter(*this).SetLineWidth(Width == 0.0 ? 1.0 : Width);
     state.DeviceWidth = DeviceLineWidth(*this, *page);
     state.Font = Font;
     if (Type == ELEMENT_LINE && SubType == LINE_DIMENSION_ALIGNED)
@@ -112,4 +159,26 @@ int CRedElement::Draw(HDC hdc, int mode) {
     if (branch == nullptr || !FitsScratch(*this))
         return 0;
     return (this->*branch)(hdc, mode, state);
+}
+
+void CRedElement::ReleaseHostBlock() {
+    CHostBlockWriter::Release(VBlock, VBlockD);
+}
+
+bool CRedElement::ExportTo(IUnknown* host) {
+    ReleaseHostBlock();
+    if (!CHostBlockWriter::Attach(host, &VBlock, &VBlockD))
+        return false;
+    HDC screen = GetDC(nullptr);
+    ExportMode = 1;
+    ExportEntityOpen = 0;
+    Draw(screen, DRAW_MODE_NORMAL);
+    // Only an entity the drawer opened is closed: an element it does not show sends nothing.
+    if (ExportEntityOpen != 0)
+        CHostBlockWriter(*this).EndEntity();
+    ExportEntityOpen = 0;
+    ExportMode = 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return true;
 }

@@ -7,7 +7,10 @@
 #include "element/CRedElement.h"
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
+#include "platform/atl/CComPtr.h"
+#include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
+#include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 
 #include <cmath>
@@ -175,11 +178,151 @@ COLORREF FaceColor(const EngineState* engine) {
     return engine != nullptr ? engine->m_SysColorFace : 0xC0C0C0;
 }
 
+bool IsFilled(int fillMode) {
+    return fillMode == FILL_SOLID || fillMode == FILL_COLOR;
+}
+
+// A point as the host receives it: y measured from the top of the page turned upward.
+Point3D Flipped(const CRedElement& element, Point3D point) {
+    if (CRedFile* page = DrawingPage(element))
+        page->FlipY(point);
+    return point;
+}
+
+D2D1_POINT_2F D2DPoint(double x, double y) {
+    return {static_cast<FLOAT>(x), static_cast<FLOAT>(y)};
+}
+
+D2D1_COLOR_F D2DColor(COLORREF c, float alpha) {
+    return {static_cast<FLOAT>(RedOf(c) / 255.0), static_cast<FLOAT>(GreenOf(c) / 255.0),
+            static_cast<FLOAT>(BlueOf(c) / 255.0), alpha};
+}
+
+// Direct2D strokes are whole units wide, at least one.
+FLOAT D2DStrokeWidth(double width) {
+    const int32_t cut = CutToWhole(width);
+    return static_cast<FLOAT>(cut > 1 ? cut : 1);
+}
+
+CComPtr<ID2D1SolidColorBrush> MakeD2DBrush(ID2D1RenderTarget* target, COLORREF color, float alpha) {
+    CComPtr<ID2D1SolidColorBrush> brush;
+    if (FAILED(target->CreateSolidColorBrush(D2DColor(color, alpha), &brush)))
+        return nullptr;
+    return brush;
+}
+
+void D2DLine(const CRedElement& e, COLORREF color, double width, Point3D from, Point3D to,
+             int roundEnds) {
+    ID2D1RenderTarget* target = e.Owner->m_pRenderTarget;
+    const CComPtr<ID2D1SolidColorBrush> brush = MakeD2DBrush(target, color, LineAlpha(e));
+    if (!brush)
+        return;
+    ID2D1StrokeStyle* style = roundEnds != 0 ? e.Owner->m_pStrokeStyles[0] : nullptr;
+    target->DrawLine(D2DPoint(from.x, from.y), D2DPoint(to.x, to.y), brush, D2DStrokeWidth(width),
+                     style);
+}
+
+// The closed outline of a box as a path geometry; null when none can be made.
+CComPtr<ID2D1PathGeometry> MakeBoxGeometry(ID2D1Factory* factory, const Point3D box[2],
+                                           bool filled) {
+    CComPtr<ID2D1PathGeometry> geometry;
+    if (factory == nullptr || FAILED(factory->CreatePathGeometry(&geometry)) || !geometry)
+        return nullptr;
+    CComPtr<ID2D1GeometrySink> sink;
+    if (FAILED(geometry->Open(&sink)) || !sink)
+        return nullptr;
+    const double x1 = box[0].x, y1 = box[0].y, x2 = box[1].x, y2 = box[1].y;
+    sink->BeginFigure(D2DPoint(x1, y1),
+                      filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+    sink->AddLine(D2DPoint(x2, y1));
+    sink->AddLine(D2DPoint(x2, y2));
+    sink->AddLine(D2DPoint(x1, y2));
+    sink->AddLine(D2DPoint(x1, y1));
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    if (FAILED(sink->Close()))
+        return nullptr;
+    return geometry;
+}
+
+// The fill of a Direct2D box: the fill colour opaque, or the line colour with the element's
+// fill opacity (or its line alpha when it has no opacities).
+CComPtr<ID2D1SolidColorBrush> MakeD2DFillBrush(const CRedElement& e, int fillMode,
+                                               COLORREF lineColor, COLORREF fillColor) {
+    ID2D1RenderTarget* target = e.Owner->m_pRenderTarget;
+    if (fillMode == FILL_COLOR)
+        return MakeD2DBrush(target, fillColor, 1.0f);
+    const float alpha =
+        (e.Flags & ELEMENT_FLAG_OPACITY) != 0 ? static_cast<float>(e.FillOpacity) : LineAlpha(e);
+    return MakeD2DBrush(target, lineColor, alpha);
+}
+
+void D2DBox(const CRedElement& e, int fillMode, COLORREF lineColor, COLORREF fillColor,
+            double width, const Point3D box[2]) {
+    ID2D1RenderTarget* target = e.Owner->m_pRenderTarget;
+    const bool filled = IsFilled(fillMode);
+    const CComPtr<ID2D1PathGeometry> geometry =
+        MakeBoxGeometry(e.Owner->m_pD2DFactory, box, filled);
+    if (!geometry)
+        return;
+    if (filled) {
+        const CComPtr<ID2D1SolidColorBrush> fill =
+            MakeD2DFillBrush(e, fillMode, lineColor, fillColor);
+        if (fill)
+            target->FillGeometry(geometry, fill);
+    }
+    const CComPtr<ID2D1SolidColorBrush> stroke = MakeD2DBrush(target, lineColor, LineAlpha(e));
+    if (stroke)
+        target->DrawGeometry(geometry, stroke, D2DStrokeWidth(width), nullptr);
+}
+
+void HostLine(const CRedElement& e, COLORREF color, double width, Point3D from, Point3D to) {
+    const CHostBlockWriter host(e);
+    const Point3D a = Flipped(e, from);
+    const Point3D b = Flipped(e, to);
+    host.SetLineWidth(width);
+    host.SetLineColor(color);
+    host.Line(a.x, a.y, b.x, b.y);
+}
+
+// A box in the host block. A colour-filled box is sent as a fill in the host's own colours
+// and then its outline in the line colour; the fill colour itself never reaches the host.
+void HostBox(const CRedElement& e, int fillMode, COLORREF lineColor, double width,
+             const Point3D box[2]) {
+    const CHostBlockWriter host(e);
+    const Point3D a = Flipped(e, box[0]);
+    const Point3D b = Flipped(e, box[1]);
+    host.SetLineWidth(width);
+    if (fillMode == FILL_COLOR) {
+        host.ResetLineColor();
+        host.ResetFillColor();
+        host.Rectangle(a.x, a.y, b.x, b.y, true);
+        host.SetLineColor(lineColor);
+        host.SetFillColor(lineColor);
+        host.Rectangle(a.x, a.y, b.x, b.y, false);
+        return;
+    }
+    host.Rectangle(a.x, a.y, b.x, b.y, fillMode == FILL_SOLID);
+}
+
+void HostCircle(const CRedElement& e, int fillMode, double cx, double cy, double radius) {
+    const Point3D c = Flipped(e, {cx, cy, 0.0});
+    CHostBlockWriter(e).Circle(c.x, c.y, radius, IsFilled(fillMode));
+}
+
 } // namespace
 
 void CRedElement::DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from,
                            Point3D to, int roundEnds) {
-    (void)roundEnds;
+    switch (ChooseDrawTarget(*this)) {
+    case DrawTarget::Host:
+        HostLine(*this, color, width, from, to);
+        return;
+    case DrawTarget::Direct2D:
+        D2DLine(*this, color, width, from, to, roundEnds);
+        return;
+    case DrawTarget::Gdi:
+        break;
+    }
     if (hdc == nullptr)
         return;
     ScopedSelect pen(hdc, MakeLinePen(color, width), true);
@@ -190,6 +333,16 @@ void CRedElement::DrawLine(HDC hdc, int highlight, COLORREF color, double width,
 
 void CRedElement::DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
                           COLORREF fillColor, double width, const Point3D box[2]) {
+    switch (ChooseDrawTarget(*this)) {
+    case DrawTarget::Host:
+        HostBox(*this, fillMode, lineColor, width, box);
+        return;
+    case DrawTarget::Direct2D:
+        D2DBox(*this, fillMode, lineColor, fillColor, width, box);
+        return;
+    case DrawTarget::Gdi:
+        break;
+    }
     GdiFigure(*this, hdc, &::Rectangle, fillMode, highlight, lineColor, fillColor, width, box[0].x,
               box[0].y, box[1].x, box[1].y);
 }
@@ -197,12 +350,26 @@ void CRedElement::DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineCol
 void CRedElement::DrawCircle(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
                              COLORREF fillColor, double width, double centerX, double centerY,
                              double radius) {
+    if (ExportMode != 0) {
+        HostCircle(*this, fillMode, centerX, centerY, radius);
+        return;
+    }
     GdiFigure(*this, hdc, &::Ellipse, fillMode, highlight, lineColor, fillColor, width,
               centerX - radius, centerY - radius, centerX + radius, centerY + radius);
 }
 
 void CRedElement::DrawEllipse(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
                               COLORREF fillColor, double width, const Point3D box[2]) {
+    switch (ChooseDrawTarget(*this)) {
+    case DrawTarget::Host:
+        HostBox(*this, fillMode, lineColor, width, box);
+        return;
+    case DrawTarget::Direct2D:
+        D2DBox(*this, fillMode, lineColor, fillColor, width, box);
+        return;
+    case DrawTarget::Gdi:
+        break;
+    }
     GdiFigure(*this, hdc, &::Ellipse, fillMode, highlight, lineColor, fillColor, width, box[0].x,
               box[0].y, box[1].x, box[1].y);
 }
