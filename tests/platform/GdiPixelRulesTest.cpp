@@ -49,6 +49,17 @@ TEST(GdiPixelRulesTest, FilledRectangleAndFillRect) {
     DeleteObject(brush);
 }
 
+TEST(GdiPixelRulesTest, FrameRectDrawsAOneUnitBorderInsideTheBox) {
+    GdiTestBitmap b(7, 5, 24);
+    b.Fill(RGB(255, 255, 255));
+    HBRUSH brush = CreateSolidBrush(kInk);
+    const RECT box{1, 1, 6, 5};
+    EXPECT_TRUE(FrameRect(b.Dc(), &box, brush));
+    EXPECT_EQ(b.Picture(kInk), Rows({".......", ".#####.", ".#...#.", ".#...#.", ".#####."}));
+    DeleteObject(brush);
+    EXPECT_FALSE(FrameRect(b.Dc(), &box, brush)); // a stale brush
+}
+
 TEST(GdiPixelRulesTest, LineToLeavesOutItsLastPixelAndMovesThePosition) {
     GdiTestBitmap b(8, 4, 32);
     b.Fill(RGB(255, 255, 255));
