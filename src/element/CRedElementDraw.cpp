@@ -66,19 +66,6 @@ bool IsOnPage(const CRedElement& e, const CRedFile& page) {
                        FieldText(page.m_PageName, CRedFile::kNameSize));
 }
 
-COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {
-    if (e.Type == ELEMENT_FREEHAND)
-        return back;
-    return engine.m_Monochrome ? engine.m_MonoColor : e.Color;
-}
-
-double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
-    if (e.Width == 0.0)
-        return 1.0;
-    const double w = page.LengthToDevice(e.Width);
-    return w > 0.0 ? w : 1.0;
-}
-
 // A named property of the open entity: the handle's prefix, then the name.
 void SendProperty(const CHostBlockWriter& host, const std::u16string& prefix,
                   std::u16string_view name, const VARIANT& value) {
@@ -140,18 +127,11 @@ int CRedElement::Draw(HDC hdc, int mode) {
     if (!IsElementVisible(*this, *Owner, Parent == nullptr || Parent->m_Enabled != 0))
         return 0;
 
-    ElementDrawState state;
-    state.BackColor = page->m_BackColor;
-    state.Color = DrawingColor(*this, *Owner, state.BackColor);
-    state.Rotated = (page->IsRotated() != 0 || Rotation != 0) ? 1 : 0;
-    if (ExportMode != 0)
+    ElementDrawState state = PrepareDrawState(*this, *page, *Owner);
+    if (ExportMode != 0) {
         OpenExportEntity(*this, state.Color);
-    state.Box[0] = Box[0];
-    state.Box[1] = Box[1];
-    if (ExportMode != 0)
         CHostBlockWriter(*this).SetLineWidth(Width == 0.0 ? 1.0 : Width);
-    state.DeviceWidth = DeviceLineWidth(*this, *page);
-    state.Font = Font;
+    }
     if (Type == ELEMENT_LINE && SubType == LINE_DIMENSION_ALIGNED)
         Flags &= ~uint32_t(ELEMENT_FLAG_HIDE_MEASURE_TEXT);
 

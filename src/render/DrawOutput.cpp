@@ -2,10 +2,41 @@
 
 #include "element/CRedElement.h"
 #include "engine/EngineState.h"
+#include "page/CRedFile.h"
 #include "page/CRedUser.h"
 
 #include <cmath>
 #include <limits>
+
+namespace {
+
+COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {
+    if (e.Type == ELEMENT_FREEHAND)
+        return back;
+    return engine.m_Monochrome ? engine.m_MonoColor : e.Color;
+}
+
+double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
+    if (e.Width == 0.0)
+        return 1.0;
+    const double w = page.LengthToDevice(e.Width);
+    return w > 0.0 ? w : 1.0;
+}
+
+} // namespace
+
+ElementDrawState PrepareDrawState(const CRedElement& element, CRedFile& page,
+                                  const EngineState& engine) {
+    ElementDrawState state;
+    state.BackColor = page.m_BackColor;
+    state.Color = DrawingColor(element, engine, state.BackColor);
+    state.Rotated = (page.IsRotated() != 0 || element.Rotation != 0) ? 1 : 0;
+    state.Box[0] = element.Box[0];
+    state.Box[1] = element.Box[1];
+    state.DeviceWidth = DeviceLineWidth(element, page);
+    state.Font = element.Font;
+    return state;
+}
 
 DrawTarget ChooseDrawTarget(const CRedElement& element) {
     if (element.ExportMode != 0)

@@ -10,6 +10,7 @@
 
 class CRedElement;
 class CRedFile;
+struct EngineState;
 
 enum DrawMode : int {
     DRAW_MODE_EXTENTS = 0, // extents and label positions only; hdc may be null
@@ -38,6 +39,12 @@ struct ElementDrawState {
     LOGFONTW Font = {};       // the element's font, for branches to resize
     Point3D Box[2] = {};      // the element's box, stored coordinates
 };
+
+// The drawing state of one draw of the element on the page: the drawing colour (a freehand
+// path takes the page background, monochrome mode its colour), the device line width (1.0 for
+// a width of 0 or one that maps to nothing), the rotated flag, and copies of font and box.
+ElementDrawState PrepareDrawState(const CRedElement& element, CRedFile& page,
+                                  const EngineState& engine);
 
 enum class DrawTarget {
     Host,     // the element is being exported into the host vector block

@@ -145,6 +145,42 @@ TEST_F(DrawFrameTest, ElementWithoutAPageIsNotShown) {
     EXPECT_EQ(loose.Draw(dc, DRAW_MODE_NORMAL), 0);
 }
 
+TEST_F(DrawFrameTest, PreparedDrawingState) {
+    CRedElement& e = t.NewElement(ELEMENT_SHAPE);
+    e.Color = RGB(1, 2, 3);
+    e.Box[0] = {1, 2, 3};
+    e.Box[1] = {4, 5, 6};
+    e.Font.lfHeight = 33;
+    t.page->m_BackColor = RGB(9, 9, 9);
+    t.transform->ScaleX = t.transform->ScaleY = 0.1; // 3 stored units are 0.3 device units
+
+    e.Width = 0.0;
+    ElementDrawState s = PrepareDrawState(e, *t.page, *t.state);
+    EXPECT_EQ(s.Color, RGB(1, 2, 3));
+    EXPECT_EQ(s.BackColor, RGB(9, 9, 9));
+    EXPECT_EQ(s.DeviceWidth, 1.0);
+    EXPECT_EQ(s.Rotated, 0);
+    EXPECT_EQ(s.Box[1].z, 6.0);
+    EXPECT_EQ(s.Font.lfHeight, 33);
+
+    e.Width = 3.0;
+    EXPECT_NEAR(PrepareDrawState(e, *t.page, *t.state).DeviceWidth, 0.3, 1e-12);
+    t.transform->ScaleX = t.transform->ScaleY = 0.0;
+    EXPECT_EQ(PrepareDrawState(e, *t.page, *t.state).DeviceWidth, 1.0);
+
+    e.Rotation = 15;
+    EXPECT_EQ(PrepareDrawState(e, *t.page, *t.state).Rotated, 1);
+    e.Rotation = 0;
+    t.transform->Rotated = 1;
+    EXPECT_EQ(PrepareDrawState(e, *t.page, *t.state).Rotated, 1);
+
+    t.state->m_Monochrome = 1;
+    t.state->m_MonoColor = RGB(7, 7, 7);
+    EXPECT_EQ(PrepareDrawState(e, *t.page, *t.state).Color, RGB(7, 7, 7));
+    CRedElement& stroke = t.NewElement(ELEMENT_FREEHAND);
+    EXPECT_EQ(PrepareDrawState(stroke, *t.page, *t.state).Color, RGB(9, 9, 9));
+}
+
 TEST(DrawPageMatchTest, LayoutAndPageRules) {
     struct Case {
         uint16_t version;
