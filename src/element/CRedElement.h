@@ -32,6 +32,7 @@
 #include <vector>
 
 struct EngineState;
+struct ElementDrawState;
 class CRedIO;
 class CRedUser;
 class XmlNode;

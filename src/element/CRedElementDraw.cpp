@@ -29,7 +29,8 @@ struct TypeBranch {
 };
 
 // The types the drawer knows. Every type missing here (0, 8, 9, 11, 14 to 99, rings, values
-// below 0 and above 100) is never drawn.
+// below 0 and above 100) is never drawn. A type's drawing is a member of CRedElement with the
+// DrawBranch signature, named in its entry here.
 constexpr TypeBranch kTypeBranches[] = {
     {ELEMENT_FREEHAND, nullptr}, {ELEMENT_POLYLINE, nullptr},
     {ELEMENT_SHAPE, nullptr},    {ELEMENT_LINE, nullptr},
