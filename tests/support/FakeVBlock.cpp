@@ -1,5 +1,6 @@
 #include "support/FakeVBlock.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -15,6 +16,11 @@ std::string Num(LONG v) {
 
 std::string Num(double v) {
     char buffer[64];
+    // Whole numbers read as whole numbers ("10", not "1e+01").
+    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
+        std::snprintf(buffer, sizeof(buffer), "%.0f", v);
+        return buffer;
+    }
     std::snprintf(buffer, sizeof(buffer), "%.17g", v);
     // The shortest form that reads back the same value.
     for (int precision = 1; precision <= 17; ++precision) {
