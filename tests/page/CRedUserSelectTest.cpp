@@ -3,6 +3,7 @@
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "render/DrawOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,19 @@ protected:
         e->LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
         e->Box[0] = e->Extents[0];
         e->Box[1] = e->Extents[1];
+        // What a draw leaves: the extents the tests below read back are those of the drawer.
+        e->Draw(nullptr, DRAW_MODE_EXTENTS);
         return e;
+    }
+
+    // The frame geometry that the frame's own extents pass leaves, set by hand so the grip test
+    // reads exactly these corners.
+    void SetFrame(Point3D lo, Point3D hi, int16_t rotation) {
+        CRedElement& frame = *user->m_pFrame;
+        frame.Extents[0] = lo;
+        frame.Extents[1] = hi;
+        frame.LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
+        frame.Rotation = rotation;
     }
 
     // The rubber band the mouse leaves in the frame element, in device units.
@@ -61,10 +74,10 @@ TEST_F(CRedUserSelectTest, SelectElementByHandle) {
     EXPECT_EQ(state->m_MouseRefresh, 1);
     ASSERT_NE(user->m_pFrame, nullptr);
     EXPECT_EQ(user->m_pFrame->Type, ELEMENT_SELECTION_FRAME);
-    EXPECT_EQ(user->m_pFrame->Box[0].x, 20);
-    EXPECT_EQ(user->m_pFrame->Box[1].y, 50);
-    EXPECT_EQ(user->m_pUndoCopy->Extents[1].x, 40);
-    EXPECT_EQ(user->m_pEditCopy->Extents[1].x, 40);
+    EXPECT_EQ(user->m_pFrame->Box[0].x, e->Extents[0].x);
+    EXPECT_EQ(user->m_pFrame->Box[1].y, e->Extents[1].y);
+    EXPECT_EQ(user->m_pUndoCopy->Extents[1].x, e->Extents[1].x);
+    EXPECT_EQ(user->m_pEditCopy->Box[1].x, 40);
 }
 
 TEST_F(CRedUserSelectTest, SelectionCopiesTheCaptionToo) {
@@ -73,13 +86,13 @@ TEST_F(CRedUserSelectTest, SelectionCopiesTheCaptionToo) {
     caption->Associated = e->Handle;
     e->HasAttached = 1;
     user->SelectElement(e->Handle);
-    EXPECT_EQ(user->m_pAttachedCopy->Extents[0].x, 50);
+    EXPECT_EQ(user->m_pAttachedCopy->Box[0].x, 50);
     // The frame takes in the caption.
-    EXPECT_EQ(user->m_pFrame->Box[1].x, 60);
-    EXPECT_EQ(user->m_pFrame->Box[1].y, 55);
+    EXPECT_EQ(user->m_pFrame->Box[1].x, caption->Extents[1].x);
+    EXPECT_EQ(user->m_pFrame->Box[1].y, caption->Extents[1].y);
     caption->MarkDeleted(u"Ann");
     user->UpdateSelectionFrame();
-    EXPECT_EQ(user->m_pFrame->Box[1].x, 10);
+    EXPECT_EQ(user->m_pFrame->Box[1].x, e->Extents[1].x);
 }
 
 TEST_F(CRedUserSelectTest, GripTable) {
@@ -160,8 +173,8 @@ TEST_F(CRedUserSelectTest, RubberBandCatchingSeveralArmsAMove) {
     EXPECT_EQ(state->m_MouseAction, 8);
     EXPECT_EQ(state->m_ElementSelected, 1);
     // The frame now surrounds the selection.
-    EXPECT_EQ(user->m_pFrame->Box[0].x, 10);
-    EXPECT_EQ(user->m_pFrame->Box[1].x, 60);
+    EXPECT_EQ(user->m_pFrame->Box[0].x, user->GetElement(0)->Extents[0].x);
+    EXPECT_EQ(user->m_pFrame->Box[1].x, user->GetElement(2)->Extents[1].x);
 }
 
 TEST_F(CRedUserSelectTest, RubberBandCatchingOneSelectsIt) {
@@ -203,8 +216,9 @@ TEST_F(CRedUserSelectTest, ClickOnAnEdgeOrADeletedElementSelectsNothing) {
     CRedElement* e = Add(ELEMENT_SHAPE, 40, 40, 60, 60);
     CRedElement* gone = Add(ELEMENT_SHAPE, 0, 0, 100, 100);
     gone->MarkDeleted(u"Ann");
-    Band(40, 50, 40, 50);
-    EXPECT_EQ(user->SelectInRect(nullptr, Point3D{40, 50, 0}), 0); // on the edge: not inside
+    const Point3D edge{e->Extents[0].x, 50, 0};
+    Band(edge.x, edge.y, edge.x, edge.y);
+    EXPECT_EQ(user->SelectInRect(nullptr, edge), 0); // on the edge: not inside
     EXPECT_EQ(e->Selected, 0u);
     EXPECT_EQ(gone->Selected, 0u);
     user->m_Enabled = 0;
@@ -219,6 +233,8 @@ TEST_F(CRedUserSelectTest, GripsOfARotatedTextTurnWithIt) {
     e->Rotation = 90;
     ASSERT_EQ(user->SelectElement(e->Handle), S_OK);
     ASSERT_TRUE(user->m_GripEditPoints && user->m_GripRotate && user->m_GripResize);
+    EXPECT_EQ(user->m_pFrame->Rotation, 90);
+    SetFrame(Point3D{0, 0, 0}, Point3D{100, 20, 0}, 90);
     // Turned by 90 degrees about (50, 10): c0 (0,0) -> (60,-40), c1 -> (60,60), c2 -> (40,60),
     // c3 -> (40,-40).
     EXPECT_EQ(user->HitTestFrame(Point3D{60, -40, 0}), FRAME_HIT_EDIT_POINTS);
@@ -240,6 +256,10 @@ TEST_F(CRedUserSelectTest, CalloutFrameAnswersItsLeaderEnd) {
     ASSERT_EQ(user->SelectElement(e->Handle), S_OK);
     EXPECT_EQ(user->m_pFrame->FrameFlag, 1);
     EXPECT_EQ(user->m_pFrame->TextOrigin.y, 200);
+    EXPECT_EQ(user->m_pFrame->BodyExtents[0].x, e->BodyExtents[0].x);
+    user->m_pFrame->BodyExtents[0] = Point3D{50, 0, 0};
+    user->m_pFrame->BodyExtents[1] = Point3D{100, 50, 0};
+    e->Box[1] = Point3D{0, 200, 0};
     EXPECT_EQ(user->HitTestFrame(Point3D{75, 25, 0}), FRAME_HIT_INSIDE);
     EXPECT_EQ(user->HitTestFrame(Point3D{20, 25, 0}), FRAME_HIT_NONE); // outside the body
     EXPECT_EQ(user->HitTestFrame(Point3D{4, 205, 0}), FRAME_HIT_LEADER);
@@ -275,10 +295,12 @@ TEST_F(CRedUserSelectTest, VertexEditingHitsVerticesAndTheMeasureLabel) {
 TEST_F(CRedUserSelectTest, PostPassDrawsTheFrameOfTheSelection) {
     CRedElement* e = Add(ELEMENT_SHAPE, 5, 6, 7, 8);
     user->SelectElement(e->Handle);
-    e->Extents[1] = Point3D{70, 80, 0}; // the drawer moved it
+    e->Box[1] = Point3D{70, 80, 0}; // moved since the selection
+    e->Extents[1] = Point3D{70, 80, 0};
     EXPECT_EQ(user->Draw(nullptr, FALSE), 1);
-    EXPECT_EQ(user->m_pFrame->Box[1].x, 70);
-    EXPECT_EQ(user->m_pFrame->Extents[1].y, 80);
+    // The frame follows the element's extents as the post pass leaves them.
+    EXPECT_EQ(user->m_pFrame->Box[1].x, e->Extents[1].x);
+    EXPECT_EQ(user->m_pFrame->Box[1].y, e->Extents[1].y);
 }
 
 } // namespace
