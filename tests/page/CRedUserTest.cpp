@@ -330,8 +330,8 @@ TEST_F(CRedUserTest, UndoOfAMoveWithoutADragMovesNothing) {
     EXPECT_EQ(user->m_LastPoint.x, user->m_PressPoint.x);
     EXPECT_EQ(user->m_LastPoint.y, user->m_PressPoint.y);
     EXPECT_EQ(user->Undo(), 1);
-    EXPECT_EQ(user->GetElement(0)->Extents[0].x, 10);
-    EXPECT_EQ(user->GetElement(1)->Extents[0].x, 30);
+    EXPECT_EQ(user->GetElement(0)->Box[0].x, 10);
+    EXPECT_EQ(user->GetElement(1)->Box[0].x, 30);
     EXPECT_EQ(user->GetElement(0)->Selected, 0u);
     EXPECT_EQ(user->GetElement(1)->Selected, 0u);
 }
