@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "platform/sys/Clock.h"
-#include "vellmark/VBlock.h"
 
 namespace {
 
@@ -109,11 +108,7 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 
 CRedElement::~CRedElement() {
     ReleaseMetafileCache();
-    // The host's vector block references attached by an export.
-    if (VBlockD != nullptr)
-        VBlockD->Release();
-    if (VBlock != nullptr)
-        VBlock->Release();
+    ReleaseHostBlock(); // the references an export attached
 }
 
 void CRedElement::ReleaseMetafileCache() {
