@@ -166,6 +166,16 @@ MaskBox ToMaskBox(const DeviceBox& box, double margin) {
                    ClampToInt(std::ceil(box.y1 + margin)) + 1};
 }
 
+MaskBox Clipped(const DcState& s, MaskBox box) {
+    int64_t x0 = box.x0, y0 = box.y0, x1 = box.x1, y1 = box.y1;
+    ClipToState(s, x0, y0, x1, y1);
+    if (x1 <= x0 || y1 <= y0) {
+        return MaskBox{};
+    }
+    return MaskBox{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                   static_cast<int>(y1)};
+}
+
 double PenMargin(const ResolvedPen& pen) {
     if (pen.null) {
         return 1.0;
@@ -271,7 +281,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
         return TRUE;
     }
     const double margin = PenMargin(pen);
-    const MaskBox mbox = ToMaskBox(dbox, margin);
+    const MaskBox mbox = Clipped(s, ToMaskBox(dbox, margin));
     const MaskBox guard = Guard(margin);
 
     const bool doPen = !pen.null;
@@ -329,7 +339,7 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
         return TRUE;
     }
     const double margin = PenMargin(pen);
-    m_Pen.Begin(ToMaskBox(dbox, margin));
+    m_Pen.Begin(Clipped(s, ToMaskBox(dbox, margin)));
     if (pen.thin) {
         const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
         at = 0;
@@ -422,8 +432,8 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
     if (IsIdentityTransform(s)) {
         const DevicePoint p0 = ToDevice(s, l, t);
         const DevicePoint p1 = ToDevice(s, r, b);
-        m_Fill.Begin(
-            MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x), ClampToInt(p1.y)});
+        m_Fill.Begin(Clipped(
+            s, MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x), ClampToInt(p1.y)}));
         const MaskBox& box = m_Fill.Box();
         for (int y = box.y0; y < box.y1; ++y) {
             std::memset(m_Fill.Row(y) + box.x0, 0xFF, static_cast<size_t>(box.x1 - box.x0));
@@ -433,7 +443,7 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
         AddRectanglePath(path, s, l, t, r, b);
         DeviceBox dbox;
         path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1);
-        m_Fill.Begin(ToMaskBox(dbox, 1.0));
+        m_Fill.Begin(Clipped(s, ToMaskBox(dbox, 1.0)));
         if (cairo_t* cr = m_Fill.Cairo(false)) {
             EmitPath(cr, path, Guard(1.0), 0.0);
             cairo_fill(cr);
@@ -447,6 +457,11 @@ COLORREF BitmapTarget::SetPixel(GdiDc& dc, int x, int y, COLORREF color) {
     const PixelSurface* s = SourcePixels(dc);
     const POINT p = DevicePixel(dc.State(), POINT{x, y});
     if (s == nullptr || p.x < 0 || p.y < 0 || p.x >= s->width || p.y >= s->height) {
+        return CLR_INVALID;
+    }
+    const DcState& c = dc.State();
+    if (c.clipped &&
+        (p.x < c.clip.left || p.x >= c.clip.right || p.y < c.clip.top || p.y >= c.clip.bottom)) {
         return CLR_INVALID;
     }
     const uint32_t value = ColorToPixel(*s, color);

@@ -192,10 +192,11 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
         (usesSource && (ax.srcLength == 0 || ay.srcLength == 0))) {
         return TRUE;
     }
-    const int64_t x0 = std::max<int64_t>(ax.start, 0);
-    const int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
-    const int64_t y0 = std::max<int64_t>(ay.start, 0);
-    const int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    int64_t x0 = std::max<int64_t>(ax.start, 0);
+    int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
+    int64_t y0 = std::max<int64_t>(ay.start, 0);
+    int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    ClipToState(s, x0, y0, x1, y1);
     if (x0 >= x1 || y0 >= y1) {
         return TRUE;
     }
@@ -339,10 +340,11 @@ BOOL BitmapTarget::AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& 
         MakeAxis(static_cast<int64_t>(std::floor(origin.x + 0.5)), dst.width, from.x, from.width);
     const Axis ay =
         MakeAxis(static_cast<int64_t>(std::floor(origin.y + 0.5)), dst.height, from.y, from.height);
-    const int64_t x0 = std::max<int64_t>(ax.start, 0);
-    const int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
-    const int64_t y0 = std::max<int64_t>(ay.start, 0);
-    const int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    int64_t x0 = std::max<int64_t>(ax.start, 0);
+    int64_t x1 = std::min<int64_t>(ax.start + ax.length, t.width);
+    int64_t y0 = std::max<int64_t>(ay.start, 0);
+    int64_t y1 = std::min<int64_t>(ay.start + ay.length, t.height);
+    ClipToState(s, x0, y0, x1, y1);
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0 && source.bitCount == 32;
     const int constant = blend.SourceConstantAlpha;
     const uint32_t keep = ~PixelValueMask(t);

@@ -45,6 +45,7 @@ enum class DcChange {
     Saved,
     Restored,
     TextAlign, // for the text services
+    Clip,
 };
 
 class DcTarget {
@@ -57,6 +58,8 @@ public:
         const POINT points[2] = {from, to};
         return Polyline(dc, points, 2);
     }
+    // Cubic curves (1 + 3n points); by default flattened and drawn as a polyline.
+    virtual BOOL PolyBezier(GdiDc& dc, const POINT* points, size_t count);
     virtual BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
                               size_t figures) = 0;
     virtual BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) = 0;

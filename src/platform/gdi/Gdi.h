@@ -86,6 +86,8 @@ BOOL PolylineTo(HDC hdc, const POINT* apt, DWORD cpt);
 BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
 BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
 BOOL PolyPolyline(HDC hdc, const POINT* apt, const DWORD* asz, DWORD csz);
+BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+BOOL PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
@@ -93,6 +95,11 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
+
+// Clipping to rectangles (regions other than none are not offered).
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int SelectClipRgn(HDC hdc, HRGN hrgn);
+int GetClipBox(HDC hdc, LPRECT lprect);
 
 // Block transfers.
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);

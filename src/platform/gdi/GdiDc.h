@@ -29,7 +29,9 @@ struct DcState {
     POINT viewportOrg{0, 0};
     POINT windowOrg{0, 0};
     POINT position{0, 0};
-    UINT textAlign = 0; // kept for the text services
+    UINT textAlign = 0;   // kept for the text services
+    bool clipped = false; // drawing stays inside `clip`, in device pixels (right, bottom out)
+    RECT clip{0, 0, 0, 0};
 };
 
 enum class DcType {
@@ -86,3 +88,12 @@ DevicePoint ToDevice(const DcState& state, double x, double y);
 // How much the transform scales lengths (geometric pen widths).
 double DeviceScale(const DcState& state);
 bool IsIdentityTransform(const DcState& state);
+// Narrows a device box (right and bottom out) to the context's clip box.
+inline void ClipToState(const DcState& s, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
+    if (s.clipped) {
+        x0 = x0 > s.clip.left ? x0 : s.clip.left;
+        y0 = y0 > s.clip.top ? y0 : s.clip.top;
+        x1 = x1 < s.clip.right ? x1 : s.clip.right;
+        y1 = y1 < s.clip.bottom ? y1 : s.clip.bottom;
+    }
+}

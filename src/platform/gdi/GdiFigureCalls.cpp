@@ -154,3 +154,25 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     GdiDc* dc = FindGdiDc(hdc);
     return dc == nullptr ? CLR_INVALID : dc->Target().GetPixel(*dc, x, y);
 }
+
+BOOL PolyBezier(HDC hdc, const POINT* apt, DWORD cpt) {
+    if (apt == nullptr || cpt < 4 || (cpt - 1) % 3 != 0) {
+        return FALSE;
+    }
+    return OnTarget(hdc, [&](GdiDc& dc) { return dc.Target().PolyBezier(dc, apt, cpt); });
+}
+
+BOOL PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt) {
+    if (apt == nullptr || cpt < 3 || cpt % 3 != 0) {
+        return FALSE;
+    }
+    return OnTarget(hdc, [&](GdiDc& dc) {
+        std::vector<POINT> points;
+        points.reserve(static_cast<size_t>(cpt) + 1);
+        points.push_back(dc.State().position);
+        points.insert(points.end(), apt, apt + cpt);
+        const BOOL ok = dc.Target().PolyBezier(dc, points.data(), points.size());
+        dc.State().position = points.back();
+        return ok;
+    });
+}

@@ -234,6 +234,12 @@ typedef LOGPALETTE* LPLOGPALETTE;
 #define ALTERNATE 1
 #define WINDING 2
 #define CLR_INVALID 0xFFFFFFFFu
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#ifndef ERROR
+#define ERROR 0
+#endif
 #define GDI_ERROR 0xFFFFFFFFu
 #define HGDI_ERROR ((HGDIOBJ)(intptr_t)-1)
 
