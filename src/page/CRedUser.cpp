@@ -30,11 +30,16 @@ CRedUser::CRedUser(const char16_t* name, CRedFile* file, EngineState* owner)
 
 CRedUser::~CRedUser() = default;
 
-// Scratch and frame elements belong to the author and live on its page, but take no element
-// handle: they are never stored and never found by handle.
+// Scratch and frame elements belong to the author and live on its page (with its layout and
+// page names, so the drawer shows them there), but take no element handle: they are never
+// stored and never found by handle.
 std::unique_ptr<CRedElement> CRedUser::MakeElement() {
     auto element = std::make_unique<CRedElement>(this, m_pOwner, nullptr);
     element->Page = m_pFile;
+    if (m_pFile != nullptr) {
+        CopyFixedText(element->Layout, m_pFile->GetLayoutName());
+        CopyFixedText(element->View, m_pFile->GetPageName());
+    }
     return element;
 }
 

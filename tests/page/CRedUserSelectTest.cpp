@@ -225,6 +225,28 @@ TEST_F(CRedUserSelectTest, ClickOnAnEdgeOrADeletedElementSelectsNothing) {
     EXPECT_EQ(user->SelectInRect(nullptr, Point3D{50, 50, 0}), 0);
 }
 
+TEST_F(CRedUserSelectTest, ElementsTheDrawerWouldNotShowAreNotPicked) {
+    CRedElement* offLayer = Add(ELEMENT_SHAPE, 0, 0, 10, 10);
+    offLayer->Layer = 7;
+    state->m_LayerEnable[7] = 0;
+    CRedElement* otherLayout = Add(ELEMENT_SHAPE, 20, 0, 30, 10);
+    CopyFixedText(otherLayout->Layout, u"Sheet2");
+    CopyFixedText(otherLayout->View, u"Sheet2");
+    CRedElement* hidden = Add(ELEMENT_SHAPE, 40, 0, 50, 10);
+    hidden->Hidden = 1;
+    Band(-5, -5, 100, 100);
+    EXPECT_EQ(user->SelectInRect(nullptr, Point3D{5, 5, 0}), 0);
+    EXPECT_EQ(offLayer->Selected + otherLayout->Selected + hidden->Selected, 0u);
+    state->m_LayerEnable[7] = 1;
+    ASSERT_EQ(user->SelectInRect(nullptr, Point3D{5, 5, 0}), 1);
+    EXPECT_EQ(offLayer->Selected, 1u);
+    // A frame the author makes lives on its page.
+    ASSERT_EQ(user->SelectElement(offLayer->Handle), S_OK);
+    EXPECT_EQ(std::u16string(user->m_pFrame->Layout), u"Default");
+    EXPECT_EQ(std::u16string(user->m_pFrame->View), u"Default");
+    EXPECT_EQ(user->m_pFrame->Handle, 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Frame and grip hit test
 
