@@ -81,6 +81,14 @@ public:
         return FALSE;
     }
 
+    // Text for recorders: TextOutW's and DrawTextW's lines in logical coordinates, with the
+    // context's font, alignment and colours current. False leaves the text to the text
+    // services, which draw it into Raster()'s pixels.
+    virtual bool RecordText(GdiDc& /*dc*/, int /*x*/, int /*y*/, const WCHAR* /*text*/,
+                            size_t /*count*/) {
+        return false;
+    }
+
     // Notices for recorders; a raster target needs none of them.
     virtual void StateChanged(GdiDc& /*dc*/, DcChange /*what*/) {}
     virtual void ObjectSelected(GdiDc& /*dc*/, uint32_t /*handle*/) {}
