@@ -71,8 +71,17 @@ bool MatchFontFile(const FontRequest& request, FontFile& file) {
     // Distinct requests are few (a face name and style per text); the table is bounded anyway.
     constexpr size_t kMaxEntries = 1024;
     static std::map<Key, FontFile> known;
-    static bool initialised = FcInit() == FcTrue;
-    if (!initialised) {
+    // fontconfig's configuration is loaded once and handed back at exit.
+    struct Library {
+        bool ready = FcInit() == FcTrue;
+        ~Library() {
+            if (ready) {
+                FcFini();
+            }
+        }
+    };
+    static Library library;
+    if (!library.ready) {
         return false;
     }
     const std::string family = FamilyName(request);
