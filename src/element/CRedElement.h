@@ -36,6 +36,7 @@ struct ElementDrawState;
 class CRedIO;
 class CRedUser;
 class XmlNode;
+struct MarkupHeaderInfo;
 class ElementPage;
 struct IVBlock;
 struct IVBlockD;
@@ -128,6 +129,15 @@ public:
     // is added to it.
     void SaveXML(CRedIO* stream);
     int LoadXML(const XmlNode* node, std::unordered_set<uint32_t>* takenHandles = nullptr);
+
+    // Binary markup record (CRedElementBinary.cpp). Write brings the stored presence bits up to
+    // date and may raise Revision. Read fills a freshly made element from one record of a file of
+    // the header's version and places it on the page (scale and translation x, y, z of the
+    // page); a short or untrustworthy record leaves the last-error word set, the element's
+    // counts agreeing with its buffers.
+    void Write(CRedIO* stream);
+    void Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
+              double translationY, double translationZ);
 
     // Drawing: the drawer (CRedElementDraw.cpp), its primitives (render/DrawPrimitives.cpp) and
     // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units

@@ -111,6 +111,16 @@ public:
     int ReadMarkupXml(const XmlNode* root);
     HRESULT LoadFileXML(LPCWSTR path);
 
+    // Binary markup file (CRedFileBinary.cpp). LoadMarkupFile reads a whole file from the stream,
+    // opened for reading on the path, adding one author per block: 1 when the file was taken
+    // (the last-error word tells whether it was complete), 0 with the page unchanged when it was
+    // not (not markup, a version not read here, a short header). The writers put the header
+    // (filled from the page) and the trailer (saved views, settings, layers) around the blocks.
+    int LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback);
+    void WriteMarkupHeader(CRedIO* stream, BOOL singleAuthor, INT authorCount,
+                           uint32_t keepWord = 1);
+    void WriteMarkupTrailer(CRedIO* stream);
+
     // Sets Ok2Save from the current author's element count.
     void UpdateOk2Save();
 

@@ -20,6 +20,7 @@ class CRedElement;
 class CRedFile;
 class CRedIO;
 class CRedDib;
+struct MarkupHeaderInfo;
 
 // An author's last undoable action; one level only.
 enum UndoAction : int32_t {
@@ -98,6 +99,16 @@ public:
     // Entities, of every element (after the purge of deleted new ones) or of the selected ones.
     void WriteXml(CRedIO* stream);
     void WriteSelectedXml(CRedIO* stream);
+
+    // The author's block of the binary markup file (CRedUserBinary.cpp): name, time stamp as held,
+    // the element count (never above 32767) and the element records. WriteUserBlock first purges
+    // the deleted new elements; WriteElementsBlock writes every element or only the selected
+    // ones. ReadUserBlock reads one block into this empty author; a short or untrustworthy
+    // record ends the block with the last-error word set and the record's element removed.
+    void WriteUserBlock(CRedIO* stream);
+    void WriteElementsBlock(CRedIO* stream, bool selectedOnly);
+    void ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
+                       double translationY, double translationZ);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);

@@ -1,0 +1,229 @@
+// The binary markup file of a page: reading a whole file (header, author blocks, trailer) into
+// the page, and writing the header and the trailer around the author blocks of a save.
+#include "page/CRedFile.h"
+
+#include "element/FixedText.h"
+#include "engine/EngineState.h"
+#include "page/BinaryMarkup.h"
+#include "page/CRedIO.h"
+#include "page/CRedUser.h"
+#include "platform/atl/WideCase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+// Files older than the masked UTF-16 layout (their headers, 8-bit strings and older records)
+// are not read yet: they are refused and the page stays as it was.
+int LoadOlderMarkupFile(uint16_t version) {
+    (void)version;
+    return 0;
+}
+
+void TakeHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
+    info = MarkupHeaderInfo{};
+    std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
+    info.FormatText[sizeof info.FormatText - 1] = 0;
+    info.Version = h.Version;
+    info.SingleAuthor = h.SingleAuthor;
+    info.AuthorCount = h.AuthorCount;
+    info.DirectionX = h.DirectionX;
+    info.DirectionY = h.DirectionY;
+    info.Scale = h.Scale;
+    info.OrigoX = h.OrigoX;
+    info.OrigoY = h.OrigoY;
+    info.MediaMinX = h.MediaMinX;
+    info.MediaMinY = h.MediaMinY;
+    info.MediaMinZ = h.MediaMinZ;
+    info.MediaMaxX = h.MediaMaxX;
+    info.MediaMaxY = h.MediaMaxY;
+    info.MediaMaxZ = h.MediaMaxZ;
+}
+
+// Year to second; day of week and milliseconds do not count.
+auto StampKey(const SYSTEMTIME& t) {
+    return std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+}
+
+// The current user's earliest set is chosen; of equal stamps the one read last.
+void UpdateChosenSet(CRedFile& page) {
+    const EngineState* owner = page.m_pOwner;
+    CRedUser* user = page.GetCurrentUser();
+    if (owner == nullptr || user == nullptr || !owner->m_EditOldRedlines)
+        return;
+    if (CompareNoCaseW(FixedTextView(user->m_Name), FixedTextView(owner->m_Signature)) != 0)
+        return;
+    const CRedUser* chosen = page.m_ChosenSet >= 0 ? page.GetUser(page.m_ChosenSet) : nullptr;
+    if (chosen == nullptr || StampKey(user->m_TimeStamp) <= StampKey(chosen->m_TimeStamp))
+        page.m_ChosenSet = page.m_CurrentUser;
+}
+
+void ReadViews(CRedFile& page, CRedIO* stream, int32_t count) {
+    int stored = 0;
+    // Records past the page's table are read and dropped.
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t record[kSavedViewSize];
+        if (!ReadBytes(stream, record, sizeof record))
+            break;
+        if (i < CRedFile::kMaxViews) {
+            ReadSavedView(record, page.m_Views[i]);
+            stored = i + 1;
+        }
+    }
+    page.m_ViewCount = stored;
+}
+
+void ReadSettings(CRedFile& page, CRedIO* stream) {
+    uint32_t length = 0;
+    if (!ReadU32(stream, length))
+        return;
+    // A shorter block leaves the rest of the settings as they were.
+    const size_t take = static_cast<int32_t>(length) < 0
+                            ? kMarkupSettingsSize
+                            : std::min<size_t>(length, kMarkupSettingsSize);
+    uint8_t block[kMarkupSettingsSize];
+    WriteMarkupSettings(page.m_Settings, block);
+    if (!ReadBytes(stream, block, take))
+        return;
+    ReadMarkupSettings(block, page.m_Settings);
+}
+
+void ReadLayers(CRedFile& page, CRedIO* stream) {
+    int32_t count = 0;
+    if (!ReadI32(stream, count))
+        return;
+    if (count < 0) {
+        RefuseRecord(stream);
+        return;
+    }
+    count = std::min(count, CRedFile::kMaxLayers);
+    int stored = 0;
+    for (; stored < count; ++stored) {
+        uint8_t record[kMarkupLayerSize];
+        if (!ReadBytes(stream, record, sizeof record))
+            break;
+        ReadMarkupLayer(record, page.m_Layers[stored]);
+    }
+    page.m_LayerCount = stored;
+}
+
+void ReadTrailer(CRedFile& page, CRedIO* stream, uint16_t version) {
+    // After an incomplete record nothing more is read: the file is out of step.
+    if (StreamError(stream) != 0 || version < kMarkupViewsVersion)
+        return;
+    // A file that ends where the trailer begins (a selection export) is complete.
+    uint8_t count[4];
+    if (!stream->Read(count, 1)) {
+        if (stream->m_pOwner != nullptr && stream->m_pOwner->m_LastError == CRedIO::kErrRead)
+            stream->m_pOwner->m_LastError = 0;
+        return;
+    }
+    if (!stream->Read(count + 1, 3))
+        return;
+    int32_t views = 0;
+    std::memcpy(&views, count, sizeof views);
+    ReadViews(page, stream, views);
+    if (StreamError(stream) != 0 || version < kMarkupSettingsVersion)
+        return;
+    ReadSettings(page, stream);
+    if (StreamError(stream) == 0 && page.m_Settings.LayerOverride())
+        ReadLayers(page, stream);
+}
+
+} // namespace
+
+int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
+    if (stream == nullptr)
+        return 0;
+    uint8_t bytes[kMarkupFileHeaderSize] = {};
+    if (!ReadBytes(stream, bytes, kMarkupHeaderLeadSize))
+        return 0;
+    uint16_t version = 0;
+    std::memcpy(&version, bytes + 32, sizeof version);
+    if (version > kMarkupFormatVersion)
+        return 0;
+    if (version < kMarkupOldestUtf16)
+        return LoadOlderMarkupFile(version);
+    if (!IsMarkupFormatText(bytes) || !ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
+                                                 kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
+        return 0;
+    MarkupFileHeader header;
+    ReadMarkupFileHeader(bytes, header);
+    TakeHeader(header, m_Header);
+
+    if (m_Header.AuthorCount < 1) {
+        if (!xmlFallback || path == nullptr)
+            return 0;
+        return SUCCEEDED(LoadFileXML(path)) ? 1 : 0;
+    }
+    for (INT i = 0; i < m_Header.AuthorCount; ++i) {
+        // Once a record came short the rest of the file is out of step: no further (empty)
+        // authors are made of it.
+        if (StreamError(stream) != 0)
+            break;
+        if (!AddUser(u"")) {
+            RefuseRecord(stream); // the page holds 1000 authors: the file is not wholly taken
+            break;
+        }
+        CRedUser* user = GetCurrentUser();
+        CopyFixedText(user->m_SourcePath, path != nullptr ? path : u"");
+        user->ReadUserBlock(stream, m_Header, m_OriginalScaling, m_OriginalTranslationX,
+                            m_OriginalTranslationY, m_OriginalTranslationZ);
+        UpdateChosenSet(*this);
+    }
+    ReadTrailer(*this, stream, m_Header.Version);
+    return 1;
+}
+
+void CRedFile::WriteMarkupHeader(CRedIO* stream, BOOL singleAuthor, INT authorCount,
+                                 uint32_t keepWord) {
+    if (stream == nullptr)
+        return;
+    MarkupFileHeader h;
+    std::memcpy(h.FormatText, kMarkupFormatText, sizeof kMarkupFormatText);
+    h.Version = kMarkupFormatVersion;
+    h.SingleAuthor = singleAuthor ? 1 : 0;
+    h.AuthorCount = authorCount;
+    h.KeepWord = keepWord;
+    h.DirectionX = m_DirectionX;
+    h.DirectionY = m_DirectionY;
+    h.Scale = m_OriginalScaling;
+    h.OrigoX = m_OriginalTranslationX;
+    h.OrigoY = m_OriginalTranslationY;
+    h.MediaMinX = m_MediaMinX;
+    h.MediaMinY = m_MediaMinY;
+    h.MediaMinZ = m_MediaMinZ;
+    h.MediaMaxX = m_MediaMaxX;
+    h.MediaMaxY = m_MediaMaxY;
+    h.MediaMaxZ = m_MediaMaxZ;
+    uint8_t bytes[kMarkupFileHeaderSize];
+    WriteMarkupFileHeader(h, bytes);
+    WriteBytes(stream, bytes, sizeof bytes);
+}
+
+void CRedFile::WriteMarkupTrailer(CRedIO* stream) {
+    if (stream == nullptr)
+        return;
+    const INT views = std::clamp(m_ViewCount, 0, kMaxViews);
+    WriteU32(stream, static_cast<uint32_t>(views));
+    for (INT i = 0; i < views; ++i) {
+        uint8_t record[kSavedViewSize];
+        WriteSavedView(m_Views[i], record);
+        WriteBytes(stream, record, sizeof record);
+    }
+    uint8_t settings[kMarkupSettingsSize];
+    WriteMarkupSettings(m_Settings, settings);
+    WriteU32(stream, static_cast<uint32_t>(kMarkupSettingsSize));
+    WriteBytes(stream, settings, sizeof settings);
+    if (!m_Settings.LayerOverride())
+        return;
+    const INT layers = std::clamp(m_LayerCount, 0, kMaxLayers);
+    WriteU32(stream, static_cast<uint32_t>(layers));
+    for (INT i = 0; i < layers; ++i) {
+        uint8_t record[kMarkupLayerSize];
+        WriteMarkupLayer(m_Layers[i], record);
+        WriteBytes(stream, record, sizeof record);
+    }
+}

@@ -1,0 +1,125 @@
+#include "page/CompressedBlock.h"
+
+#include "page/BinaryMarkup.h"
+#include "page/CRedIO.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+// zlib's deflate cannot expand its input by more than about 1032 to 1; a raw size beyond that
+// bound cannot come from a block of the length read.
+constexpr uint64_t kMaxInflateRatio = 1032;
+constexpr uint64_t kInflateSlack = 1024;
+
+// Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
+template <class T>
+bool Inflate(const std::vector<uint8_t>& in, uint64_t count, std::vector<T>& out) {
+    const uint64_t rawBytes = count * sizeof(T);
+    z_stream z = {};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    struct End {
+        z_stream* z;
+        ~End() { inflateEnd(z); }
+    } end{&z};
+    // First guess: a few times the compressed length; grows by doubling up to the raw size.
+    uint64_t room = std::min<uint64_t>(count, (uint64_t(in.size()) * 4 + 4096) / sizeof(T) + 1);
+    out.resize(static_cast<size_t>(room));
+    z.next_in = const_cast<Bytef*>(in.data());
+    uint64_t inLeft = in.size();
+    uint64_t produced = 0;
+    for (;;) {
+        if (z.avail_in == 0 && inLeft > 0) {
+            const uint64_t piece = std::min<uint64_t>(inLeft, std::numeric_limits<uInt>::max());
+            z.avail_in = static_cast<uInt>(piece);
+            inLeft -= piece;
+        }
+        if (produced == uint64_t(out.size()) * sizeof(T)) {
+            if (produced == rawBytes) {
+                // Full: the data must end here, without a byte more.
+                Bytef extra = 0;
+                z.next_out = &extra;
+                z.avail_out = 1;
+                const int r = inflate(&z, Z_NO_FLUSH);
+                return r == Z_STREAM_END && z.avail_out == 1;
+            }
+            room = std::min<uint64_t>(count, room * 2);
+            out.resize(static_cast<size_t>(room));
+        }
+        const uint64_t space = uint64_t(out.size()) * sizeof(T) - produced;
+        z.next_out = reinterpret_cast<Bytef*>(out.data()) + produced;
+        z.avail_out =
+            static_cast<uInt>(std::min<uint64_t>(space, std::numeric_limits<uInt>::max()));
+        const uInt before = z.avail_out;
+        const int r = inflate(&z, Z_NO_FLUSH);
+        produced += before - z.avail_out;
+        if (r == Z_STREAM_END)
+            return produced == rawBytes;
+        if (r == Z_BUF_ERROR && z.avail_in == 0 && inLeft == 0)
+            return false; // the data ends before the stream does
+        if (r != Z_OK && r != Z_BUF_ERROR)
+            return false;
+    }
+}
+
+template <class T> bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out) {
+    out.clear();
+    uint32_t length = 0;
+    if (!ReadU32(stream, length))
+        return false;
+    if (length == 0)
+        return ReadVector(stream, count, out);
+    std::vector<uint8_t> packed;
+    if (!ReadVector(stream, length, packed))
+        return false;
+    const uint64_t rawBytes = count * sizeof(T);
+    bool ok = false;
+    if (count <= std::numeric_limits<uint64_t>::max() / sizeof(T) &&
+        rawBytes <= uint64_t(length) * kMaxInflateRatio + kInflateSlack) {
+        try {
+            ok = Inflate(packed, count, out);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        } catch (const std::length_error&) {
+            ok = false;
+        }
+    }
+    if (!ok) {
+        out.clear();
+        RefuseRecord(stream);
+    }
+    return ok;
+}
+
+} // namespace
+
+void WriteCompressedBlock(CRedIO* stream, const void* raw, uint64_t rawSize) {
+    const auto* bytes = static_cast<const Bytef*>(raw);
+    const uint64_t room = rawSize + rawSize / 10; // 1.1 times the raw size
+    if (rawSize <= std::numeric_limits<uLong>::max() / 2) {
+        std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[static_cast<size_t>(room)]);
+        uLongf length = static_cast<uLongf>(room);
+        if (packed && compress(packed.get(), &length, bytes, static_cast<uLong>(rawSize)) == Z_OK &&
+            length < rawSize && length <= UINT32_MAX) {
+            WriteU32(stream, static_cast<uint32_t>(length));
+            WriteBytes(stream, packed.get(), length);
+            return;
+        }
+    }
+    WriteU32(stream, 0);
+    WriteBytes(stream, bytes, rawSize);
+}
+
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out) {
+    return ReadBlock(stream, count, out);
+}
+
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<uint8_t>& out) {
+    return ReadBlock(stream, count, out);
+}

@@ -1,0 +1,88 @@
+#include "page/MaskedString.h"
+
+#include "page/BinaryMarkup.h"
+#include "page/CRedIO.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunkUnits = 512;
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+} // namespace
+
+void MaskText16(char16_t* units, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        units[i] = static_cast<char16_t>(units[i] ^ kMarkupStringMask);
+}
+
+void WriteMaskedString(CRedIO* stream, std::u16string_view text) {
+    const size_t length = std::min(text.find(u'\0'), text.size());
+    const uint64_t count = uint64_t(length) + 1;
+    WriteU32(stream, count > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(count));
+    char16_t chunk[kChunkUnits];
+    size_t done = 0;
+    // The NUL goes with the last chunk.
+    while (done <= length) {
+        const size_t n = std::min(kChunkUnits, length + 1 - done);
+        for (size_t i = 0; i < n; ++i)
+            chunk[i] = done + i < length ? text[done + i] : u'\0';
+        MaskText16(chunk, n);
+        stream->Write(chunk, static_cast<DWORD>(n * sizeof(char16_t)));
+        done += n;
+        if (StreamError(stream) != 0)
+            return;
+    }
+}
+
+bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
+    if (capacity == 0)
+        return false;
+    field[0] = 0;
+    uint32_t count = 0;
+    if (!ReadU32(stream, count))
+        return false;
+    const size_t inField = std::min<size_t>(count, capacity);
+    if (!ReadBytes(stream, field, inField * sizeof(char16_t)) ||
+        !SkipBytes(stream, (uint64_t(count) - inField) * sizeof(char16_t))) {
+        field[0] = 0;
+        return false;
+    }
+    MaskText16(field, inField);
+    size_t end = 0;
+    while (end < inField && field[end] != 0)
+        ++end;
+    if (end >= capacity) {
+        // Cut to the field, never between the halves of a surrogate pair.
+        end = capacity - 1;
+        if (end > 0 && IsHighSurrogate(field[end - 1]))
+            --end;
+    }
+    if (end < capacity)
+        field[end] = 0;
+    return true;
+}
+
+bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text) {
+    text.reset();
+    uint32_t count = 0;
+    if (!ReadU32(stream, count))
+        return false;
+    std::vector<char16_t> units;
+    if (!ReadVector(stream, count, units))
+        return false;
+    MaskText16(units.data(), units.size());
+    try {
+        const auto nul = std::find(units.begin(), units.end(), u'\0');
+        text.emplace(units.begin(), nul);
+    } catch (const std::bad_alloc&) {
+        RefuseRecord(stream);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,40 @@
+// Masked strings of the binary markup file: a u32 count of UTF-16 units that includes the NUL,
+// then that many units, each XORed with the format's string mask (the NUL too, so no zero unit
+// shows on disk). The face name of an element's font is masked with the same constant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CRedIO;
+
+// The format's 16-bit string mask: one constant, the same in every file, writer and reader.
+constexpr uint16_t kMarkupStringMask = 0x9E37;
+
+// XORs count units in place with the mask; twice restores the text.
+void MaskText16(char16_t* units, size_t count);
+
+// Writes the count (characters plus 1) and a masked copy of the text and its NUL. The text ends
+// at its first NUL.
+void WriteMaskedString(CRedIO* stream, std::u16string_view text);
+template <size_t N> void WriteMaskedString(CRedIO* stream, const char16_t (&field)[N]) {
+    size_t length = 0;
+    while (length < N && field[length] != 0)
+        ++length;
+    WriteMaskedString(stream, std::u16string_view(field, length));
+}
+
+// Reads a masked string into a fixed field of capacity units (NUL included). A longer text is
+// read whole from the stream and cut to the field, ending with NUL. False when the string did not
+// arrive whole (the field then holds an empty text).
+bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity);
+template <size_t N> bool ReadMaskedString(CRedIO* stream, char16_t (&field)[N]) {
+    return ReadMaskedString(stream, field, N);
+}
+
+// Reads a masked string of any length into a heap string (replacing an earlier one); the text
+// ends at its first NUL. False, with the string absent, when it did not arrive whole.
+bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text);
