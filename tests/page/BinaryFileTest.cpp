@@ -1,0 +1,317 @@
+// Whole binary markup files: pages written and read back, the version gates, the trailer
+// variants, the chosen set, and damaged files.
+#include "BinaryTestSupport.h"
+
+#include "element/FixedText.h"
+#include "platform/sys/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+using namespace binarytest;
+
+namespace {
+
+class BinaryFileTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CRedFile> MakePage() {
+        auto page = std::make_unique<CRedFile>(&state);
+        page->m_DirectionX = 1;
+        page->m_DirectionY = 1;
+        return page;
+    }
+
+    // A small page: two authors with a few elements of each kind, views, settings and layers.
+    std::unique_ptr<CRedFile> MakeSamplePage() {
+        auto page = MakePage();
+        page->m_MediaMaxX = 800;
+        page->m_MediaMaxY = 600;
+        const char16_t* names[] = {u"Ann", u"Bob"};
+        for (const char16_t* name : names) {
+            page->AddUser(name);
+            CRedUser* user = page->GetCurrentUser();
+            user->m_TimeStamp = {2023, 3, 0, 4, 5, 6, 7, 0};
+            for (int i = 0; i < 3; ++i) {
+                CRedElement* e = nullptr;
+                user->NewElement(&e);
+                e->Type = static_cast<int16_t>(i == 0 ? ELEMENT_POLYLINE : ELEMENT_TEXT);
+                std::vector<Point3D> points = {{1, 2, 0}, {3, 4, 0}, {5, 6.0 + i, 0}};
+                e->SetPoints(points);
+                e->SetText(u"note", true);
+                CopyFixedText(e->Hyperlink, u"http://h");
+                const uint8_t data[] = {1, 2, 3};
+                if (i == 2)
+                    e->SetData(data, 3);
+            }
+        }
+        page->AddSavedView(u"Overview", 0, 1, 1.5, 0.0, 10.0, 20.0);
+        page->m_Settings.SavedRotation = 90;
+        page->m_Settings.SetLayerOverride(true);
+        page->m_LayerCount = 2;
+        CopyFixedText(page->m_Layers[0].Name, u"Walls");
+        page->m_Layers[1].Color = 0x123456;
+        return page;
+    }
+
+    ScopedPageTransformClass transforms;
+    EngineState state;
+};
+
+// Header, one author and minimal records, then a trailer of the version's form.
+FileBuilder FileOfVersion(uint16_t version) {
+    FileBuilder f;
+    f.Header(version, 1).Author(u"Ann", 2);
+    f.MinimalRecord(version, 0x10000005).MinimalRecord(version, 0x10000009);
+    if (version >= 0xA000)
+        f.I32(0);
+    if (version >= 0xB100)
+        f.U32(40).Zeros(8).I32(45).Zeros(28);
+    return f;
+}
+
+TEST_F(BinaryFileTest, PageRoundTrip) {
+    auto page = MakeSamplePage();
+    const std::string bytes = SavePage(*page);
+    auto read = MakePage();
+    const LoadResult r = LoadInto(*read, bytes);
+    EXPECT_EQ(r.taken, 1);
+    EXPECT_EQ(r.error, 0);
+    ASSERT_EQ(read->m_UserCount, 2);
+    EXPECT_EQ(read->m_Header.Version, 0xB500);
+    EXPECT_EQ(read->m_Header.MediaMaxX, 800.0);
+    for (int u = 0; u < 2; ++u) {
+        CRedUser* a = page->GetUser(u);
+        CRedUser* b = read->GetUser(u);
+        EXPECT_EQ(FixedTextView(a->m_Name), FixedTextView(b->m_Name));
+        EXPECT_EQ(std::u16string(b->m_SourcePath), u"page.rdl");
+        EXPECT_EQ(b->m_TimeStamp.wYear, 2023);
+        ASSERT_EQ(b->GetElementCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(b->GetElement(i)->Handle, a->GetElement(i)->Handle);
+            EXPECT_EQ(b->GetElement(i)->Points.size(), 3u);
+            EXPECT_EQ(b->GetElement(i)->Data, a->GetElement(i)->Data);
+        }
+    }
+    // New elements never reuse a loaded handle.
+    EXPECT_GT(read->m_NextHandle, page->GetUser(1)->GetElement(2)->Handle);
+    EXPECT_EQ(read->m_ViewCount, 1);
+    EXPECT_EQ(FixedTextView(read->m_Views[0].ViewName), u"Overview");
+    EXPECT_EQ(read->m_Settings.SavedRotation, 90);
+    EXPECT_EQ(read->m_LayerCount, 2);
+    EXPECT_EQ(FixedTextView(read->m_Layers[0].Name), u"Walls");
+    EXPECT_EQ(read->m_Layers[1].Color, 0x123456u);
+}
+
+TEST_F(BinaryFileTest, VersionGates) {
+    struct Case {
+        uint16_t version;
+        int taken;
+        int elements;
+        INT rotation; // read from the settings block, -1 when the version has none
+    };
+    const Case cases[] = {
+        {0xB501, 0, 0, -1}, // newer than this reader
+        {0xB500, 1, 2, 45}, {0xB100, 1, 2, 45},
+        {0xB000, 1, 2, -1}, {0xAFFF, 0, 0, -1}, // 8-bit strings: older formats are not read yet
+        {0x7910, 0, 0, -1}, {0x7000, 0, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto page = MakePage();
+        const LoadResult r = LoadInto(*page, FileOfVersion(c.version).Bytes());
+        EXPECT_EQ(r.taken, c.taken);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(page->m_UserCount, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(page->GetUser(0)->GetElementCount(), c.elements);
+            EXPECT_EQ(FixedTextView(page->GetUser(0)->GetElement(1)->Layout), u"Layout");
+        }
+        EXPECT_EQ(page->m_Settings.SavedRotation, c.rotation);
+    }
+}
+
+TEST_F(BinaryFileTest, WrongFormatTextOrShortHeaderIsRefused) {
+    std::string bytes = FileOfVersion(0xB500).Bytes();
+    std::string wrong = bytes;
+    wrong[3] = 'X';
+    const std::string inputs[] = {wrong, bytes.substr(0, 33), bytes.substr(0, 135)};
+    for (const std::string& input : inputs) {
+        auto page = MakePage();
+        EXPECT_EQ(LoadInto(*page, input).taken, 0);
+        EXPECT_EQ(page->m_UserCount, 0);
+    }
+}
+
+TEST_F(BinaryFileTest, NoAuthorsFallsBackToXmlOnlyWhenAsked) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vm_binary_xml";
+    std::filesystem::create_directories(dir);
+    const std::u16string xmlPath = (dir / "page.xml").u16string();
+    auto saved = MakeSamplePage();
+    ASSERT_EQ(saved->SaveFileXML(xmlPath.c_str()), 1);
+
+    const std::string empty = FileBuilder().Header(0xB500, 0).Bytes();
+    auto page = MakePage();
+    EXPECT_EQ(LoadInto(*page, empty, FALSE, xmlPath.c_str()).taken, 0);
+    EXPECT_EQ(page->m_UserCount, 0);
+    EXPECT_EQ(LoadInto(*page, empty, TRUE, xmlPath.c_str()).taken, 1);
+    EXPECT_EQ(page->m_UserCount, 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(BinaryFileTest, TrailerVariants) {
+    auto page = MakeSamplePage();
+    // A selection export has no trailer: end of file there is a complete file.
+    {
+        auto read = MakePage();
+        const LoadResult r = LoadInto(*read, SavePage(*page, false));
+        EXPECT_EQ(r.taken, 1);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(read->m_UserCount, 2);
+    }
+    FileBuilder head;
+    head.Header(0xB500, 1).Author(u"Ann", 0);
+    // Settings length 24: 24 bytes read, the other 16 keep their values.
+    {
+        FileBuilder f = head;
+        f.I32(0).U32(24).Zeros(8).I32(180).U16(3).U16(4).F64(2.5);
+        auto read = MakePage();
+        read->m_Settings.DrawingScale = 7.0;
+        const LoadResult r = LoadInto(*read, f.Bytes());
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(read->m_Settings.SavedRotation, 180);
+        EXPECT_EQ(read->m_Settings.CalibrationValue, 2.5);
+        EXPECT_EQ(read->m_Settings.DrawingScale, 7.0);
+    }
+    // 150 views and 1200 layers: 100 views kept, the rest passed over; 1000 layers stored.
+    {
+        FileBuilder f = head;
+        f.I32(150);
+        for (int i = 0; i < 150; ++i) {
+            f.I32(i).Zeros(kSavedViewSize - 4);
+        }
+        f.U32(40).Zeros(32).U32(MARKUP_SETTINGS_LAYER_OVERRIDE).Zeros(4).I32(1200);
+        for (int i = 0; i < 1200; ++i)
+            f.Zeros(512).U32(uint32_t(i)).Zeros(4);
+        auto read = MakePage();
+        const LoadResult r = LoadInto(*read, f.Bytes());
+        EXPECT_EQ(r.taken, 1);
+        EXPECT_EQ(r.error, 0);
+        EXPECT_EQ(read->m_ViewCount, 100);
+        EXPECT_EQ(read->m_Views[99].Layout, 99);
+        EXPECT_EQ(read->m_LayerCount, 1000);
+        EXPECT_EQ(read->m_Layers[999].Color, 999u);
+    }
+    // A negative layer count is refused.
+    {
+        FileBuilder f = head;
+        f.I32(0).U32(40).Zeros(32).U32(MARKUP_SETTINGS_LAYER_OVERRIDE).Zeros(4).I32(-3);
+        auto read = MakePage();
+        const LoadResult r = LoadInto(*read, f.Bytes());
+        EXPECT_EQ(r.error, 5);
+        EXPECT_EQ(read->m_LayerCount, 0);
+    }
+}
+
+TEST_F(BinaryFileTest, EarliestSetOfTheCurrentUserIsChosen) {
+    state.m_EditOldRedlines = 1;
+    CopyFixedText(state.m_Signature, u"ann");
+    FileBuilder f;
+    f.Header(0xB500, 4);
+    const uint16_t years[] = {2019, 2021, 2018, 2019};
+    const char16_t* names[] = {u"Ann", u"Ann", u"Bob", u"ANN"};
+    for (int i = 0; i < 4; ++i) {
+        f.Masked(names[i]).U16(years[i]).U16(5).U16(0).U16(1).U16(2).U16(3).U16(4).U16(0);
+        f.U16(0);
+    }
+    f.I32(0).U32(40).Zeros(40);
+    auto page = MakePage();
+    EXPECT_EQ(LoadInto(*page, f.Bytes()).taken, 1);
+    EXPECT_EQ(page->m_ChosenSet, 3);
+}
+
+TEST_F(BinaryFileTest, BlockCountIsSixteenBitSigned) {
+    // The writer stores at most what the count can hold; a full list reads back whole.
+    auto page = MakePage();
+    page->AddUser(u"Ann");
+    CRedUser* user = page->GetCurrentUser();
+    while (user->NewElement()) {
+    }
+    ASSERT_EQ(user->GetElementCount(), CRedUser::kMaxElements);
+    auto read = MakePage();
+    const LoadResult r = LoadInto(*read, SavePage(*page));
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(read->GetUser(0)->GetElementCount(), CRedUser::kMaxElements);
+
+    // A negative count is refused.
+    FileBuilder f;
+    f.Header(0xB500, 1).Author(u"Ann", -1);
+    auto bad = MakePage();
+    const LoadResult b = LoadInto(*bad, f.Bytes());
+    EXPECT_EQ(b.taken, 1);
+    EXPECT_EQ(b.error, 5);
+    EXPECT_EQ(bad->GetUser(0)->GetElementCount(), 0);
+}
+
+void ExpectConsistent(const CRedFile& page) {
+    for (int u = 0; u < page.m_UserCount; ++u) {
+        const CRedUser* user = page.GetUser(u);
+        for (int i = 0; i < user->GetElementCount(); ++i) {
+            const CRedElement* e = user->GetElement(i);
+            EXPECT_EQ(e->Points.size(), size_t(e->GetPointCount()));
+            EXPECT_TRUE(e->TextLength == 0 || e->Text.size() == size_t(e->TextLength) + 1);
+            EXPECT_EQ(e->Data.size(), e->DataSize);
+        }
+    }
+}
+
+TEST_F(BinaryFileTest, EveryTruncationGivesAnErrorAndNoCrash) {
+    auto page = MakeSamplePage();
+    const std::string bytes = SavePage(*page);
+    const size_t trailerStart = SavePage(*page, false).size();
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        SCOPED_TRACE(length);
+        auto read = MakePage();
+        const LoadResult r = LoadInto(*read, bytes.substr(0, length));
+        if (length < kMarkupFileHeaderSize) {
+            EXPECT_EQ(r.taken, 0);
+            EXPECT_EQ(read->m_UserCount, 0);
+            continue;
+        }
+        EXPECT_EQ(r.taken, 1);
+        EXPECT_EQ(r.error, length == trailerStart ? 0 : 5);
+        ExpectConsistent(*read);
+    }
+}
+
+TEST_F(BinaryFileTest, BitFlipsGiveNoCrash) {
+    auto page = MakeSamplePage();
+    const std::string bytes = SavePage(*page);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        for (uint8_t bit : {uint8_t(0x01), uint8_t(0x80)}) {
+            std::string flipped = bytes;
+            flipped[i] = static_cast<char>(flipped[i] ^ bit);
+            auto read = MakePage();
+            LoadInto(*read, flipped);
+            ExpectConsistent(*read);
+            ASSERT_LE(read->m_ViewCount, CRedFile::kMaxViews);
+            ASSERT_LE(read->m_LayerCount, CRedFile::kMaxLayers);
+        }
+    }
+}
+
+TEST_F(BinaryFileTest, ShortRecordRemovesItsElementAndStopsTheFile) {
+    FileBuilder f;
+    f.Header(0xB500, 2).Author(u"Ann", 2).MinimalRecord(0xB500, 0x10000001);
+    f.Raw("\x00\xB5", 2); // the next record comes short
+    auto page = MakePage();
+    const LoadResult r = LoadInto(*page, f.Bytes());
+    EXPECT_EQ(r.taken, 1);
+    EXPECT_EQ(r.error, 5);
+    ASSERT_EQ(page->m_UserCount, 1);
+    EXPECT_EQ(page->GetUser(0)->GetElementCount(), 1);
+}
+
+} // namespace
