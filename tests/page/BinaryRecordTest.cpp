@@ -110,7 +110,10 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(a.Text, b.Text);
     EXPECT_EQ(a.Data, b.Data);
     ASSERT_EQ(a.Points.size(), b.Points.size());
-    EXPECT_EQ(std::memcmp(a.Points.data(), b.Points.data(), a.Points.size() * sizeof(Point3D)), 0);
+    if (!a.Points.empty()) {
+        EXPECT_EQ(std::memcmp(a.Points.data(), b.Points.data(), a.Points.size() * sizeof(Point3D)),
+                  0);
+    }
 }
 
 TEST_F(BinaryRecordTest, MaskedStringForms) {
