@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 using namespace binarytest;
@@ -37,6 +40,7 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 CRedElement* e = nullptr;
                 user->NewElement(&e);
+                e->Created = {2023, 3, 0, 4, 5, 6, 7, 0};
                 e->Type = static_cast<int16_t>(i == 0 ? ELEMENT_POLYLINE : ELEMENT_TEXT);
                 std::vector<Point3D> points = {{1, 2, 0}, {3, 4, 0}, {5, 6.0 + i, 0}};
                 e->SetPoints(points);
@@ -48,6 +52,7 @@ protected:
             }
         }
         page->AddSavedView(u"Overview", 0, 1, 1.5, 0.0, 10.0, 20.0);
+        page->m_Views[0].TimeSaved = {2023, 3, 0, 4, 5, 6, 7, 0};
         page->m_Settings.SavedRotation = 90;
         page->m_Settings.SetLayerOverride(true);
         page->m_LayerCount = 2;
@@ -103,6 +108,41 @@ TEST_F(BinaryFileTest, PageRoundTrip) {
     EXPECT_EQ(read->m_LayerCount, 2);
     EXPECT_EQ(FixedTextView(read->m_Layers[0].Name), u"Walls");
     EXPECT_EQ(read->m_Layers[1].Color, 0x123456u);
+}
+
+std::string ReadFixture(const char* name) {
+    std::ifstream in(std::string(VELLMARK_TEST_DATA) + "/binary/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The stored fixture is the sample page as the writer lays it out, byte for byte: a change of
+// the format shows here. VELLMARK_UPDATE_FIXTURES=1 writes it anew.
+TEST_F(BinaryFileTest, WriterMatchesStoredSample) {
+    auto page = MakeSamplePage();
+    const std::string bytes = SavePage(*page);
+    if (std::getenv("VELLMARK_UPDATE_FIXTURES") != nullptr) {
+        std::ofstream(std::string(VELLMARK_TEST_DATA) + "/binary/sample_b500.rdl", std::ios::binary)
+            << bytes;
+    }
+    const std::string stored = ReadFixture("sample_b500.rdl");
+    ASSERT_FALSE(stored.empty());
+    EXPECT_TRUE(bytes == stored) << "the writer no longer lays the sample out as stored";
+    auto read = MakePage();
+    const LoadResult r = LoadInto(*read, stored);
+    EXPECT_EQ(r.taken, 1);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(SavePage(*read).substr(kMarkupFileHeaderSize), stored.substr(kMarkupFileHeaderSize));
+}
+
+TEST_F(BinaryFileTest, StoredHandBuiltGates) {
+    auto newer = MakePage();
+    EXPECT_EQ(LoadInto(*newer, ReadFixture("gate_b501.rdl")).taken, 0);
+    auto older = MakePage();
+    const LoadResult r = LoadInto(*older, ReadFixture("gate_b100.rdl"));
+    EXPECT_EQ(r.taken, 1);
+    EXPECT_EQ(r.error, 0);
+    ASSERT_EQ(older->m_UserCount, 1);
+    EXPECT_EQ(older->GetUser(0)->GetElementCount(), 2);
 }
 
 TEST_F(BinaryFileTest, VersionGates) {
