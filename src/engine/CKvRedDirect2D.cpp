@@ -3,6 +3,7 @@
 #include "engine/CKvRed.h"
 
 #include "platform/d2d/D2D1.h"
+#include "platform/d2d/DWriteText.h"
 #include "platform/sys/Module.h"
 
 namespace {
@@ -33,6 +34,7 @@ void CreateStrokeStyles(EngineState& s) {
 }
 
 void CreateWriteFactory(EngineState& s) {
+    InstallDWriteTextServices();
     IUnknown* factory = nullptr;
     if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, IID_IDWriteFactory, &factory)))
         s.m_pDWriteFactory = static_cast<IDWriteFactory*>(factory);
