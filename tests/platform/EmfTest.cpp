@@ -8,6 +8,7 @@
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/EmfFile.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 
 namespace {
 
@@ -49,6 +50,14 @@ void DrawScene(HDC dc) {
     Polyline(dc, zig, 5);
     SetROP2(dc, R2_COPYPEN);
     SetPixel(dc, 60, 46, RGB(1, 2, 3));
+    HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS,
+                             CLIP_TT_ALWAYS, PROOF_QUALITY, 0, u"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetTextColor(dc, RGB(200, 0, 100));
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    TextOutW(dc, 6, 28, u"Ab", 2);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
     SelectObject(dc, oldPen);
     SelectObject(dc, oldBrush);
     for (HGDIOBJ o :
@@ -88,6 +97,13 @@ TEST(EmfTest, RecordedSavedLoadedAndPlayedEqualsDrawingDirectly) {
     GdiTestBitmap direct(kW, kH, 24);
     direct.Fill(RGB(9, 9, 9));
     DrawScene(direct.Dc());
+    int inked = 0;
+    for (int y = 20; y < kH; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            inked += direct.At(x, y) == RGB(200, 0, 100) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 10); // the text is there to compare
 
     HENHMETAFILE recorded = Record(DrawScene);
     ASSERT_NE(recorded, nullptr);

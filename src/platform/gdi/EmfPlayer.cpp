@@ -13,6 +13,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
+#include "platform/gdi/Text.h"
 
 #define MM_LOMETRIC 2
 #define MM_HIMETRIC 3
@@ -72,7 +73,9 @@ struct Playback {
     double pixelsPerMmY = 1;
     PageState page;
     std::vector<PageState> saved;
-    int targetDepth = 0; // the target's saved-state depth below the player's own SaveDC
+    int targetDepth = 0;        // the target's saved-state depth below the player's own SaveDC
+    bool targetClipped = false; // the target's own clip, which the metafile's stays inside
+    RECT targetClip{0, 0, 0, 0};
     bool failed = false;
     bool ended = false;
 };
@@ -181,31 +184,6 @@ bool Points(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoint
     return true;
 }
 
-// Cubic Bézier pieces as line points, from `start` through the control triples.
-std::vector<POINT> FlattenBeziers(const POINT& start, const std::vector<POINT>& controls) {
-    constexpr int kSteps = 16;
-    std::vector<POINT> out;
-    out.push_back(start);
-    POINT p0 = start;
-    for (size_t i = 0; i + 2 < controls.size(); i += 3) {
-        const POINT& p1 = controls[i];
-        const POINT& p2 = controls[i + 1];
-        const POINT& p3 = controls[i + 2];
-        for (int k = 1; k <= kSteps; ++k) {
-            const double t = static_cast<double>(k) / kSteps;
-            const double u = 1.0 - t;
-            const double x =
-                u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-            const double y =
-                u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
-            out.push_back(
-                POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
-        }
-        p0 = p3;
-    }
-    return out;
-}
-
 bool PlayPoly(RecordContext& c, uint32_t type) {
     const bool shortPoints = type >= EMR_POLYBEZIER16;
     std::vector<POINT> pts;
@@ -224,21 +202,11 @@ bool PlayPoly(RecordContext& c, uint32_t type) {
         PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(n));
         break;
     case EMR_POLYBEZIER:
-        if (!pts.empty()) {
-            const std::vector<POINT> line =
-                FlattenBeziers(pts[0], std::vector<POINT>(pts.begin() + 1, pts.end()));
-            Polyline(c.hdc, line.data(), static_cast<int>(line.size()));
-        }
+        PolyBezier(c.hdc, pts.data(), static_cast<DWORD>(n));
         break;
-    case EMR_POLYBEZIERTO: {
-        POINT from{0, 0};
-        GetCurrentPositionEx(c.hdc, &from);
-        const std::vector<POINT> line = FlattenBeziers(from, pts);
-        if (line.size() > 1) {
-            PolylineTo(c.hdc, line.data() + 1, static_cast<DWORD>(line.size() - 1));
-        }
+    case EMR_POLYBEZIERTO:
+        PolyBezierTo(c.hdc, pts.data(), static_cast<DWORD>(n));
         break;
-    }
     default:
         break;
     }
@@ -679,6 +647,61 @@ bool PlaySetPixel(RecordContext& c) {
     return true;
 }
 
+bool PlayCreateFont(RecordContext& c) {
+    const uint8_t* p = c.r.Bytes(12, sizeof(LOGFONTW));
+    if (p == nullptr) {
+        return false;
+    }
+    LOGFONTW font;
+    std::memcpy(&font, p, sizeof(font));
+    font.lfFaceName[LF_FACESIZE - 1] = 0;
+    Store(c, c.r.Dword(8), CreateFontIndirectW(&font));
+    return true;
+}
+
+bool PlayTextOut(RecordContext& c) {
+    EmfRecordReader& r = c.r;
+    const POINT at = r.Point(36);
+    const uint32_t count = r.Dword(44);
+    const uint32_t offString = r.Dword(48);
+    const uint32_t options = r.Dword(52);
+    const RECT box = r.Rect(56);
+    const uint8_t* p = r.Bytes(offString, uint64_t{count} * 2);
+    if (p == nullptr || count > INT32_MAX) {
+        return false;
+    }
+    std::u16string text(count, u'\0');
+    std::memcpy(text.data(), p, size_t{count} * 2);
+    if ((options & ETO_OPAQUE) != 0 && box.right > box.left && box.bottom > box.top) {
+        HBRUSH back = CreateSolidBrush(GetBkColor(c.hdc));
+        FillRect(c.hdc, &box, back);
+        DeleteObject(back);
+    }
+    TextOutW(c.hdc, at.x, at.y, text.data(), static_cast<int>(count));
+    return true;
+}
+
+bool PlayIntersectClip(RecordContext& c) {
+    const RECT r = c.r.Rect(8);
+    IntersectClipRect(c.hdc, r.left, r.top, r.right, r.bottom);
+    return true;
+}
+
+// Only the reset to no clipping is offered (regions are not): the metafile's clip goes back to
+// the target's own.
+bool PlaySelectClip(RecordContext& c) {
+    constexpr uint32_t kRgnCopy = 5;
+    if (c.r.Dword(8) != 0 || c.r.Dword(12) != kRgnCopy) {
+        return true;
+    }
+    if (GdiDc* dc = FindGdiDc(c.hdc)) {
+        dc->State().clipped = c.pb.targetClipped;
+        dc->State().clip = c.pb.targetClip;
+        dc->Target().StateChanged(*dc, DcChange::Clip);
+    }
+    return true;
+}
+
 bool PlayNothing(RecordContext&) {
     return true;
 }
@@ -749,6 +772,10 @@ constexpr RecordRow kRecords[] = {
     {EMR_POLYPOLYLINE16, 32, PlayPolyPoly},
     {EMR_POLYPOLYGON16, 32, PlayPolyPoly},
     {EMR_EXTCREATEPEN, 52, Plain<PlayExtCreatePen>},
+    {EMR_EXTCREATEFONTINDIRECTW, 104, Plain<PlayCreateFont>},
+    {EMR_EXTTEXTOUTW, 76, Plain<PlayTextOut>},
+    {EMR_INTERSECTCLIPRECT, 24, Plain<PlayIntersectClip>},
+    {EMR_EXTSELECTCLIPRGN, 16, Plain<PlaySelectClip>},
     {EMR_ALPHABLEND, 108, Plain<PlayAlphaBlend>},
 };
 
@@ -792,6 +819,8 @@ bool BeginPlayback(Playback& pb, HDC hdc, const ENHMETAHEADER& h, const RECT* re
     pb.hdc = hdc;
     pb.targetDepth = static_cast<int>(dc->Saved().size());
     const DcState s = dc->State();
+    pb.targetClipped = s.clipped;
+    pb.targetClip = s.clip;
     Affine frame;
     double f[4] = {0, 0, 0, 0};
     if (!FramePixels(h, f, pb.pixelsPerMmX, pb.pixelsPerMmY)) {
@@ -872,6 +901,8 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE pht, const ENHMETARECORD* pmr,
             Then(FromXform(kept->world), Translate(kept->viewportOrg.x - kept->windowOrg.x,
                                                    kept->viewportOrg.y - kept->windowOrg.y));
         transient.targetDepth = static_cast<int>(dc->Saved().size());
+        transient.targetClipped = kept->clipped;
+        transient.targetClip = kept->clip;
         active = &transient;
         ApplyTransform(transient);
     }

@@ -7,6 +7,8 @@
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/gdi/GdiStock.h"
 #include "platform/gdi/RasterOps.h"
+#include "platform/gdi/TextFont.h"
+#include "platform/gdi/TextRaster.h"
 
 namespace {
 
@@ -121,6 +123,13 @@ BOOL EmfRecorder::LineTo(GdiDc& dc, const POINT& from, const POINT& to) {
     const size_t at = m_Out.Begin(EMR_LINETO);
     m_Out.Point(to);
     m_Out.End(at);
+    return TRUE;
+}
+
+BOOL EmfRecorder::PolyBezier(GdiDc& dc, const POINT* points, size_t count) {
+    // The control points hold the curve.
+    BoundPoints(dc, points, count, PenMargin(dc));
+    WritePoints(EMR_POLYBEZIER, points, count);
     return TRUE;
 }
 
@@ -363,7 +372,65 @@ BOOL EmfRecorder::ExtTextOut(GdiDc& dc, int x, int y, UINT options, const RECT* 
     return TRUE;
 }
 
+bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) {
+    const FontInstance* font = ContextFont(dc);
+    if (count > 0x3FFFFFFF) {
+        return true; // nothing this long is written; the text is left out
+    }
+    std::vector<INT> dx;
+    RECT box{x, y, x + 1, y + 1};
+    if (font != nullptr) {
+        dx.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            dx.push_back(font->Advance(font->Shape(text[i])));
+        }
+        const int width = TextWidth(*font, text, count);
+        const int ascent = font->metrics.tmAscent;
+        const int height = font->metrics.tmHeight;
+        const UINT align = dc.State().textAlign;
+        int left = x;
+        if ((align & TA_CENTER) == TA_CENTER) {
+            left = x - width / 2;
+        } else if ((align & TA_RIGHT) != 0) {
+            left = x - width;
+        }
+        int top = y;
+        if ((align & TA_BASELINE) == TA_BASELINE) {
+            top = y - ascent;
+        } else if ((align & TA_BOTTOM) != 0) {
+            top = y - height;
+        }
+        box = RECT{left, top, left + width, top + height};
+        if (font->escapement != 0.0) {
+            // A turned line stays within its length around the reference point.
+            const int reach = width + height;
+            box = RECT{x - reach, y - reach, x + reach, y + reach};
+        }
+    }
+    ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count),
+               dx.empty() ? nullptr : dx.data(), box);
+    return true;
+}
+
 // ---- State ----
+
+void EmfRecorder::WriteClip(GdiDc& dc) {
+    // Back to no clipping, then the clip box, in the logical units of an untransformed page.
+    constexpr uint32_t kRgnCopy = 5;
+    size_t at = m_Out.Begin(EMR_EXTSELECTCLIPRGN);
+    m_Out.Dword(0);
+    m_Out.Dword(kRgnCopy);
+    m_Out.End(at);
+    const DcState& s = dc.State();
+    if (!s.clipped) {
+        return;
+    }
+    const LONG dx = s.windowOrg.x - s.viewportOrg.x;
+    const LONG dy = s.windowOrg.y - s.viewportOrg.y;
+    at = m_Out.Begin(EMR_INTERSECTCLIPRECT);
+    m_Out.Rect(RECT{s.clip.left + dx, s.clip.top + dy, s.clip.right + dx, s.clip.bottom + dy});
+    m_Out.End(at);
+}
 
 void EmfRecorder::StateChanged(GdiDc& dc, DcChange what) {
     const DcState& s = dc.State();
@@ -401,6 +468,9 @@ void EmfRecorder::StateChanged(GdiDc& dc, DcChange what) {
         break;
     case DcChange::TextAlign:
         one(EMR_SETTEXTALIGN, s.textAlign);
+        break;
+    case DcChange::Clip:
+        WriteClip(dc);
         break;
     case DcChange::GraphicsMode:
         break; // no record: the transform records carry what it changes

@@ -17,6 +17,7 @@ public:
 
     BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
     BOOL LineTo(GdiDc& dc, const POINT& from, const POINT& to) override;
+    BOOL PolyBezier(GdiDc& dc, const POINT* points, size_t count) override;
     BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts, size_t figures) override;
     BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) override;
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
@@ -29,12 +30,12 @@ public:
                     DWORD rop) override;
     BOOL AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& src, const BlitRect& from,
                     const BLENDFUNCTION& blend) override;
+    bool RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) override;
     void StateChanged(GdiDc& dc, DcChange what) override;
     void ObjectSelected(GdiDc& dc, uint32_t handle) override;
 
-    // Text output for the text services: EMR_EXTTEXTOUTW at the reference point with the
-    // context's alignment; `box` is the logical box the text covers (for the bounds), `dx` the
-    // advance of each character or null.
+    // EMR_EXTTEXTOUTW at the reference point with the context's alignment; `box` is the logical
+    // box the text covers (for the bounds), `dx` the advance of each character or null.
     BOOL ExtTextOut(GdiDc& dc, int x, int y, UINT options, const RECT* rect, const WCHAR* text,
                     UINT count, const INT* dx, const RECT& box);
 
@@ -57,6 +58,7 @@ private:
     void Release(uint32_t index);
     void WriteSelect(uint32_t index);
     void WriteDelete(uint32_t index);
+    void WriteClip(GdiDc& dc);
     // A DIB of the source pixels in `from`, 32 bits, bottom-up: info block and rows.
     bool SourceDib(GdiDc& dc, const BlitSource& src, const BlitRect& from,
                    std::vector<uint8_t>& info, std::vector<uint8_t>& bits) const;
