@@ -1,8 +1,11 @@
 // Sample host: loads the engine library as a host viewer would, creates KvRed through its class
 // factory, listens to its events, sets and reads properties through the C++ interface and by
-// name through IDispatch, and releases everything again.
+// name through IDispatch, opens a drawing page with its own page container and page transform,
+// adds elements, saves the page's markup as a binary file into the output folder, closes and
+// reopens the page and prints what it found, and releases everything again.
 //
 //   sample_host <path of libvellmark.so> <output folder>
+#include "HostPage.h"
 #include "platform/atl/CComPtr.h"
 #include "platform/atl/Utf.h"
 #include "platform/com/OleAuto.h"
@@ -13,12 +16,17 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
 using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT (*)();
 using RegisterFn = HRESULT (*)();
+
+std::string Narrow(BSTR text) {
+    return text ? Utf16ToUtf8(text) : std::string();
+}
 
 // Receives _IKvRedEvents through IDispatch::Invoke and prints what arrives.
 class EventSink final : public IDispatch {
@@ -44,8 +52,12 @@ public:
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                    UINT*) override {
-        std::printf("  event %d with %u argument(s)\n", static_cast<int>(id),
-                    params ? params->cArgs : 0u);
+        // FileOpen (1) hands the markup file name over by reference; the host lets it be.
+        if (id == 1 && params && params->cArgs == 2 && params->rgvarg[1].vt == (VT_BYREF | VT_BSTR))
+            std::printf("  event FileOpen \"%s\"\n", Narrow(*params->rgvarg[1].pbstrVal).c_str());
+        else
+            std::printf("  event %d with %u argument(s)\n", static_cast<int>(id),
+                        params ? params->cArgs : 0u);
         return S_OK;
     }
     ULONG References() const { return m_refs; }
@@ -53,10 +65,6 @@ public:
 private:
     ULONG m_refs = 1;
 };
-
-std::string Narrow(BSTR text) {
-    return text ? Utf16ToUtf8(text) : std::string();
-}
 
 int Fail(const char* what, HRESULT hr) {
     std::fprintf(stderr, "sample host: %s failed (0x%08X)\n", what, static_cast<unsigned>(hr));
@@ -94,7 +102,120 @@ HRESULT PutByName(IDispatch* object, const char16_t* name, const char16_t* text)
     return hr;
 }
 
-int RunHost(void* library) {
+std::u16string Wide(const std::string& text) {
+    return Utf8ToUtf16(text);
+}
+
+size_t CountOf(const std::u16string& text, const std::u16string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// What the open page holds, as its XML text lists it.
+void PrintPage(IKvRed* red, const char* when) {
+    BSTR xml = nullptr;
+    const HRESULT hr = red->get_XmlData(&xml);
+    LONG ok2save = 0, lastError = 0;
+    red->get_Ok2Save(&ok2save);
+    red->get_LastError(&lastError);
+    if (SUCCEEDED(hr) && xml != nullptr) {
+        const std::u16string text(xml, SysStringLen(xml));
+        std::printf("%s: %zu author set(s), %zu element(s), Ok2Save %d, LastError %d\n", when,
+                    CountOf(text, u"<User "), CountOf(text, u"<Entity>"), static_cast<int>(ok2save),
+                    static_cast<int>(lastError));
+    } else {
+        std::printf("%s: XmlData answered 0x%08X, Ok2Save %d, LastError %d\n", when,
+                    static_cast<unsigned>(hr), static_cast<int>(ok2save),
+                    static_cast<int>(lastError));
+    }
+    SysFreeString(xml);
+}
+
+HRESULT OpenSamplePage(IKvRed* red, BSTR drawing) {
+    IPageContainer* container = CreateHostPageContainer();
+    BSTR layout = SysAllocString(u"Model");
+    const HRESULT hr = red->OpenPage(drawing, layout, container);
+    SysFreeString(layout);
+    container->Release();
+    return hr;
+}
+
+// Adds elements to the current author through the XML element member.
+int AddSampleElements(IKvRed* red) {
+    static const char16_t* const kRecords[] = {
+        u"<VantrellMarkup><Entity><Type>3</Type></Entity></VantrellMarkup>",
+        u"<VantrellMarkup><Entity><Type>7</Type></Entity></VantrellMarkup>",
+    };
+    int added = 0;
+    for (const char16_t* record : kRecords) {
+        BSTR xml = SysAllocString(record);
+        LONG handle = 0;
+        const HRESULT hr = red->AddElementXML(-1, xml, &handle);
+        SysFreeString(xml);
+        if (hr == E_NOTIMPL) {
+            std::printf("no member to add elements is built yet: the page stays empty\n");
+            return added;
+        }
+        if (SUCCEEDED(hr)) {
+            ++added;
+            std::printf("added element 0x%08X\n", static_cast<unsigned>(handle));
+        } else {
+            std::printf("AddElementXML answered 0x%08X\n", static_cast<unsigned>(hr));
+        }
+    }
+    return added;
+}
+
+// Opens a drawing page, adds elements, saves them as a binary markup file beside the drawing in
+// the output folder, closes the page and opens it again.
+int PageRoundTrip(IKvRed* red, const std::string& folder) {
+    DWORD transformCookie = 0;
+    if (FAILED(RegisterHostPageTransform(&transformCookie)))
+        return Fail("registering the page transform", E_FAIL);
+    mkdir(folder.c_str(), 0755);
+    const std::u16string drawingPath = Wide(folder + "/sample.dwg");
+    BSTR drawing = SysAllocString(drawingPath.c_str());
+    BSTR signature = SysAllocString(u"Sample host");
+    red->put_Signature(signature);
+    SysFreeString(signature);
+    // On reopening, the host's own stored set becomes the one it edits.
+    red->put_EditOldRedlines(1);
+
+    int rc = 0;
+    HRESULT hr = red->OpenFile(drawing);
+    if (SUCCEEDED(hr))
+        hr = OpenSamplePage(red, drawing);
+    std::printf("opened page %s: 0x%08X\n", Utf16ToUtf8(drawingPath).c_str(),
+                static_cast<unsigned>(hr));
+    if (FAILED(hr))
+        rc = Fail("OpenPage", hr);
+    if (rc == 0) {
+        AddSampleElements(red);
+        PrintPage(red, "before saving");
+        hr = red->SaveFile();
+        std::printf("saved %s/sample.XCM: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
+        if (FAILED(hr))
+            rc = Fail("SaveFile", hr);
+    }
+    red->CloseFile(drawing);
+    if (rc == 0) {
+        hr = red->OpenFile(drawing);
+        if (SUCCEEDED(hr))
+            hr = OpenSamplePage(red, drawing);
+        if (FAILED(hr))
+            rc = Fail("reopening the page", hr);
+        else
+            PrintPage(red, "after reopening");
+        red->CloseFile(drawing);
+    }
+    SysFreeString(drawing);
+    RevokeHostPageTransform(transformCookie);
+    return rc;
+}
+
+int RunHost(void* library, const std::string& folder) {
     auto getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(library, "DllGetClassObject"));
     auto canUnload = reinterpret_cast<CanUnloadFn>(dlsym(library, "DllCanUnloadNow"));
     auto registerServer = reinterpret_cast<RegisterFn>(dlsym(library, "DllRegisterServer"));
@@ -153,8 +274,11 @@ int RunHost(void* library) {
             std::printf("MonoColor by name answered 0x%08X\n", static_cast<unsigned>(hr));
         VariantClear(&color);
 
+        const int pageResult = PageRoundTrip(red, folder);
         if (point)
             point->Unadvise(cookie);
+        if (pageResult != 0)
+            return pageResult;
         std::printf("DllCanUnloadNow while objects live: %s\n", canUnload() == S_OK ? "yes" : "no");
     }
     std::printf("DllCanUnloadNow after release: %s\n", canUnload() == S_OK ? "yes" : "no");
@@ -173,7 +297,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sample host: %s\n", dlerror());
         return 1;
     }
-    int rc = RunHost(library);
+    int rc = RunHost(library, argc > 2 ? argv[2] : ".");
     dlclose(library);
     return rc;
 }

@@ -6,6 +6,8 @@
 #include "engine/InterfaceResults.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "platform/atl/CComBSTR.h"
+#include "platform/atl/CComVariant.h"
 #include "platform/atl/FormatW.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/VersionInfo.h"
@@ -111,6 +113,60 @@ void SelectSharedSurface(EngineState& s) {
         s.m_hOrgBitmap = static_cast<HBITMAP>(replaced);
 }
 
+// The page holds the container's IPageContainer interface, or none when it does not answer it.
+void BindContainer(CRedFile& page, IDispatch* container) {
+    IPageContainer* pageContainer = nullptr;
+    if (container != nullptr && FAILED(container->QueryInterface(
+                                    IID_IPageContainer, reinterpret_cast<void**>(&pageContainer))))
+        pageContainer = nullptr;
+    if (pageContainer == static_cast<IPageContainer*>(page.m_pContainer)) {
+        if (pageContainer != nullptr)
+            pageContainer->Release();
+        return;
+    }
+    page.m_pContainer.Release();
+    if (pageContainer != nullptr)
+        page.m_pContainer.Attach(pageContainer);
+}
+
+// The object the container or document relates to, or none; the caller takes its reference.
+template <class From> IUnknown* Related(From* from) {
+    IUnknown* object = nullptr;
+    if (from == nullptr || FAILED(from->GetRelatedObject(0, 0, 0, &object)))
+        return nullptr;
+    return object;
+}
+
+template <class T> CComPtr<T> Query(IUnknown* object, const IID& iid) {
+    CComPtr<T> result;
+    if (object != nullptr) {
+        T* p = nullptr;
+        if (SUCCEEDED(object->QueryInterface(iid, reinterpret_cast<void**>(&p))) && p != nullptr)
+            result.Attach(p);
+        object->Release();
+    }
+    return result;
+}
+
+// "FilterName" and "DocType" of the host's document; each stays as it was when the document or
+// its properties cannot be reached or the value is not of its type.
+void ReadDocumentProperties(CRedFile& page) {
+    CComPtr<IPageDocument> document = Query<IPageDocument>(
+        Related(static_cast<IPageContainer*>(page.m_pContainer)), IID_IPageDocument);
+    CComPtr<IPageProperties> properties =
+        Query<IPageProperties>(Related(static_cast<IPageDocument*>(document)), IID_IPageProperties);
+    if (!properties)
+        return;
+    CComVariant filter;
+    CComBSTR filterName(u"FilterName");
+    if (properties->GetProperty(filterName, 0, &filter) == S_OK && filter.vt == VT_BSTR)
+        CopyFixedText(page.m_FilterName, BstrView(filter.bstrVal));
+    CComVariant docType;
+    CComBSTR docTypeName(u"DocType");
+    if (properties->GetProperty(docTypeName, 0, &docType) == S_OK && docType.vt == VT_I4)
+        page.m_DocType = docType.lVal;
+}
+
 } // namespace
 
 HRESULT CKvRed::OpenFile(BSTR FileName) {
@@ -133,18 +189,37 @@ HRESULT CKvRed::CloseFile(BSTR FileName) {
 }
 
 HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) {
-    (void)FileName;
-    (void)LayoutName;
-    (void)pIContainer;
-    return E_NOTIMPL;
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount; ++i) {
+        CRedFile* page = s.m_Files[i];
+        if (!IsPageNamed(page, name))
+            continue;
+        ActivatePage(*this, i);
+        CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
+        BindContainer(*page, pIContainer);
+        ReadDocumentProperties(*page);
+        page->LoadPage();
+    }
+    return s.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::SaveFile() {
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    if (CRedFile* page = GetActiveFile()) {
+        // The naming and location settings choose the file.
+        ClearFixedText(page->m_MarkupPath);
+        page->SavePage();
+    }
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::RefreshFile() {
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    if (CRedFile* page = GetActiveFile())
+        page->RefreshFile();
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
@@ -193,8 +268,15 @@ HRESULT CKvRed::OpenFileAs(BSTR sFileName, BSTR sRedName) {
 }
 
 HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
-    (void)sRedName;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    if (!FitsPath(BstrView(sRedName)))
+        return E_INVALIDARG;
+    CopyFixedText(page->m_MarkupPath, BstrView(sRedName));
+    page->SavePage();
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::GetRedlineVersion(BSTR* sVersion) {
@@ -284,8 +366,12 @@ HRESULT CKvRed::OpenFileList(BSTR sFileName, BSTR sRedLineList) {
 }
 
 HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
-    (void)sFileName;
-    return E_NOTIMPL;
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str());
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::get_AdministratorMode(LONG* pVal) {

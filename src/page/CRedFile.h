@@ -124,6 +124,20 @@ public:
     // Sets Ok2Save from the current author's element count.
     void UpdateOk2Save();
 
+    // Opening and saving the page's markup (CRedFileOpen.cpp, CRedFileSave.cpp). LoadPage reads
+    // the geometry from the host container and, once, the markup: 0 without a container or when
+    // the host refuses the file in FileOpen, else 1 (read failures in the last-error word).
+    // The savers answer 1 when written (or when there was nothing to write) and 0 otherwise,
+    // with the reason in the last-error word; a failed save leaves the stored file as it was.
+    int LoadPage();
+    int SavePage();
+    int SaveCurrentUser(LPCWSTR path);
+    void DeleteUsers();
+    int ExportSelectedBinary(LPCWSTR path);
+    void RefreshFile();
+    // Room description import beside the drawing: nothing is imported yet (answers 0).
+    int ImportRoomIni(CRedIO* stream);
+
     // ElementPage: what the page's elements read of it.
     const char16_t* GetPageName() const override { return m_PageName; }
     const char16_t* GetLayoutName() const override { return m_LayoutName; }

@@ -1,0 +1,227 @@
+#include "HostPage.h"
+
+#include "platform/atl/CComVariant.h"
+#include "platform/com/ClassTable.h"
+#include "platform/com/OleAuto.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+// Reference counting and the IDispatch members none of these objects answer by name.
+template <class Interface> class HostObject : public Interface {
+public:
+    explicit HostObject(const IID& iid) : m_Iid(iid) {}
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == m_Iid) {
+            *ppv = static_cast<Interface*>(this);
+            this->AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        const ULONG left = --m_Refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count == nullptr)
+            return E_POINTER;
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+protected:
+    virtual ~HostObject() = default;
+
+private:
+    IID m_Iid;
+    ULONG m_Refs = 1;
+};
+
+using PropertyMap = std::map<std::u16string, CComVariant>;
+
+HRESULT Answer(const PropertyMap& properties, BSTR name, VARIANT* value) {
+    if (value == nullptr)
+        return E_POINTER;
+    const auto found = properties.find(name != nullptr ? std::u16string(name) : std::u16string());
+    if (found == properties.end())
+        return E_INVALIDARG;
+    return VariantCopy(value, &found->second);
+}
+
+class HostPageProperties final : public HostObject<IPageProperties> {
+public:
+    HostPageProperties() : HostObject(IID_IPageProperties) {
+        m_Properties[u"FilterName"] = CComVariant(u"SampleHostFilter");
+        m_Properties[u"DocType"] = CComVariant(1);
+    }
+    HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
+        return Answer(m_Properties, name, value);
+    }
+
+private:
+    PropertyMap m_Properties;
+};
+
+class HostPageDocument final : public HostObject<IPageDocument> {
+public:
+    HostPageDocument() : HostObject(IID_IPageDocument) {}
+    HRESULT GetRelatedObject(LONG, LONG, LONG, IUnknown** object) override {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = static_cast<IPageProperties*>(new HostPageProperties());
+        return S_OK;
+    }
+};
+
+class HostPageContainer final : public HostObject<IPageContainer> {
+public:
+    HostPageContainer() : HostObject(IID_IPageContainer) {
+        m_Properties[u"MediaMinX"] = CComVariant(0.0);
+        m_Properties[u"MediaMaxX"] = CComVariant(1000.0);
+        m_Properties[u"MediaMinY"] = CComVariant(0.0);
+        m_Properties[u"MediaMaxY"] = CComVariant(800.0);
+        m_Properties[u"MediaMinZ"] = CComVariant(0.0);
+        m_Properties[u"MediaMaxZ"] = CComVariant(0.0);
+        m_Properties[u"DirectionX"] = CComVariant(SHORT(-1));
+        m_Properties[u"DirectionY"] = CComVariant(SHORT(1));
+        m_Properties[u"DirectionZ"] = CComVariant(SHORT(-1));
+        m_Properties[u"OriginalScaling"] = CComVariant(1.0);
+        m_Properties[u"LpiX"] = CComVariant(96);
+        m_Properties[u"NodeID"] = CComVariant(1);
+    }
+    HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
+        return Answer(m_Properties, name, value);
+    }
+    HRESULT GetRelatedObject(LONG, LONG, LONG, IUnknown** object) override {
+        if (object == nullptr)
+            return E_POINTER;
+        *object = static_cast<IPageDocument*>(new HostPageDocument());
+        return S_OK;
+    }
+    // The sample host has no drawing to snap to: the point stays where it is.
+    HRESULT SnapPoint(IDispatch*, LONG x, LONG y, LONG, LONG, LONG* info1, LONG* info2,
+                      double* snapX, double* snapY, double* snapZ) override {
+        if (info1 != nullptr)
+            *info1 = 0;
+        if (info2 != nullptr)
+            *info2 = 0;
+        if (snapX != nullptr)
+            *snapX = x;
+        if (snapY != nullptr)
+            *snapY = y;
+        if (snapZ != nullptr)
+            *snapZ = 0.0;
+        return S_FALSE;
+    }
+
+private:
+    PropertyMap m_Properties;
+};
+
+// Page units to device pixels at half size, with the page at the window's top-left corner.
+class HostPageTransform final : public HostObject<IPageTransform> {
+public:
+    HostPageTransform() : HostObject(IID_IPageTransform) {}
+    HRESULT SetDescriptor(IDispatch*, LONG) override { return S_OK; }
+    HRESULT IsRotated(SHORT* rotated) override {
+        if (rotated == nullptr)
+            return E_POINTER;
+        *rotated = 0;
+        return S_OK;
+    }
+    HRESULT TransformPoint(LONG inverse, double* x, double* y, double* z) override {
+        if (x == nullptr || y == nullptr || z == nullptr)
+            return E_POINTER;
+        const double f = inverse ? 1.0 / kScale : kScale;
+        *x *= f;
+        *y *= f;
+        return S_OK;
+    }
+    HRESULT TransformVector(LONG inverse, double x, double y, double z, double* length) override {
+        if (length == nullptr)
+            return E_POINTER;
+        const double f = inverse ? 1.0 / kScale : kScale;
+        *length = std::sqrt(x * x + y * y + z * z) * f;
+        return S_OK;
+    }
+    HRESULT GetPageRect(LONG, RECT* rect) override {
+        if (rect == nullptr)
+            return E_POINTER;
+        *rect = RECT{0, 0, 500, 400};
+        return S_OK;
+    }
+
+private:
+    static constexpr double kScale = 0.5;
+};
+
+class HostPageTransformFactory final : public IClassFactory {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        const ULONG left = --m_Refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        if (ppv == nullptr)
+            return E_POINTER;
+        *ppv = nullptr;
+        if (outer != nullptr)
+            return CLASS_E_NOAGGREGATION;
+        auto* transform = new HostPageTransform();
+        const HRESULT hr = transform->QueryInterface(riid, ppv);
+        transform->Release();
+        return hr;
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    ~HostPageTransformFactory() = default;
+    ULONG m_Refs = 1;
+};
+
+} // namespace
+
+IPageContainer* CreateHostPageContainer() {
+    return new HostPageContainer();
+}
+
+HRESULT RegisterHostPageTransform(DWORD* cookie) {
+    auto* factory = new HostPageTransformFactory();
+    const HRESULT hr = CoRegisterClassObject(CLSID_PageTransform, factory, CLSCTX_INPROC_SERVER,
+                                             REGCLS_MULTIPLEUSE, cookie);
+    factory->Release();
+    return hr;
+}
+
+void RevokeHostPageTransform(DWORD cookie) {
+    CoRevokeClassObject(cookie);
+}
