@@ -18,6 +18,16 @@
 
 namespace {
 
+// Runs a member's work; memory that runs out becomes E_OUTOFMEMORY instead of crossing the
+// interface. The page code keeps its authors when an allocation fails under it.
+template <class Work> HRESULT Guarded(Work work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
 // Last-error codes of the page table.
 constexpr INT kErrPageNotMade = 1;
 constexpr INT kErrTooManyPages = 2;
@@ -175,66 +185,76 @@ HRESULT CKvRed::OpenFile(BSTR FileName) {
 }
 
 HRESULT CKvRed::CloseFile(BSTR FileName) {
-    EngineState& s = m_State;
-    s.m_LastError = 0;
-    s.m_ElementSelected = 0;
-    const std::u16string_view name = BstrView(FileName);
-    for (int i = 0; i < s.m_FileCount;) {
-        if (IsPageNamed(s.m_Files[i], name))
-            RemovePage(s, i); // the next page has moved into slot i
-        else
-            ++i;
-    }
-    return S_OK;
+    return Guarded([&]() -> HRESULT {
+        EngineState& s = m_State;
+        s.m_LastError = 0;
+        s.m_ElementSelected = 0;
+        const std::u16string_view name = BstrView(FileName);
+        for (int i = 0; i < s.m_FileCount;) {
+            if (IsPageNamed(s.m_Files[i], name))
+                RemovePage(s, i); // the next page has moved into slot i
+            else
+                ++i;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) {
-    EngineState& s = m_State;
-    s.m_LastError = 0;
-    const std::u16string_view name = BstrView(FileName);
-    for (int i = 0; i < s.m_FileCount; ++i) {
-        CRedFile* page = s.m_Files[i];
-        if (!IsPageNamed(page, name))
-            continue;
-        ActivatePage(*this, i);
-        CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
-        BindContainer(*page, pIContainer);
-        ReadDocumentProperties(*page);
-        page->LoadPage();
-    }
-    return s.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        EngineState& s = m_State;
+        s.m_LastError = 0;
+        const std::u16string_view name = BstrView(FileName);
+        for (int i = 0; i < s.m_FileCount; ++i) {
+            CRedFile* page = s.m_Files[i];
+            if (!IsPageNamed(page, name))
+                continue;
+            ActivatePage(*this, i);
+            CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
+            BindContainer(*page, pIContainer);
+            ReadDocumentProperties(*page);
+            page->LoadPage();
+        }
+        return s.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::SaveFile() {
-    m_State.m_LastError = 0;
-    if (CRedFile* page = GetActiveFile()) {
-        // The naming and location settings choose the file.
-        ClearFixedText(page->m_MarkupPath);
-        page->SavePage();
-    }
-    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        m_State.m_LastError = 0;
+        if (CRedFile* page = GetActiveFile()) {
+            // The naming and location settings choose the file.
+            ClearFixedText(page->m_MarkupPath);
+            page->SavePage();
+        }
+        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::RefreshFile() {
-    m_State.m_LastError = 0;
-    if (CRedFile* page = GetActiveFile())
-        page->RefreshFile();
-    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        m_State.m_LastError = 0;
+        if (CRedFile* page = GetActiveFile())
+            page->RefreshFile();
+        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
-    m_State.m_LastError = 0;
-    CRedFile* page = GetActiveFile();
-    if (page == nullptr)
-        return S_OK;
-    // Every author's elements in index order; the extra author is not exported.
-    for (int a = 0; a < page->m_UserCount; ++a) {
-        const CRedUser* user = page->GetUser(a);
-        for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
-            if (CRedElement* element = user->GetElement(i))
-                element->ExportTo(pIVBlock);
-    }
-    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        m_State.m_LastError = 0;
+        CRedFile* page = GetActiveFile();
+        if (page == nullptr)
+            return S_OK;
+        // Every author's elements in index order; the extra author is not exported.
+        for (int a = 0; a < page->m_UserCount; ++a) {
+            const CRedUser* user = page->GetUser(a);
+            for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
+                if (CRedElement* element = user->GetElement(i))
+                    element->ExportTo(pIVBlock);
+        }
+        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::SetActiveFile(BSTR FileName) {
@@ -268,15 +288,17 @@ HRESULT CKvRed::OpenFileAs(BSTR sFileName, BSTR sRedName) {
 }
 
 HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
-    m_State.m_LastError = 0;
-    CRedFile* page = GetActiveFile();
-    if (page == nullptr)
-        return S_OK;
-    if (!FitsPath(BstrView(sRedName)))
-        return E_INVALIDARG;
-    CopyFixedText(page->m_MarkupPath, BstrView(sRedName));
-    page->SavePage();
-    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        m_State.m_LastError = 0;
+        CRedFile* page = GetActiveFile();
+        if (page == nullptr)
+            return S_OK;
+        if (!FitsPath(BstrView(sRedName)))
+            return E_INVALIDARG;
+        CopyFixedText(page->m_MarkupPath, BstrView(sRedName));
+        page->SavePage();
+        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::GetRedlineVersion(BSTR* sVersion) {
@@ -366,12 +388,14 @@ HRESULT CKvRed::OpenFileList(BSTR sFileName, BSTR sRedLineList) {
 }
 
 HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
-    m_State.m_LastError = 0;
-    CRedFile* page = GetActiveFile();
-    if (page == nullptr)
-        return S_OK;
-    page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str());
-    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    return Guarded([&]() -> HRESULT {
+        m_State.m_LastError = 0;
+        CRedFile* page = GetActiveFile();
+        if (page == nullptr)
+            return S_OK;
+        page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str());
+        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+    });
 }
 
 HRESULT CKvRed::get_AdministratorMode(LONG* pVal) {

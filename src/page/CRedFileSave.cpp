@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -183,7 +184,13 @@ bool MergeWithStorage(CRedFile& page) {
     std::vector<std::unique_ptr<CRedUser>> held = TakeUsers(page);
 
     page.m_Loaded = 0;
-    const int loaded = page.LoadPage();
+    int loaded = 0;
+    try {
+        loaded = page.LoadPage();
+    } catch (const std::bad_alloc&) {
+        loaded = 0;
+        SetError(page, CRedIO::kErrRead); // what storage holds could not be taken in
+    }
     if (!loaded || !NoError(page)) {
         if (NoError(page))
             SetError(page, CRedIO::kErrOpenRead); // the host refused the stored file
@@ -488,7 +495,11 @@ void CRedFile::DeleteUsers() {
     if (!shared.empty()) {
         int current = m_CurrentUser;
         std::vector<std::unique_ptr<CRedUser>> kept = TakeUsers(*this);
-        RewriteSharedFile(*this, shared, kept);
+        try {
+            RewriteSharedFile(*this, shared, kept);
+        } catch (const std::bad_alloc&) {
+            SetError(*this, CRedIO::kErrRead); // the file is left as it was
+        }
         PutUsersBack(*this, kept, current);
         DeleteFlagged(
             *this, [](const CRedUser&) { return true; }, nullptr);
