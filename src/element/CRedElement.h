@@ -168,6 +168,18 @@ public:
     int BuildRoundedRect(const Point3D box[2]);
     int BuildRectangle(const Point3D box[2]);
     int BuildSmoothCloud(const Point3D box[2]);
+    // Polygons in every fill mode (render/PolygonFill.cpp), rings with cut-outs and glyph outlines
+    // (render/PolyPolygonFill.cpp). An export flips the caller's points in place.
+    void DrawPolygon(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
+                     double width, int hatchStyle, int lineStyle, Point3D* points, int count);
+    void DrawPolygonEx(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
+                       COLORREF backColor, double width, int hatchStyle, int lineStyle,
+                       Point3D* points, int count);
+    void DrawPolyPolygon(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
+                         COLORREF fillColor, double width, int hatchStyle, int ringCount,
+                         const int* ringCounts, int totalCount, Point3D* points);
+    void FillPolyPolygon(HDC hdc, const Point3D* points, const int* ringCounts, int ringCount);
+    void FillPolyPolygonGdi(HDC hdc, POINT* points, const int* ringCounts, int ringCount);
     // Gives back the host vector block interfaces of the last export.
     void ReleaseHostBlock();
     // Set by the drawer when it opened the host entity of the current export.
@@ -250,6 +262,7 @@ public:
     Point3D StoredExtents[2] = {};
     Point3D BodyExtents[2] = {};
     Point3D LabelAnchor = {};
+    Point3D LabelTextPos = {}; // where label and text output starts
     uint32_t Selected = 0;
     uint32_t WasSelected = 0;
     uint32_t ModifyPending = 0;
