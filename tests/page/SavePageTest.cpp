@@ -307,3 +307,34 @@ TEST_F(OpenSaveTest, SelectionExportWithNothingSelectedHoldsAnEmptyBlock) {
 }
 
 } // namespace
+
+namespace {
+
+// The removal rewrites the shared file in one piece: a rewrite that fails leaves it whole.
+TEST_F(OpenSaveTest, FailedRewriteOfTheSharedFileLeavesItAsItWas) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    const std::u16string url = server.WideUrl("/shared.XCM");
+    for (const char16_t* user : {u"Bob", u"Ann"}) {
+        Viewer v(user);
+        v.Open(Path("hall.dwg"), url);
+        v.Add(user[0] == u'B' ? 1 : 2);
+        ASSERT_EQ(v.red->SaveFileAs(CComBSTR(url.c_str())), S_OK);
+    }
+    std::string before;
+    ASSERT_TRUE(server.GetBody("/shared.XCM", before));
+    Viewer ann(u"Ann");
+    ann.red->put_EditOldRedlines(1);
+    ann.Open(Path("hall.dwg"), url);
+    ASSERT_EQ(ann.Authors(), "Bob:1 Ann:2*");
+    ann.Page()->GetUser(0)->m_DeleteFlag = 1;
+    server.FailPuts(2);
+    ann.Page()->DeleteUsers();
+    EXPECT_NE(ann.LastError(), 0);
+    std::string after;
+    ASSERT_TRUE(server.GetBody("/shared.XCM", after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(ann.Authors(), "Ann:2*");
+}
+
+} // namespace
