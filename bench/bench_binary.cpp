@@ -326,6 +326,23 @@ void BM_Load(benchmark::State& state) {
         state.ResumeTiming();
         zlibSeconds += ZlibUncompress(blocks);
     }
+    // The share of the load that is the making of the elements themselves (each holds ~16 KB of
+    // fixed fields that construction clears), measured on an empty page of as many elements.
+    double makeSeconds = 0;
+    {
+        const auto start = Clock::now();
+        auto empty = std::make_unique<CRedFile>(&engine);
+        for (int a = 0; a < 4; ++a) {
+            empty->AddUser(u"");
+            for (int i = 0; i < shape.elementsPerAuthor; ++i)
+                empty->GetCurrentUser()->NewElement();
+        }
+        makeSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    const double perLoad = fileSeconds / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    const double perZlib = zlibSeconds / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    state.counters["make_elements_ms"] = makeSeconds * 1e3;
+    state.counters["ratio_reading_only"] = std::max(0.0, perLoad - makeSeconds) / perZlib;
     Report(state, fileSeconds, zlibSeconds, PointCount(blocks));
     state.counters["peak_MB"] = double(peak) / 1048576.0;
     state.counters["elements_MB"] = double(elements) / 1048576.0;
