@@ -220,7 +220,8 @@ HRESULT CKvRed::ExportSelectedItems(BSTR sFileName, KV_EXPORT_FORMATS enumFormat
         // 0 also when a write or the upload failed, not only when the target did not open.
         return page->ExportSelectedXml(NameOf(sFileName)) ? S_OK : E_FAIL;
     case KV_FORMAT_XCM:
-        return E_NOTIMPL; // the binary markup writer is not part of the engine yet
+        // 0 when the current author has no elements, the target did not open or a write failed.
+        return page->ExportSelectedBinary(NameOf(sFileName)) ? S_OK : E_FAIL;
     default:
         return E_FAIL;
     }

@@ -3,6 +3,7 @@
 #include "engine/CKvRed.h"
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
+#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
@@ -203,7 +204,27 @@ TEST_F(KvRedXmlTest, ExportOfTheSelection) {
     EXPECT_NE(saved.find("<Text>exported</Text>"), std::string::npos);
     EXPECT_EQ(saved.find("left out"), std::string::npos);
     EXPECT_EQ(red->ExportSelectedItems(Path("sel.xml"), static_cast<KV_EXPORT_FORMATS>(2)), E_FAIL);
+
+    // The binary export holds the header and one block of the selected elements; a page read
+    // from it finds just those.
+    ASSERT_EQ(red->ExportSelectedItems(Path("sel.xcm"), KV_FORMAT_XCM), S_OK);
+    CRedFile* reader = OpenPage(u"Q");
+    CRedIO io(reader->m_pOwner);
+    const std::u16string selPath = Utf8ToUtf16((dir / "sel.xcm").string());
+    ASSERT_TRUE(io.OpenRead(selPath.c_str()));
+    EXPECT_GT(reader->LoadMarkupFile(selPath.c_str(), &io, FALSE), 0);
+    io.Close();
+    ASSERT_EQ(reader->m_UserCount, 1);
+    ASSERT_EQ(reader->GetUser(0)->GetElementCount(), 1);
+    EXPECT_EQ(std::u16string(reader->GetUser(0)->GetElement(0)->GetText()), u"exported");
     EXPECT_EQ(red->ExportSelectedItems(Path("none/sel.xml"), KV_FORMAT_XML), E_FAIL);
+}
+
+TEST_F(KvRedXmlTest, BinaryExportOfAnEmptyAuthorWritesNothing) {
+    CRedFile* page = OpenPage(u"P");
+    page->AddUser(u"Ann");
+    EXPECT_EQ(red->ExportSelectedItems(Path("empty.xcm"), KV_FORMAT_XCM), E_FAIL);
+    EXPECT_FALSE(std::filesystem::exists(dir / "empty.xcm"));
 }
 
 TEST_F(KvRedXmlTest, SavedViewsAndRotation) {
