@@ -133,6 +133,23 @@ void PrintPage(IKvRed* red, const char* when) {
     SysFreeString(xml);
 }
 
+// Saves the open page as an XML markup file and reads it back into the page.
+int RoundTripXml(IKvRed* red, const std::string& folder) {
+    const std::u16string path = Utf8ToUtf16(folder + "/sample.xml");
+    BSTR name = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    HRESULT hr = red->SaveFileXML(name);
+    std::printf("saved %s/sample.xml: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
+    if (SUCCEEDED(hr)) {
+        hr = red->LoadFileXML(name);
+        std::printf("read %s/sample.xml back: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
+    }
+    SysFreeString(name);
+    if (FAILED(hr))
+        return Fail("the XML round trip", hr);
+    PrintPage(red, "after the XML round trip");
+    return 0;
+}
+
 HRESULT OpenSamplePage(IKvRed* red, BSTR drawing) {
     IPageContainer* container = CreateHostPageContainer();
     BSTR layout = SysAllocString(u"Model");
@@ -208,6 +225,8 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = Fail("reopening the page", hr);
         else
             PrintPage(red, "after reopening");
+        if (rc == 0)
+            rc = RoundTripXml(red, folder);
         red->CloseFile(drawing);
     }
     SysFreeString(drawing);
