@@ -250,9 +250,7 @@ void CRedElement::Write(CRedIO* stream) {
     WriteU32(stream, Revision);
 
     if (hasText) {
-        std::vector<char16_t> masked(Text.begin(), Text.begin() + TextLength);
-        MaskText16(masked.data(), masked.size());
-        WriteBytes(stream, masked.data(), masked.size() * sizeof(char16_t));
+        WriteMaskedUnits(stream, Text.data(), TextLength);
     }
     if (hasPoints)
         WriteCompressedBlock(stream, Points.data(), totalPoints * sizeof(Point3D));

@@ -9,7 +9,6 @@
 #include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
 
-#include <vector>
 
 void CRedUser::WriteUserBlock(CRedIO* stream) {
     PurgeDeletedNew();
@@ -19,21 +18,24 @@ void CRedUser::WriteUserBlock(CRedIO* stream) {
 void CRedUser::WriteElementsBlock(CRedIO* stream, bool selectedOnly) {
     if (stream == nullptr)
         return;
-    std::vector<CRedElement*> elements;
-    for (int i = 0; i < m_ElementCount; ++i) {
-        CRedElement* element = m_ppElements[size_t(i)].get();
-        if (selectedOnly && element->Selected == 0)
-            continue;
-        // The stored count is 16-bit signed: a block never announces more than it can hold.
-        if (elements.size() >= size_t(kMaxElements))
-            break;
-        elements.push_back(element);
-    }
+    auto taken = [selectedOnly](const CRedElement& element) {
+        return !selectedOnly || element.Selected != 0;
+    };
+    // The stored count is 16-bit signed: a block never announces more than it can hold, and
+    // holds exactly what it announces.
+    int count = 0;
+    for (int i = 0; i < m_ElementCount && count < kMaxElements; ++i)
+        count += taken(*m_ppElements[size_t(i)]) ? 1 : 0;
     WriteMaskedString(stream, m_Name);
     WriteSystemTime(stream, m_TimeStamp);
-    WriteU16(stream, static_cast<uint16_t>(elements.size()));
-    for (CRedElement* element : elements)
-        element->Write(stream);
+    WriteU16(stream, static_cast<uint16_t>(count));
+    for (int i = 0, written = 0; i < m_ElementCount && written < count; ++i) {
+        CRedElement& element = *m_ppElements[size_t(i)];
+        if (!taken(element))
+            continue;
+        element.Write(stream);
+        ++written;
+    }
 }
 
 void CRedUser::ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double scale,

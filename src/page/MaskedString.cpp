@@ -86,3 +86,14 @@ bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text) 
     }
     return true;
 }
+
+void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count) {
+    char16_t chunk[kChunkUnits];
+    for (size_t done = 0; done < count && StreamError(stream) == 0;) {
+        const size_t n = std::min(kChunkUnits, count - done);
+        std::copy(units + done, units + done + n, chunk);
+        MaskText16(chunk, n);
+        stream->Write(chunk, static_cast<DWORD>(n * sizeof(char16_t)));
+        done += n;
+    }
+}

@@ -27,6 +27,9 @@ template <size_t N> void WriteMaskedString(CRedIO* stream, const char16_t (&fiel
     WriteMaskedString(stream, std::u16string_view(field, length));
 }
 
+// Writes count units masked, without a count or a NUL of their own (an element's text).
+void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count);
+
 // Reads a masked string into a fixed field of capacity units (NUL included). A longer text is
 // read whole from the stream and cut to the field, ending with NUL. False when the string did not
 // arrive whole (the field then holds an empty text).

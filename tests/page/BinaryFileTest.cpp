@@ -355,3 +355,25 @@ TEST_F(BinaryFileTest, ShortRecordRemovesItsElementAndStopsTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BinaryFileTest, SelectedBlockHoldsOnlyTheSelection) {
+    auto page = MakeSamplePage();
+    CRedUser* user = page->GetUser(0);
+    user->GetElement(0)->Selected = 1;
+    user->GetElement(2)->Selected = 1;
+    const std::string bytes = WriteBytesWith(state, [&](CRedIO& io) {
+        page->WriteMarkupHeader(&io, TRUE, 1);
+        user->WriteElementsBlock(&io, true);
+    });
+    auto read = MakePage();
+    const LoadResult r = LoadInto(*read, bytes);
+    EXPECT_EQ(r.error, 0); // a selection export ends where the trailer would begin
+    ASSERT_EQ(read->m_UserCount, 1);
+    EXPECT_EQ(read->GetUser(0)->m_OwnFile, 1);
+    ASSERT_EQ(read->GetUser(0)->GetElementCount(), 2);
+    EXPECT_EQ(read->GetUser(0)->GetElement(1)->Handle, user->GetElement(2)->Handle);
+}
+
+} // namespace
