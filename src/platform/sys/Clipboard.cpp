@@ -1,7 +1,11 @@
 #include "platform/sys/Clipboard.h"
 
+#include "platform/gdi/Emf.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/sys/GlobalMemory.h"
 #include "platform/sys/LastError.h"
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,4 +73,111 @@ UINT RegisterClipboardFormatW(LPCWSTR lpszFormat) {
 }
 
 // ---- Clipboard data ----
-// The store of clipboard data (open, empty, set and get by format) joins here.
+
+namespace {
+
+void FreeData(UINT format, HANDLE data) {
+    switch (format) {
+    case CF_ENHMETAFILE:
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(data));
+        break;
+    case CF_BITMAP:
+    case CF_PALETTE:
+        DeleteObject(data);
+        break;
+    default:
+        GlobalFree(data);
+        break;
+    }
+}
+
+class ClipboardStore {
+public:
+    static ClipboardStore& Get() {
+        static ClipboardStore store;
+        return store;
+    }
+
+    BOOL Open() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_open)
+            return FALSE;
+        m_open = true;
+        return TRUE;
+    }
+    BOOL Close() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_open)
+            return FALSE;
+        m_open = false;
+        return TRUE;
+    }
+    BOOL Empty() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_open)
+            return FALSE;
+        Clear();
+        return TRUE;
+    }
+    HANDLE Set(UINT format, HANDLE data) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_open || data == nullptr || format == 0)
+            return nullptr;
+        auto it = m_data.find(format);
+        if (it != m_data.end()) {
+            if (it->second != data)
+                FreeData(format, it->second);
+            it->second = data;
+        } else {
+            m_data.emplace(format, data);
+        }
+        return data;
+    }
+    HANDLE Find(UINT format) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_open)
+            return nullptr;
+        auto it = m_data.find(format);
+        return it != m_data.end() ? it->second : nullptr;
+    }
+    BOOL Available(UINT format) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_data.count(format) != 0 ? TRUE : FALSE;
+    }
+
+private:
+    void Clear() {
+        for (const auto& [format, data] : m_data)
+            FreeData(format, data);
+        m_data.clear();
+    }
+    std::mutex m_mutex;
+    bool m_open = false;
+    std::map<UINT, HANDLE> m_data;
+};
+
+} // namespace
+
+BOOL OpenClipboard(HWND /*hWndNewOwner*/) {
+    return ClipboardStore::Get().Open();
+}
+
+BOOL CloseClipboard() {
+    return ClipboardStore::Get().Close();
+}
+
+BOOL EmptyClipboard() {
+    return ClipboardStore::Get().Empty();
+}
+
+HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
+    return ClipboardStore::Get().Set(uFormat, hMem);
+}
+
+HANDLE GetClipboardData(UINT uFormat) {
+    return ClipboardStore::Get().Find(uFormat);
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    return ClipboardStore::Get().Available(format);
+}
