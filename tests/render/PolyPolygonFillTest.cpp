@@ -12,11 +12,14 @@
 #include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
 #include "platform/sys/Module.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,6 +262,108 @@ TEST_F(PolyPolygonExportTest, GlyphsGoToTheHostFilledInItsColours) {
     EXPECT_EQ(doubles.Log(), "D:PolyPolygon 2 [4,4] 8 (10.5,80) (30.5,80) (30.5,50) (10.5,50) "
                              "(16.5,74) (24.5,74) (24.5,56) (16.5,56) filled\n");
     EXPECT_EQ(ints[1].x, 20); // a doubles export leaves the caller's points alone
+}
+
+// The rings of a glyph as the vector font makes them: GetGlyphOutlineW's native buffer walked
+// record by record (sizes checked), lines as they are, each quadratic spline cut into 8 steps,
+// y turned downward. Empty when the font gives no outline.
+struct GlyphRings {
+    std::vector<Point3D> points;
+    std::vector<int> counts;
+};
+
+double FromFixed(FIXED f) {
+    return f.value + f.fract / 65536.0;
+}
+
+GlyphRings OutlineOf(HDC dc, UINT c) {
+    GlyphRings out;
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS gm{};
+    const DWORD size = GetGlyphOutlineW(dc, c, GGO_NATIVE, &gm, 0, nullptr, &identity);
+    if (size == GDI_ERROR || size == 0)
+        return out;
+    std::vector<uint8_t> buffer(size);
+    if (GetGlyphOutlineW(dc, c, GGO_NATIVE, &gm, size, buffer.data(), &identity) != size)
+        return out;
+    auto at = [](const POINTFX& p) { return Point3D{FromFixed(p.x), -FromFixed(p.y), 0.0}; };
+    size_t pos = 0;
+    while (pos + sizeof(TTPOLYGONHEADER) <= buffer.size()) {
+        TTPOLYGONHEADER header;
+        std::memcpy(&header, buffer.data() + pos, sizeof(header));
+        if (header.cb < sizeof(header) || header.cb > buffer.size() - pos)
+            break;
+        const size_t first = out.points.size();
+        Point3D last = at(header.pfxStart);
+        out.points.push_back(last);
+        size_t rec = pos + sizeof(header);
+        while (rec + 4 <= pos + header.cb) {
+            WORD type, count;
+            std::memcpy(&type, buffer.data() + rec, 2);
+            std::memcpy(&count, buffer.data() + rec + 2, 2);
+            if (rec + 4 + size_t{count} * sizeof(POINTFX) > pos + header.cb)
+                break;
+            std::vector<Point3D> fx(count);
+            for (WORD i = 0; i < count; ++i) {
+                POINTFX p;
+                std::memcpy(&p, buffer.data() + rec + 4 + i * sizeof(POINTFX), sizeof(p));
+                fx[i] = at(p);
+            }
+            if (type == TT_PRIM_LINE) {
+                for (const Point3D& p : fx)
+                    out.points.push_back(last = p);
+            } else {
+                // Between two control points the curve passes through their midpoint.
+                for (WORD i = 0; i + 1 < count; ++i) {
+                    const Point3D b = fx[i];
+                    const Point3D c2 = i + 2 < count ? Point3D{(fx[i].x + fx[i + 1].x) / 2,
+                                                               (fx[i].y + fx[i + 1].y) / 2, 0.0}
+                                                     : fx[i + 1];
+                    for (int k = 1; k <= 8; ++k) {
+                        const double t = k / 8.0, u = 1 - t;
+                        out.points.push_back({u * u * last.x + 2 * u * t * b.x + t * t * c2.x,
+                                              u * u * last.y + 2 * u * t * b.y + t * t * c2.y,
+                                              0.0});
+                    }
+                    last = c2;
+                }
+            }
+            rec += 4 + size_t{count} * sizeof(POINTFX);
+        }
+        out.counts.push_back(static_cast<int>(out.points.size() - first));
+        pos += header.cb;
+    }
+    return out;
+}
+
+TEST_F(PolyPolygonGdiTest, GlyphOutlineOfTheFontFillsWithItsCounterOpen) {
+    HFONT font = CreateFontW(-60, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    if (font == nullptr)
+        GTEST_SKIP() << "no scalable face installed";
+    HGDIOBJ old = SelectObject(dc(), font);
+    const GlyphRings o = OutlineOf(dc(), u'O');
+    SelectObject(dc(), old);
+    DeleteObject(font);
+    ASSERT_EQ(o.counts.size(), 2u); // the bowl and its counter
+    double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+    for (const Point3D& p : o.points) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    e.Color = RGB(0, 0, 200);
+    e.LabelTextPos = {10 - x0, 10 - y0, 0}; // the glyph's box from (10, 10)
+    e.FillPolyPolygon(dc(), o.points.data(), o.counts.data(), static_cast<int>(o.counts.size()));
+    const int cx = static_cast<int>(10 + (x1 - x0) / 2);
+    const int cy = static_cast<int>(10 + (y1 - y0) / 2);
+    EXPECT_EQ(At(cx, cy), kWhite); // the counter
+    int strokes = 0;
+    bool inStroke = false;
+    for (int x = 0; x < dib.m_Width; ++x) {
+        const bool ink = At(x, cy) == RGB(0, 0, 200);
+        strokes += ink && !inStroke ? 1 : 0;
+        inStroke = ink;
+    }
+    EXPECT_EQ(strokes, 2); // left and right side of the bowl
 }
 
 CComPtr<ID2D1Factory> LoadFactory() {
