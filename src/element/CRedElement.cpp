@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
 
 namespace {
@@ -112,6 +113,8 @@ CRedElement::~CRedElement() {
 }
 
 void CRedElement::ReleaseMetafileCache() {
+    if (MetafileCache != nullptr)
+        DeleteEnhMetaFile(MetafileCache);
     MetafileCache = nullptr;
 }
 

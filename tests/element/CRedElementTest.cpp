@@ -3,6 +3,7 @@
 #include "FakeElementPage.h"
 #include "element/FixedText.h"
 #include "engine/EngineState.h"
+#include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
 #include "support/FakeVBlock.h"
 
@@ -392,6 +393,28 @@ TEST_F(CRedElementTest, HeldVectorBlockReferencesGoWithTheElement) {
         EXPECT_EQ(host.References(), 2u);
     }
     EXPECT_EQ(host.References(), 0u);
+}
+
+HENHMETAFILE MakeMetafile() {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    return dc != nullptr ? CloseEnhMetaFile(dc) : nullptr;
+}
+
+TEST_F(CRedElementTest, CachedMetafileIsDeletedWithTheGeometryAndTheElement) {
+    HENHMETAFILE first = MakeMetafile();
+    HENHMETAFILE second = MakeMetafile();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(GetEnhMetaFileBits(first, 0, nullptr), 0u);
+    {
+        auto e = Make();
+        e->MetafileCache = first;
+        e->FreeGeometry();
+        EXPECT_EQ(e->MetafileCache, nullptr);
+        EXPECT_EQ(GetEnhMetaFileBits(first, 0, nullptr), 0u);
+        e->MetafileCache = second;
+    }
+    EXPECT_EQ(GetEnhMetaFileBits(second, 0, nullptr), 0u);
 }
 
 TEST_F(CRedElementTest, OldPointConversion) {
