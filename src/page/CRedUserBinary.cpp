@@ -9,7 +9,6 @@
 #include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
 
-
 void CRedUser::WriteUserBlock(CRedIO* stream) {
     PurgeDeletedNew();
     WriteElementsBlock(stream, false);
