@@ -14,6 +14,7 @@
 //
 // The work of a direction is bounded: lines times edges is counted in 64 bits, and a direction
 // needing more than kMaxHatchCrossingTests tests is refused as the buffer it would need.
+// Each line keeps only its own crossings, so memory grows with the edges alone.
 //
 // A direction is an angle (radians, pi written as 3.14159265) and a spacing in the units of the
 // points. Every hatcher takes two: the first is drawn when its spacing is not exactly 0, the
@@ -22,8 +23,9 @@
 // all) and ends the call.
 //
 // Results: S_OK (also when nothing is drawn), E_INVALIDARG for a null point array, a point count
-// of 0 or below, a null ring count array or ring counts that do not fit the points, and
-// E_OUTOFMEMORY when the crossing buffer cannot be had (directions already drawn stay drawn).
+// of 0 or below, a null ring count array, a negative ring count or rings of no points at all, and
+// E_OUTOFMEMORY when the crossing buffer cannot be had or the work bound is passed (directions
+// already drawn stay drawn).
 #pragma once
 
 #include "element/Point3D.h"
