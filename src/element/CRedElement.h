@@ -159,6 +159,13 @@ public:
                     Point3D box[2]);
     void DrawBitmapFramed(int draw, HDC hdc, int raised, HBITMAP bitmap, Point3D topLeft,
                           Point3D box[2]);
+    // Text (render/TextBlock.cpp): a text block laid out by the platform's text output at a
+    // top-left point (draw 0 only measures it into box), and a text drawn as glyph outlines
+    // (draw 0 only measures; sizes in the font record's units).
+    void DrawTextBlock(int draw, HDC hdc, int highlight, COLORREF textColor, const Point3D* topLeft,
+                       const char16_t* text, LOGFONTW* font, Point3D box[2]);
+    void DrawTextOutlines(int draw, HDC hdc, const char16_t* text, LOGFONTW* font, double* width,
+                          double* height);
     // Outline builders: they write x and y only, into out or the engine's scratch points from
     // the first entry, and return the number of points written.
     static int BuildSmoothCurve(int count, const Point3D* in, BoundedPoints<Point3D, 5000>& out);
