@@ -1,0 +1,77 @@
+// Text as geometry: one line of text turned into filled outline polygons from the font's
+// TrueType outlines, at a working height of 1000 glyph units scaled to the caller's height, and
+// handed to the owner element to fill; and the measure of a line in the same font.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "element/Point3D.h"
+#include "platform/gdi/Text.h"
+
+class CRedElement;
+
+class CVectorFont {
+public:
+    // Per glyph: no more polygons and points than these are kept; what does not fit is dropped.
+    static constexpr int kMaxPolygons = 100;
+    static constexpr int kMaxPoints = 16000;
+
+    struct GlyphPoint {
+        double x;
+        double y;
+    };
+
+    explicit CVectorFont(CRedElement* owner);
+    virtual ~CVectorFont();
+    CVectorFont(const CVectorFont&) = delete;
+    CVectorFont& operator=(const CVectorFont&) = delete;
+
+    // Width and height of one line in the caller's units (whole numbers, cut toward zero).
+    void MeasureText(const LOGFONTW* font, const char16_t* text, int* width, int* height);
+    // Builds the outlines of one line and hands them to the owner (or to PolygonHook).
+    void BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex, const char16_t* text);
+
+    // The steps of a glyph. WalkGlyphPolygons reads one glyph's native outline records and
+    // returns the number of polygons it emitted: 0 for a buffer whose record sizes do not fit
+    // (nothing is emitted then). Polygons beyond the per-glyph limits are dropped.
+    int WalkGlyphPolygons(HDC hdc, const void* data, DWORD size, int penX, int penY, BYTE vertical);
+    int FlattenQSpline(GlyphPoint* out, const POINTFX pts[3]);
+    int SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTFX b, POINTFX c);
+    static int MidPoint(int a, int b) { return (a + b) / 2; }
+    void EmitPolygons(const GlyphPoint* points, const int* counts, int polygons);
+    void PolygonHook(const GlyphPoint* points, int count);
+    static void MakeIdentityMatrix(MAT2* m);
+    static void MakeRotationMatrix(MAT2* m, double degrees);
+    static void MakeObliqueMatrix(MAT2* m);
+    // The caller-unit points of EmitPolygons: x × scale, (1000 − y + line × 1000) × scale.
+    static std::vector<Point3D> ScalePoints(const GlyphPoint* points, int count, double scale,
+                                            int lineIndex);
+
+    // The last glyph walked: its points and polygon point counts.
+    const GlyphPoint* GlyphPoints() const { return m_pPoints.get(); }
+    int GlyphPointCount() const { return m_PointCount; }
+    const std::array<int, kMaxPolygons>& GlyphCounts() const { return m_Counts; }
+    int GlyphPolygonCount() const { return m_PolygonCount; }
+
+    CRedElement* m_pOwner = nullptr;
+    double m_Scale = 0.0;
+    HDC m_hDC = nullptr;
+    std::unique_ptr<GlyphPoint[]> m_pPoints; // kMaxPoints points, null when it could not be had
+    LOGFONTW m_LogFont{};
+    int m_LineIndex = 0;
+    int m_PolygonHook = 0;
+    int m_SplineDepth = 4;
+
+private:
+    // Copies the caller's record into the working record at 1000 units and makes the font.
+    HFONT SetUpFont(const LOGFONTW* font, bool vertical);
+    bool Append(double x, double y);
+
+    std::array<int, kMaxPolygons> m_Counts{};
+    int m_PolygonCount = 0;
+    int m_PointCount = 0;
+    int m_Depth = 0; // of the subdivision under way
+};

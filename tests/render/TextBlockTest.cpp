@@ -1,0 +1,152 @@
+// Text blocks and text outlines of an element: measures, the GDI block's box, the ampersand,
+// line splitting, and text entities of an export.
+#include <gtest/gtest.h>
+
+#include "../platform/GdiTestBitmap.h"
+#include "DrawTestPage.h"
+#include "platform/gdi/Text.h"
+#include "render/TextBlock.h"
+#include "support/FakeVBlock.h"
+
+namespace {
+
+LOGFONTW Arial(LONG height) {
+    LOGFONTW f{};
+    f.lfHeight = height;
+    const std::u16string_view face = u"Arial";
+    std::copy(face.begin(), face.end(), f.lfFaceName);
+    return f;
+}
+
+SIZE Extent(const LOGFONTW& f, const char16_t* text) {
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontIndirectW(&f);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE s{};
+    GetTextExtentPoint32W(dc, text, int(std::u16string_view(text).size()), &s);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return s;
+}
+
+class TextBlockTest : public ::testing::Test {
+protected:
+    DrawTestPage page;
+    CRedElement& text = page.NewElement(ELEMENT_TEXT);
+};
+
+TEST_F(TextBlockTest, MeasuringBoundsTheLongerLineAndBothLines) {
+    LOGFONTW f = Arial(-20);
+    Point3D box[2] = {{0, 0, 7}, {0, 0, 7}};
+    const Point3D at{10.7, 20.2, 0};
+    text.DrawTextBlock(0, nullptr, 0, 0, &at, u"short\r\nthe longer line", &f, box);
+    const SIZE longer = Extent(f, u"the longer line");
+    EXPECT_EQ(box[0].x, 10);
+    EXPECT_EQ(box[0].y, 20);
+    EXPECT_EQ(box[1].x, 10 + longer.cx);
+    EXPECT_EQ(box[1].y, 20 + 2 * longer.cy);
+    EXPECT_EQ(box[0].z, 7); // z is left alone
+
+    GdiTestBitmap bitmap(200, 100, 24);
+    text.DrawTextBlock(1, bitmap.Dc(), 0, RGB(0, 0, 0), &at, u"short", &f, box);
+    EXPECT_EQ(box[1].x, 110);
+    EXPECT_EQ(box[1].y, 120);
+}
+
+TEST_F(TextBlockTest, HugeHeightsAreMeasuredAt5000AndScaledBack) {
+    LOGFONTW big = Arial(12000);
+    LOGFONTW at5000 = Arial(5000);
+    Point3D scaled[2], plain[2];
+    const Point3D origin{0, 0, 0};
+    text.DrawTextBlock(0, nullptr, 0, 0, &origin, u"Hi", &big, scaled);
+    text.DrawTextBlock(0, nullptr, 0, 0, &origin, u"Hi", &at5000, plain);
+    EXPECT_EQ(scaled[1].x, 2 * plain[1].x);
+    EXPECT_EQ(scaled[1].y, 2 * plain[1].y);
+    EXPECT_EQ(big.lfHeight, 12000); // the caller's record is not changed
+
+    LOGFONTW negative = Arial(-12000);
+    text.DrawTextBlock(0, nullptr, 0, 0, &origin, u"Hi", &negative, scaled);
+    EXPECT_EQ(scaled[1].y, Extent(negative, u"Hi").cy);
+    LOGFONTW zero = Arial(0);
+    text.DrawTextBlock(0, nullptr, 0, 0, &origin, u"Hi", &zero, scaled);
+    EXPECT_EQ(scaled[1].y, Extent(Arial(1), u"Hi").cy);
+}
+
+TEST_F(TextBlockTest, AmpersandIsDrawn) {
+    LOGFONTW f = Arial(-24);
+    GdiTestBitmap bitmap(200, 60, 24);
+    bitmap.Fill(RGB(255, 255, 255));
+    const Point3D at{5, 5, 0};
+    Point3D box[2];
+    text.DrawTextBlock(1, bitmap.Dc(), 0, RGB(0, 0, 255), &at, u"R&D", &f, box);
+    int right = 0;
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (bitmap.At(x, y) == RGB(0, 0, 255)) {
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_GE(right, 5 + Extent(f, u"R&D").cx - 4);
+    EXPECT_EQ(GetROP2(bitmap.Dc()), R2_COPYPEN);
+    EXPECT_EQ(GetBkMode(bitmap.Dc()), OPAQUE);            // put back
+    EXPECT_EQ(GetTextColor(bitmap.Dc()), RGB(0, 0, 255)); // stays as set
+}
+
+TEST(TextBlockLines, SplitsAtCarriageReturns) {
+    const struct {
+        const char16_t* text;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {u"", {}},
+        {u"AB", {u"AB"}},
+        {u"AB\r\n\r\nC", {u"AB", u"", u"C"}},
+        {u"AB\r\n", {u"AB"}},
+        {u"A\rB", {u"A", u"B"}},
+        {u"A\nB", {u"A\nB"}},
+        {u"A\r\n\nB", {u"A", u"\nB"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::u16string> got;
+        for (std::u16string_view line : SplitOutlineLines(c.text)) {
+            got.emplace_back(line);
+        }
+        EXPECT_EQ(got, c.lines);
+    }
+    EXPECT_TRUE(SplitOutlineLines(nullptr).empty());
+}
+
+TEST_F(TextBlockTest, OutlinesMeasureEveryLineAndNegateTheHeight) {
+    LOGFONTW f = Arial(30);
+    double width = -1, height = -1;
+    text.DrawTextOutlines(0, nullptr, u"AB\r\n\r\nC", &f, &width, &height);
+    EXPECT_EQ(f.lfHeight, -30);
+    EXPECT_EQ(height, 90.0); // three lines, the middle one empty
+    EXPECT_GT(width, 30.0);
+    EXPECT_LT(width, 45.0);
+    text.DrawTextOutlines(0, nullptr, nullptr, &f, &width, &height);
+    EXPECT_EQ(width, 0.0);
+    EXPECT_EQ(height, 0.0);
+}
+
+TEST_F(TextBlockTest, ExportedTextEntitiesTakeOneLineEach) {
+    FakeVBlock host(FakeVBlock::Answers::Integer);
+    page.state->m_ExportTextEntities = 1;
+    text.ExportMode = 1;
+    text.VBlock = host.Integer();
+    text.TextOrigin = Point3D{100, 200, 0};
+    LOGFONTW f = Arial(-20);
+    double width = 0, height = 0;
+    text.DrawTextOutlines(1, nullptr, u"one\r\ntwo", &f, &width, &height);
+    text.VBlock = nullptr;
+    text.ExportMode = 0;
+    ASSERT_EQ(host.Calls().size(), 3u);
+    EXPECT_EQ(host.Calls()[0].rfind("SetFont 92 -20", 0), 0u);
+    const double flip = page.page->m_ExtentY;
+    EXPECT_EQ(host.Calls()[1], "Text 100 " + std::to_string(int(flip - 200)) + " \"one\"");
+    EXPECT_EQ(host.Calls()[2], "Text 100 " + std::to_string(int(flip - 220)) + " \"two\"");
+    EXPECT_EQ(height, 40.0);
+}
+
+} // namespace
