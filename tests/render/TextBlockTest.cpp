@@ -2,7 +2,7 @@
 // line splitting, and text entities of an export.
 #include <gtest/gtest.h>
 
-#include "../platform/GdiTestBitmap.h"
+#include "../platform/D2dTestTarget.h"
 #include "DrawTestPage.h"
 #include "platform/gdi/Text.h"
 #include "render/TextBlock.h"
@@ -147,6 +147,70 @@ TEST_F(TextBlockTest, ExportedTextEntitiesTakeOneLineEach) {
     EXPECT_EQ(host.Calls()[1], "Text 100 " + std::to_string(int(flip - 200)) + " \"one\"");
     EXPECT_EQ(host.Calls()[2], "Text 100 " + std::to_string(int(flip - 220)) + " \"two\"");
     EXPECT_EQ(height, 40.0);
+}
+
+} // namespace
+
+namespace {
+
+// A DirectWrite factory that notes what a text block asks of it and makes nothing.
+struct SpyWriteFactory : IDWriteFactory {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT CreateTextFormat(const WCHAR* family, IDWriteFontCollection* collection,
+                             DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style,
+                             DWRITE_FONT_STRETCH stretch, FLOAT size, const WCHAR* locale,
+                             IDWriteTextFormat** format) override {
+        ++calls;
+        this->family = family;
+        this->collection = collection;
+        this->weight = weight;
+        this->style = style;
+        this->stretch = stretch;
+        this->size = size;
+        this->locale = locale;
+        *format = nullptr;
+        return E_FAIL;
+    }
+    int calls = 0;
+    std::u16string family, locale;
+    IDWriteFontCollection* collection = reinterpret_cast<IDWriteFontCollection*>(1);
+    DWRITE_FONT_WEIGHT weight{};
+    DWRITE_FONT_STYLE style{};
+    DWRITE_FONT_STRETCH stretch{};
+    float size = 0;
+};
+
+TEST_F(TextBlockTest, DirectWriteBlockUsesSizeAndNothingElseOfTheFont) {
+    D2dTestTarget t(40, 40);
+    ASSERT_TRUE(t.target);
+    SpyWriteFactory spy;
+    page.state->m_pRenderTarget = t.target;
+    page.state->m_pDWriteFactory = &spy;
+    LOGFONTW f = Arial(-20);
+    f.lfWeight = FW_BOLD;
+    f.lfItalic = 1;
+    const Point3D at{0, 0, 0};
+    Point3D box[2] = {{1, 2, 3}, {4, 5, 6}};
+    text.DrawTextBlock(1, t.bitmap.Dc(), 0, 0, &at, u"x", &f, box);
+    EXPECT_EQ(spy.calls, 1);
+    EXPECT_EQ(spy.size, 17.0f);
+    EXPECT_EQ(spy.weight, DWRITE_FONT_WEIGHT_NORMAL);
+    EXPECT_EQ(spy.style, DWRITE_FONT_STYLE_NORMAL);
+    EXPECT_EQ(spy.stretch, DWRITE_FONT_STRETCH_NORMAL);
+    EXPECT_EQ(spy.collection, nullptr);
+    EXPECT_EQ(spy.family, u"Arial");
+    EXPECT_EQ(spy.locale, u"");
+    EXPECT_EQ(box[1].x, 4); // not written on this branch
+
+    // A selected element is drawn with GDI even while a target is current.
+    text.Selected = 1;
+    text.DrawTextBlock(1, t.bitmap.Dc(), 0, 0, &at, u"x", &f, box);
+    EXPECT_EQ(spy.calls, 1);
+    EXPECT_EQ(box[1].x, 100);
+    page.state->m_pRenderTarget = nullptr;
+    page.state->m_pDWriteFactory = nullptr;
 }
 
 } // namespace
