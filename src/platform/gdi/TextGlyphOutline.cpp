@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/GdiDc.h"
@@ -208,6 +210,79 @@ OutlineTransform GlyphSpace(const FontInstance& font, const MAT2& m, double& m11
     return t;
 }
 
+// The outlines built last, by face, glyph and transform: a text asks for each glyph twice (size,
+// then bytes), and is measured and drawn again at every repaint.
+struct OutlineKey {
+    const FontFace* face; // faces live as long as the process
+    uint32_t glyph;
+    double values[8]; // matrix, escapement, scale, width scale and slant
+    bool operator==(const OutlineKey& o) const {
+        return face == o.face && glyph == o.glyph &&
+               std::equal(std::begin(values), std::end(values), o.values);
+    }
+};
+
+struct OutlineKeyHash {
+    size_t operator()(const OutlineKey& k) const {
+        size_t h = std::hash<const void*>()(k.face) ^ k.glyph;
+        for (double v : k.values) {
+            h = h * 1000003u ^ std::hash<double>()(v);
+        }
+        return h;
+    }
+};
+
+struct BuiltOutline {
+    GLYPHMETRICS metrics{};
+    std::vector<uint8_t> bytes;
+};
+
+constexpr size_t kMaxBuiltOutlines = 1024;
+
+BuiltOutline Build(const FontInstance& font, const GlyphShape& shape, const OutlineTransform& t,
+                   double m11, double m12, double m21, double m22) {
+    BuiltOutline built;
+    BoxSink box;
+    WalkShape(shape, t, box);
+    GLYPHMETRICS& gm = built.metrics;
+    if (box.Empty()) {
+        gm.gmBlackBoxX = 1;
+        gm.gmBlackBoxY = 1;
+    } else {
+        gm.gmptGlyphOrigin.x = static_cast<LONG>(std::floor(box.x0));
+        gm.gmptGlyphOrigin.y = static_cast<LONG>(std::ceil(box.y1));
+        gm.gmBlackBoxX = static_cast<UINT>(std::max(1.0, std::ceil(box.x1) - std::floor(box.x0)));
+        gm.gmBlackBoxY = static_cast<UINT>(std::max(1.0, std::ceil(box.y1) - std::floor(box.y0)));
+    }
+    // The advance in whole units, then turned with the glyph.
+    const double advance = font.Advance(&shape);
+    const double c = std::cos(font.escapement), s = std::sin(font.escapement);
+    gm.gmCellIncX = ToShort(m11 * c * advance + m21 * s * advance);
+    gm.gmCellIncY = ToShort(m12 * c * advance + m22 * s * advance);
+    NativeWriter writer;
+    WalkShape(shape, t, writer);
+    built.bytes = std::move(writer.bytes);
+    return built;
+}
+
+const BuiltOutline& CachedOutline(const FontInstance& font, uint32_t glyph, const GlyphShape& shape,
+                                  const OutlineTransform& t, double m11, double m12, double m21,
+                                  double m22) {
+    static std::unordered_map<OutlineKey, BuiltOutline, OutlineKeyHash> built;
+    const OutlineKey key{
+        font.face,
+        glyph,
+        {m11, m12, m21, m22, font.escapement, font.scale, font.widthScale, font.shear}};
+    const auto found = built.find(key);
+    if (found != built.end()) {
+        return found->second;
+    }
+    if (built.size() >= kMaxBuiltOutlines) {
+        built.clear();
+    }
+    return built.emplace(key, Build(font, shape, t, m11, m12, m21, m22)).first->second;
+}
+
 } // namespace
 
 DWORD GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer,
@@ -219,44 +294,28 @@ DWORD GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, 
         (format != GGO_METRICS && format != GGO_NATIVE)) {
         return GDI_ERROR;
     }
-    const GlyphShape* shape =
-        (fuFormat & GGO_GLYPH_INDEX) != 0
-            ? font->face->Shape(uChar)
-            : (uChar <= 0xFFFF ? font->Shape(static_cast<char16_t>(uChar)) : font->face->Shape(0));
+    uint32_t glyph = (fuFormat & GGO_GLYPH_INDEX) != 0 ? uChar
+                     : uChar <= 0xFFFF                 ? font->face->GlyphIndex(uChar)
+                                                       : 0;
+    const GlyphShape* shape = font->face->Shape(glyph);
+    if (shape == nullptr && (fuFormat & GGO_GLYPH_INDEX) == 0) {
+        glyph = 0; // the missing glyph stands for a character the face does not have
+        shape = font->face->Shape(glyph);
+    }
     if (shape == nullptr) {
         return GDI_ERROR;
     }
     double m11, m12, m21, m22;
     const OutlineTransform t = GlyphSpace(*font, *lpmat2, m11, m12, m21, m22);
-
-    BoxSink box;
-    WalkShape(*shape, t, box);
-    GLYPHMETRICS gm{};
-    if (box.Empty()) {
-        gm.gmBlackBoxX = 1;
-        gm.gmBlackBoxY = 1;
-    } else {
-        gm.gmptGlyphOrigin.x = static_cast<LONG>(std::floor(box.x0));
-        gm.gmptGlyphOrigin.y = static_cast<LONG>(std::ceil(box.y1));
-        gm.gmBlackBoxX = static_cast<UINT>(std::max(1.0, std::ceil(box.x1) - std::floor(box.x0)));
-        gm.gmBlackBoxY = static_cast<UINT>(std::max(1.0, std::ceil(box.y1) - std::floor(box.y0)));
-    }
-    // The advance in whole units, then turned with the glyph.
-    const double advance = font->Advance(shape);
-    const double c = std::cos(font->escapement), s = std::sin(font->escapement);
-    gm.gmCellIncX = ToShort(m11 * c * advance + m21 * s * advance);
-    gm.gmCellIncY = ToShort(m12 * c * advance + m22 * s * advance);
-    *lpgm = gm;
-
-    NativeWriter writer;
-    WalkShape(*shape, t, writer);
-    const DWORD size = static_cast<DWORD>(writer.bytes.size());
+    const BuiltOutline& built = CachedOutline(*font, glyph, *shape, t, m11, m12, m21, m22);
+    *lpgm = built.metrics;
+    const DWORD size = static_cast<DWORD>(built.bytes.size());
     if (format == GGO_METRICS || pvBuffer == nullptr || cjBuffer == 0) {
         return size;
     }
     if (cjBuffer < size) {
         return GDI_ERROR;
     }
-    std::memcpy(pvBuffer, writer.bytes.data(), size);
+    std::memcpy(pvBuffer, built.bytes.data(), size);
     return size;
 }

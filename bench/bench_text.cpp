@@ -1,0 +1,199 @@
+// A text element drawn as glyph outlines (vector font, native outline buffers, flattening and
+// the glyph fill through the drawing stand-in) 1,000 times, against FreeType loading and
+// rendering the same glyphs of the same face straight into a coverage buffer. The "ratio"
+// counter gives outline time over FreeType time (goal: within 3).
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "element/CRedElement.h"
+#include "engine/EngineState.h"
+#include "platform/gdi/FontMatch.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Text.h"
+
+namespace {
+
+bool Tiny() {
+    const char* tiny = std::getenv("VELLMARK_BENCH_TINY");
+    return tiny != nullptr && std::strcmp(tiny, "1") == 0;
+}
+
+struct Setup {
+    int width = 1200;
+    int height = 200;
+    LONG fontHeight = -48;
+    std::u16string text = u"Revision 7: check the pump room walls";
+    int draws = 1000;
+};
+
+const Setup& TheSetup() {
+    static const Setup setup = [] {
+        Setup s;
+        if (Tiny()) {
+            s.width = 200;
+            s.height = 60;
+            s.text = u"Rev 7";
+            s.draws = 10;
+        }
+        return s;
+    }();
+    return setup;
+}
+
+// The element drawn onto a 24-bit bitmap.
+class OutlineScene {
+public:
+    OutlineScene() {
+        const Setup& s = TheSetup();
+        m_Dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = s.width;
+        info.bmiHeader.biHeight = -s.height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_Old = SelectObject(m_Dc, m_Bitmap);
+        m_Element.Color = RGB(200, 0, 0);
+        m_Element.TextOrigin = Point3D{10, 10, 0};
+        m_Font.lfHeight = s.fontHeight;
+        const std::u16string_view face = u"Arial";
+        std::copy(face.begin(), face.end(), m_Font.lfFaceName);
+    }
+    ~OutlineScene() {
+        SelectObject(m_Dc, m_Old);
+        DeleteObject(m_Bitmap);
+        DeleteDC(m_Dc);
+    }
+    void Draw() {
+        double width = 0, height = 0;
+        m_Element.DrawTextOutlines(1, m_Dc, TheSetup().text.c_str(), &m_Font, &width, &height);
+        benchmark::DoNotOptimize(width);
+    }
+
+private:
+    EngineState m_State;
+    CRedElement m_Element{nullptr, &m_State, nullptr};
+    LOGFONTW m_Font{};
+    HDC m_Dc = nullptr;
+    HBITMAP m_Bitmap = nullptr;
+    HGDIOBJ m_Old = nullptr;
+};
+
+// FreeType alone: the same face, the same glyphs rendered and copied into a coverage buffer.
+class FreeTypeScene {
+public:
+    FreeTypeScene() {
+        const Setup& s = TheSetup();
+        m_Coverage.assign(size_t(s.width) * size_t(s.height), 0);
+        FontRequest request;
+        request.family = u"Arial";
+        FontFile file;
+        if (FT_Init_FreeType(&m_Library) != 0 || !MatchFontFile(request, file) ||
+            FT_New_Face(m_Library, file.path.c_str(), file.index, &m_Face) != 0) {
+            m_Face = nullptr;
+            return;
+        }
+        FT_Set_Pixel_Sizes(m_Face, 0, FT_UInt(-s.fontHeight));
+    }
+    ~FreeTypeScene() {
+        if (m_Face != nullptr) {
+            FT_Done_Face(m_Face);
+        }
+        if (m_Library != nullptr) {
+            FT_Done_FreeType(m_Library);
+        }
+    }
+    void Draw() {
+        if (m_Face == nullptr) {
+            return;
+        }
+        const Setup& s = TheSetup();
+        int penX = 10;
+        const int baseline = 10 + int(m_Face->size->metrics.ascender >> 6);
+        for (char16_t c : s.text) {
+            if (FT_Load_Char(m_Face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
+                continue;
+            }
+            const FT_GlyphSlot g = m_Face->glyph;
+            const FT_Bitmap& b = g->bitmap;
+            for (unsigned y = 0; y < b.rows; ++y) {
+                const int row = baseline - g->bitmap_top + int(y);
+                if (row < 0 || row >= s.height) {
+                    continue;
+                }
+                for (unsigned x = 0; x < b.width; ++x) {
+                    const int col = penX + g->bitmap_left + int(x);
+                    const bool on = (b.buffer[y * unsigned(b.pitch) + x / 8] >> (7 - x % 8)) & 1;
+                    if (on && col >= 0 && col < s.width) {
+                        m_Coverage[size_t(row) * size_t(s.width) + size_t(col)] = 0xFF;
+                    }
+                }
+            }
+            penX += int(g->advance.x >> 6);
+        }
+        benchmark::DoNotOptimize(m_Coverage.data());
+    }
+
+private:
+    FT_Library m_Library = nullptr;
+    FT_Face m_Face = nullptr;
+    std::vector<uint8_t> m_Coverage;
+};
+
+template <class Scene> double Seconds(Scene& scene, int draws) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < draws; ++i) {
+        scene.Draw();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_TextOutlines(benchmark::State& state) {
+    OutlineScene scene;
+    for (auto _ : state) {
+        scene.Draw();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FreeTypeGlyphs(benchmark::State& state) {
+    FreeTypeScene scene;
+    for (auto _ : state) {
+        scene.Draw();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// 1,000 draws of each, timed in turn: milliseconds per draw and their ratio.
+void BM_TextOutlineRatio(benchmark::State& state) {
+    OutlineScene outlines;
+    FreeTypeScene reference;
+    const int draws = TheSetup().draws;
+    double outlineSeconds = 0.0, freeTypeSeconds = 0.0;
+    for (auto _ : state) {
+        outlineSeconds = Seconds(outlines, draws);
+        freeTypeSeconds = Seconds(reference, draws);
+    }
+    state.counters["outline_ms_per_draw"] = outlineSeconds * 1000.0 / draws;
+    state.counters["freetype_ms_per_draw"] = freeTypeSeconds * 1000.0 / draws;
+    state.counters["ratio"] = freeTypeSeconds > 0.0 ? outlineSeconds / freeTypeSeconds : 0.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeTypeGlyphs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextOutlineRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
