@@ -135,7 +135,7 @@ TEST_F(TextBlockTest, ExportedTextEntitiesTakeOneLineEach) {
     page.state->m_ExportTextEntities = 1;
     text.ExportMode = 1;
     text.VBlock = host.Integer();
-    text.TextOrigin = Point3D{100, 200, 0};
+    text.LabelTextPos = Point3D{100, 200, 0};
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, nullptr, u"one\r\ntwo", &f, &width, &height);
@@ -211,6 +211,58 @@ TEST_F(TextBlockTest, DirectWriteBlockUsesSizeAndNothingElseOfTheFont) {
     EXPECT_EQ(box[1].x, 100);
     page.state->m_pRenderTarget = nullptr;
     page.state->m_pDWriteFactory = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextBlockTest, OutlinesAreFilledAtTheTextPosition) {
+    GdiTestBitmap bitmap(120, 80, 24);
+    bitmap.Fill(RGB(255, 255, 255));
+    text.Color = RGB(0, 128, 0);
+    text.LabelTextPos = Point3D{20, 10, 0};
+    LOGFONTW f = Arial(-40);
+    double width = 0, height = 0;
+    text.DrawTextOutlines(1, bitmap.Dc(), u"H", &f, &width, &height);
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            if (bitmap.At(x, y) == RGB(0, 128, 0)) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+        }
+    }
+    ASSERT_GE(x1, 0);
+    EXPECT_GE(x0, 20);
+    EXPECT_LE(x1, 20 + int(width) + 1);
+    EXPECT_GE(y0, 10);
+    EXPECT_LE(y1, 10 + 40);
+    EXPECT_GT(y1 - y0, 20); // the H stands most of the cell high
+    EXPECT_EQ(height, 40.0);
+}
+
+TEST_F(TextBlockTest, ExportWithoutTextEntitiesCarriesPolygons) {
+    FakeVBlock host(FakeVBlock::Answers::Integer);
+    text.ExportMode = 1;
+    text.VBlock = host.Integer();
+    LOGFONTW f = Arial(-20);
+    double width = 0, height = 0;
+    HDC desktop = GetDC(nullptr); // an export draws on the desktop's context
+    text.DrawTextOutlines(1, desktop, u"o\r\nl", &f, &width, &height);
+    ReleaseDC(nullptr, desktop);
+    text.VBlock = nullptr;
+    text.ExportMode = 0;
+    int polygons = 0;
+    for (const std::string& call : host.Calls()) {
+        EXPECT_EQ(call.find("Text"), std::string::npos) << call;
+        EXPECT_EQ(call.find("SetFont"), std::string::npos) << call;
+        polygons += call.rfind("PolyPolygon", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(polygons, 2); // one per glyph
 }
 
 } // namespace
