@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sys/GlobalMemory.h"
+
 namespace {
 
 constexpr RGBQUAD kSixteenColors[16] = {
@@ -183,4 +185,147 @@ int StandardColorTable(int bitCount, RGBQUAD* table, int capacity) {
     default:
         return 0;
     }
+}
+
+namespace {
+
+// Raises a bit count to the nearest DIB depth at or above it (16 bits become 24).
+WORD DibDepth(WORD bits) {
+    if (bits <= 1) {
+        return 1;
+    }
+    if (bits <= 4) {
+        return 4;
+    }
+    if (bits <= 8) {
+        return 8;
+    }
+    if (bits <= 24) {
+        return 24;
+    }
+    return 32;
+}
+
+// The screen context with a palette selected (not as background) and realised; the previous
+// palette goes back and the context is released on every path.
+class ScreenWithPalette {
+public:
+    explicit ScreenWithPalette(HPALETTE palette) : m_Dc(GetDC(nullptr)) {
+        if (m_Dc != nullptr && palette != nullptr) {
+            m_Old = SelectPalette(m_Dc, palette, FALSE);
+            RealizePalette(m_Dc);
+        }
+    }
+    ~ScreenWithPalette() {
+        if (m_Old != nullptr) {
+            SelectPalette(m_Dc, m_Old, FALSE);
+        }
+        if (m_Dc != nullptr) {
+            ReleaseDC(nullptr, m_Dc);
+        }
+    }
+    ScreenWithPalette(const ScreenWithPalette&) = delete;
+    ScreenWithPalette& operator=(const ScreenWithPalette&) = delete;
+    HDC Dc() const { return m_Dc; }
+
+private:
+    HDC m_Dc;
+    HPALETTE m_Old = nullptr;
+};
+
+// A locked global block, unlocked on every path.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL block)
+        : m_Block(block), m_Bytes(static_cast<BYTE*>(GlobalLock(block))) {}
+    ~LockedBlock() {
+        if (m_Bytes != nullptr) {
+            GlobalUnlock(m_Block);
+        }
+    }
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+    BYTE* Bytes() const { return m_Bytes; }
+
+private:
+    HGLOBAL m_Block;
+    BYTE* m_Bytes;
+};
+
+} // namespace
+
+HGLOBAL DdbToDib(HBITMAP bitmap, HPALETTE palette, DWORD compression, WORD bitCount) {
+    BITMAP bm{};
+    if (bitmap == nullptr || GetObjectW(bitmap, sizeof(bm), &bm) < static_cast<int>(sizeof(bm))) {
+        return nullptr;
+    }
+    if (palette == nullptr) {
+        palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    }
+    if (bitCount == 0) {
+        bitCount = static_cast<WORD>(bm.bmPlanes * bm.bmBitsPixel);
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = bm.bmWidth;
+    header.biHeight = bm.bmHeight;
+    header.biPlanes = 1;
+    header.biBitCount = DibDepth(bitCount);
+    header.biCompression = compression;
+    // Header, the three masks that follow a 40-byte BI_BITFIELDS header, and the table: the
+    // pixel rows start where GetDibBits finds them.
+    const size_t infoBytes =
+        static_cast<size_t>(GetDibBits(&header) - reinterpret_cast<const BYTE*>(&header));
+    std::vector<BYTE> info(infoBytes + sizeof(RGBQUAD), 0);
+    std::memcpy(info.data(), &header, sizeof(header));
+
+    ScreenWithPalette screen(palette);
+    // With no pixel buffer GetDIBits completes the header and writes the colour table.
+    GetDIBits(screen.Dc(), bitmap, 0, static_cast<UINT>(bm.bmHeight), nullptr,
+              reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    std::memcpy(&header, info.data(), sizeof(header));
+    uint64_t image = header.biSizeImage;
+    if (image == 0) {
+        image = ((static_cast<uint64_t>(header.biWidth) * header.biBitCount + 31) / 32) * 4 *
+                static_cast<uint64_t>(bm.bmHeight);
+        if (compression != BI_RGB) {
+            image = image * 3 / 2;
+        }
+        header.biSizeImage = static_cast<DWORD>(image);
+        std::memcpy(info.data(), &header, sizeof(header));
+    }
+    HGLOBAL block = GlobalAlloc(GHND, infoBytes + image);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    bool ok = false;
+    {
+        LockedBlock locked(block);
+        if (locked.Bytes() != nullptr) {
+            std::memcpy(locked.Bytes(), info.data(), infoBytes);
+            ok = GetDIBits(screen.Dc(), bitmap, 0, static_cast<UINT>(bm.bmHeight),
+                           locked.Bytes() + infoBytes,
+                           reinterpret_cast<BITMAPINFO*>(locked.Bytes()), DIB_RGB_COLORS) != 0;
+        }
+    }
+    if (!ok) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+HBITMAP DibToDdb(HGLOBAL dib, HPALETTE palette) {
+    if (dib == nullptr) {
+        return nullptr;
+    }
+    LockedBlock locked(dib);
+    PackedDibLayout layout;
+    if (locked.Bytes() == nullptr || !CheckPackedDib(locked.Bytes(), GlobalSize(dib), &layout)) {
+        return nullptr;
+    }
+    ScreenWithPalette screen(palette);
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(locked.Bytes());
+    return CreateDIBitmap(screen.Dc(), header, CBM_INIT, locked.Bytes() + layout.bitsOffset,
+                          reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS);
 }

@@ -46,6 +46,15 @@ const BYTE* GetDibBits(const BITMAPINFOHEADER* header);
 // CheckPackedDib.
 HPALETTE CreateDibPalette(const BITMAPINFOHEADER* header, size_t size);
 
+// A new packed DIB in global memory (GHND; the caller frees it with GlobalFree) holding a
+// device-dependent bitmap's pixels at a DIB depth of at least `bitCount` (0: the bitmap's own;
+// 16 bits become 24), with `compression` in its header and a table taken through `palette`
+// (null: the default palette). Null for a null bitmap or when memory or the transfer fails.
+HGLOBAL DdbToDib(HBITMAP bitmap, HPALETTE palette, DWORD compression, WORD bitCount);
+// A device-dependent bitmap made from a packed DIB in global memory, through `palette` when
+// given; null for a null or unreadable block, or one that fails CheckPackedDib.
+HBITMAP DibToDdb(HGLOBAL dib, HPALETTE palette);
+
 // Standard colour tables of the engine's bitmaps: 1 bit black and white, 4 bits the sixteen
 // colours, 8 bits the colour cube with its grey ramp. Writes 2, 16 or 256 entries and returns the
 // count, 0 for other depths.

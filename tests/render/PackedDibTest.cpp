@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sys/GlobalMemory.h"
 #include "render/PackedDib.h"
 
 namespace {
@@ -154,6 +155,73 @@ TEST(PackedDibTest, PaletteOfATableAndOfA24BitDib) {
     EXPECT_EQ(CreateDibPalette(reinterpret_cast<BITMAPINFOHEADER*>(sixteen.data()), sixteen.size()),
               nullptr);
     EXPECT_EQ(CreateDibPalette(nullptr, 100), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A 16-bit device bitmap of 3 by 2 pixels: red at the top-left, blue at the bottom-right.
+HBITMAP SixteenBitBitmap() {
+    HBITMAP bitmap = CreateBitmap(3, 2, 1, 16, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SetPixel(dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(dc, 2, 1, RGB(0, 0, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+TEST(PackedDibTest, DeviceBitmapBecomesAPackedDibAtADibDepth) {
+    EXPECT_EQ(DdbToDib(nullptr, nullptr, BI_RGB, 24), nullptr);
+    HBITMAP bitmap = SixteenBitBitmap();
+    struct Case {
+        WORD asked;
+        WORD bitCount;
+        WORD colors;
+    };
+    for (const Case& c : {Case{0, 24, 0}, Case{3, 4, 16}, Case{24, 24, 0}, Case{8, 8, 256},
+                          Case{1, 1, 2}, Case{32, 32, 0}}) {
+        HGLOBAL dib = DdbToDib(bitmap, nullptr, BI_RGB, c.asked);
+        ASSERT_NE(dib, nullptr) << c.asked;
+        const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+        PackedDibLayout layout;
+        ASSERT_TRUE(CheckPackedDib(h, GlobalSize(dib), &layout)) << c.asked;
+        EXPECT_EQ(h->biBitCount, c.bitCount) << c.asked;
+        EXPECT_EQ(GetDibColorCount(h), c.colors) << c.asked;
+        EXPECT_EQ(h->biWidth, 3);
+        EXPECT_EQ(h->biHeight, 2);
+        GlobalUnlock(dib);
+        // And back: the colours survive wherever the depth can hold them.
+        HBITMAP back = DibToDdb(dib, nullptr);
+        ASSERT_NE(back, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, back);
+        if (c.bitCount >= 4) {
+            EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0)) << c.asked;
+            EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0, 0, 255)) << c.asked;
+        }
+        EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(back);
+        EXPECT_EQ(GlobalFree(dib), nullptr);
+    }
+    DeleteObject(bitmap);
+}
+
+TEST(PackedDibTest, DibToDdbRefusesBlocksThatDoNotHoldTheirPixels) {
+    EXPECT_EQ(DibToDdb(nullptr, nullptr), nullptr);
+    const BITMAPINFOHEADER headers[] = {Header(100, 100, 24), Header(2, 2, 8, 0x10001),
+                                        Header(2, 2, 7)};
+    for (const BITMAPINFOHEADER& h : headers) {
+        HGLOBAL block = GlobalAlloc(GHND, 64);
+        std::memcpy(GlobalLock(block), &h, sizeof(h));
+        GlobalUnlock(block);
+        EXPECT_EQ(DibToDdb(block, nullptr), nullptr);
+        GlobalFree(block);
+    }
 }
 
 } // namespace
