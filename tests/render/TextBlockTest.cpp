@@ -266,3 +266,67 @@ TEST_F(TextBlockTest, ExportWithoutTextEntitiesCarriesPolygons) {
 }
 
 } // namespace
+
+namespace {
+
+// A host block that keeps the font record it is given and the points of its texts.
+struct FontKeepingBlock : IVBlock {
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT BeginEntity(LONG) override { return S_OK; }
+    HRESULT SetEntityProperty(BSTR, VARIANT, LONG) override { return S_OK; }
+    HRESULT EndEntity() override { return S_OK; }
+    HRESULT SetLineWidth(LONG) override { return S_OK; }
+    HRESULT SetLineColor(BYTE, BYTE, BYTE) override { return S_OK; }
+    HRESULT SetFillColor(BYTE, BYTE, BYTE) override { return S_OK; }
+    HRESULT ResetLineColor() override { return S_OK; }
+    HRESULT ResetFillColor() override { return S_OK; }
+    HRESULT SetLineStyle(LONG) override { return S_OK; }
+    HRESULT SetRasterOp(LONG) override { return S_OK; }
+    HRESULT Line(LONG, LONG, LONG, LONG) override { return S_OK; }
+    HRESULT Rectangle(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT Circle(LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT Polyline(LONG, const POINT*, VARIANT_BOOL) override { return S_OK; }
+    HRESULT PolyPolygon(LONG, const LONG*, LONG, const POINT*, VARIANT_BOOL) override {
+        return S_OK;
+    }
+    HRESULT SetFont(LONG size, const LOGFONTW* f) override {
+        fontSize = size;
+        font = *f;
+        return S_OK;
+    }
+    HRESULT Text(LONG x, LONG y, BSTR) override {
+        points.push_back(POINT{x, y});
+        return S_OK;
+    }
+    HRESULT Bitmap(LONG, LONG, LONG, LONG, LONG, const BYTE*, DWORD) override { return S_OK; }
+
+    LONG fontSize = 0;
+    LOGFONTW font{};
+    std::vector<POINT> points;
+};
+
+TEST_F(TextBlockTest, TurnedTextEntitiesCarryTheEscapementAndTurnTheirLines) {
+    FontKeepingBlock host;
+    page.state->m_ExportTextEntities = 1;
+    text.ExportMode = 1;
+    text.VBlock = &host;
+    text.Rotation = 90;
+    text.LabelAnchor = Point3D{100, 100, 0};
+    text.LabelTextPos = Point3D{100, 100, 0};
+    LOGFONTW f = Arial(-20);
+    double width = 0, height = 0;
+    text.DrawTextOutlines(1, nullptr, u"a\rb", &f, &width, &height);
+    text.VBlock = nullptr;
+    text.ExportMode = 0;
+    EXPECT_EQ(host.fontSize, 92);
+    EXPECT_EQ(host.font.lfEscapement, -900);
+    EXPECT_EQ(f.lfEscapement, 0); // the caller's record keeps its own
+    ASSERT_EQ(host.points.size(), 2u);
+    // The second line sits one font height from the first, turned with the text: along -x.
+    EXPECT_EQ(host.points[1].x - host.points[0].x, -20);
+    EXPECT_EQ(host.points[1].y, host.points[0].y);
+}
+
+} // namespace
