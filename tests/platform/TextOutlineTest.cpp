@@ -1,11 +1,13 @@
 // GetGlyphOutlineW: the native buffer of a glyph and its metrics.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "platform/gdi/TextGlyphOutline.h"
 
 namespace {
 
@@ -202,6 +204,101 @@ TEST_F(TextGlyphOutlineTest, MatrixScalesTheOutline) {
     ASSERT_EQ(GetGlyphOutlineW(dc, u'H', GGO_NATIVE, &doubled, size, b.data(), &twice), size);
     EXPECT_NEAR(WalkBuffer(b).maxX, 2.0 * WalkBuffer(a).maxX, 0.01);
     EXPECT_EQ(doubled.gmCellIncX, 2 * plain.gmCellIncX);
+}
+
+// The records of a buffer as (type, points) in units, for shapes made in code.
+struct Record {
+    WORD type;
+    std::vector<std::pair<double, double>> points;
+};
+
+std::vector<Record> Records(const std::vector<uint8_t>& buffer, std::pair<double, double>& start) {
+    std::vector<Record> records;
+    TTPOLYGONHEADER h;
+    std::memcpy(&h, buffer.data(), sizeof h);
+    start = {Fx(h.pfxStart.x), Fx(h.pfxStart.y)};
+    for (size_t c = sizeof h; c < h.cb;) {
+        Record r;
+        WORD count;
+        std::memcpy(&r.type, buffer.data() + c, 2);
+        std::memcpy(&count, buffer.data() + c + 2, 2);
+        for (WORD i = 0; i < count; ++i) {
+            POINTFX p;
+            std::memcpy(&p, buffer.data() + c + 4 + 8 * i, 8);
+            r.points.push_back({Fx(p.x), Fx(p.y)});
+        }
+        records.push_back(r);
+        c += 4 + 8 * size_t{count};
+    }
+    return records;
+}
+
+GlyphShape Shape(std::vector<OutlinePoint> points, std::vector<uint8_t> tags) {
+    GlyphShape s;
+    s.points = std::move(points);
+    s.tags = std::move(tags);
+    s.contourEnds = {uint32_t(s.points.size() - 1)};
+    return s;
+}
+
+TEST(TextNativeOutlineTest, CubicPiecesBecomeCloseQuadratics) {
+    using T = GlyphShape::Tag;
+    // A cubic arch from (0,0) to (100,0) whose top is at y = 75, closed by a straight line.
+    const GlyphShape arch =
+        Shape({{0, 0}, {0, 100}, {100, 100}, {100, 0}}, {T::On, T::Cubic, T::Cubic, T::On});
+    const std::vector<uint8_t> buffer = NativeOutline(arch, OutlineTransform{});
+    const Walk w = WalkBuffer(buffer);
+    ASSERT_TRUE(w.exact);
+    EXPECT_EQ(w.polygons, 1);
+    EXPECT_EQ(w.lines, 0); // the closing line back to the start is implied
+    std::pair<double, double> start;
+    const std::vector<Record> records = Records(buffer, start);
+    ASSERT_GT(records.size(), 1u);
+    double x = start.first, y = start.second, top = 0.0, worst = 0.0;
+    for (const Record& r : records) {
+        ASSERT_EQ(r.type, TT_PRIM_QSPLINE);
+        ASSERT_EQ(r.points.size(), 2u);
+        const auto [cx, cy] = r.points[0];
+        const auto [ex, ey] = r.points[1];
+        for (int i = 0; i <= 16; ++i) {
+            const double t = i / 16.0, u = 1.0 - t;
+            const double qx = u * u * x + 2 * u * t * cx + t * t * ex;
+            const double qy = u * u * y + 2 * u * t * cy + t * t * ey;
+            top = std::max(top, qy);
+            // The distance to the arch: x = 300 s^2 - 200 s^3, y = 300 s (1 - s).
+            double nearest = 1e9;
+            for (int k = 0; k <= 4000; ++k) {
+                const double a = k / 4000.0;
+                nearest = std::min(nearest, std::hypot(300 * a * a - 200 * a * a * a - qx,
+                                                       300 * a * (1 - a) - qy));
+            }
+            worst = std::max(worst, nearest);
+        }
+        x = ex;
+        y = ey;
+    }
+    EXPECT_NEAR(x, 100.0, 1e-4);
+    EXPECT_NEAR(y, 0.0, 1e-4);
+    EXPECT_NEAR(top, 75.0, 0.1);
+    EXPECT_LT(worst, 0.1);
+}
+
+TEST(TextNativeOutlineTest, ContourOfControlsOnlyStartsAtAnImpliedPoint) {
+    using T = GlyphShape::Tag;
+    const GlyphShape ring =
+        Shape({{50, 0}, {100, 50}, {50, 100}, {0, 50}}, {T::Conic, T::Conic, T::Conic, T::Conic});
+    const std::vector<uint8_t> buffer = NativeOutline(ring, OutlineTransform{});
+    ASSERT_TRUE(WalkBuffer(buffer).exact);
+    std::pair<double, double> start;
+    const std::vector<Record> records = Records(buffer, start);
+    EXPECT_EQ(start, std::make_pair(25.0, 25.0));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].type, TT_PRIM_QSPLINE);
+    ASSERT_EQ(records[0].points.size(), 5u); // four controls, then back at the start
+    EXPECT_EQ(records[0].points[4], start);
+
+    const GlyphShape dot = Shape({{5, 5}}, {T::On}); // a single point is no contour
+    EXPECT_TRUE(NativeOutline(dot, OutlineTransform{}).empty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/gdi/TextGlyphOutline.h"
+
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/TextFont.h"
@@ -259,9 +261,7 @@ BuiltOutline Build(const FontInstance& font, const GlyphShape& shape, const Outl
     const double c = std::cos(font.escapement), s = std::sin(font.escapement);
     gm.gmCellIncX = ToShort(m11 * c * advance + m21 * s * advance);
     gm.gmCellIncY = ToShort(m12 * c * advance + m22 * s * advance);
-    NativeWriter writer;
-    WalkShape(shape, t, writer);
-    built.bytes = std::move(writer.bytes);
+    built.bytes = NativeOutline(shape, t);
     return built;
 }
 
@@ -284,6 +284,12 @@ const BuiltOutline& CachedOutline(const FontInstance& font, uint32_t glyph, cons
 }
 
 } // namespace
+
+std::vector<uint8_t> NativeOutline(const GlyphShape& shape, const OutlineTransform& transform) {
+    NativeWriter writer;
+    WalkShape(shape, transform, writer);
+    return std::move(writer.bytes);
+}
 
 DWORD GetGlyphOutlineW(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer,
                        LPVOID pvBuffer, const MAT2* lpmat2) {
