@@ -1,5 +1,5 @@
 // Basic Windows data types as the engine's interface and records see them. Widths are those of
-// Windows: LONG and BOOL are 32-bit, and WCHAR is UTF-16 (char16_t), never wchar_t.
+// Windows: LONG and BOOL are 32-bit, and WCHAR is UTF-16 (char16_t), never the 32-bit wide type.
 #pragma once
 
 #include <cstddef>

@@ -1,80 +1,18 @@
 #include "element/ElementAttributes.h"
 
+#include "element/LittleEndianBlock.h"
+
 #include <cstring>
 
 namespace {
 
-// Writes and reads little-endian numbers at a moving offset of a fixed block.
-class BlockWriter {
-public:
-    explicit BlockWriter(uint8_t* out) : m_Out(out) {}
-    void U8(uint8_t v) { m_Out[m_Pos++] = v; }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
-    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
-    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void F64(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U32(static_cast<uint32_t>(bits));
-        U32(static_cast<uint32_t>(bits >> 32));
-    }
-    void Bytes(const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            U8(p[i]);
-    }
-    size_t Position() const { return m_Pos; }
-
-private:
-    uint8_t* m_Out;
-    size_t m_Pos = 0;
-};
-
-class BlockReader {
-public:
-    explicit BlockReader(const uint8_t* in) : m_In(in) {}
-    uint8_t U8() { return m_In[m_Pos++]; }
-    uint16_t U16() {
-        const uint16_t lo = U8();
-        return static_cast<uint16_t>(lo | (U8() << 8));
-    }
-    uint32_t U32() {
-        const uint32_t lo = U16();
-        return lo | (static_cast<uint32_t>(U16()) << 16);
-    }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    int32_t I32() { return static_cast<int32_t>(U32()); }
-    double F64() {
-        const uint64_t lo = U32();
-        const uint64_t bits = lo | (static_cast<uint64_t>(U32()) << 32);
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    void Bytes(uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            p[i] = U8();
-    }
-    size_t Position() const { return m_Pos; }
-
-private:
-    const uint8_t* m_In;
-    size_t m_Pos = 0;
-};
-
-void WritePoint(BlockWriter& w, const Point3D& p) {
+void WritePoint(LittleEndianWriter& w, const Point3D& p) {
     w.F64(p.x);
     w.F64(p.y);
     w.F64(p.z);
 }
 
-Point3D ReadPoint(BlockReader& r) {
+Point3D ReadPoint(LittleEndianReader& r) {
     Point3D p;
     p.x = r.F64();
     p.y = r.F64();
@@ -82,7 +20,7 @@ Point3D ReadPoint(BlockReader& r) {
     return p;
 }
 
-void WriteFont(BlockWriter& w, const LOGFONTW& f) {
+void WriteFont(LittleEndianWriter& w, const LOGFONTW& f) {
     w.I32(f.lfHeight);
     w.I32(f.lfWidth);
     w.I32(f.lfEscapement);
@@ -100,7 +38,7 @@ void WriteFont(BlockWriter& w, const LOGFONTW& f) {
         w.U16(c);
 }
 
-void ReadFont(BlockReader& r, LOGFONTW& f) {
+void ReadFont(LittleEndianReader& r, LOGFONTW& f) {
     f.lfHeight = r.I32();
     f.lfWidth = r.I32();
     f.lfEscapement = r.I32();
@@ -121,7 +59,7 @@ void ReadFont(BlockReader& r, LOGFONTW& f) {
 } // namespace
 
 void WriteElementAttributes(const ElementAttributes& b, uint8_t (&out)[kElementAttributesSize]) {
-    BlockWriter w(out);
+    LittleEndianWriter w(out);
     w.U16(b.Version);
     w.I16(b.Type);
     w.I16(b.SubType);
@@ -145,7 +83,7 @@ void WriteElementAttributes(const ElementAttributes& b, uint8_t (&out)[kElementA
 }
 
 void ReadElementAttributes(const uint8_t (&in)[kElementAttributesSize], ElementAttributes& b) {
-    BlockReader r(in);
+    LittleEndianReader r(in);
     b.Version = r.U16();
     b.Type = r.I16();
     b.SubType = r.I16();

@@ -4,105 +4,12 @@
 #include "page/MarkupSettings.h"
 #include "page/SavedView.h"
 
+#include "element/LittleEndianBlock.h"
+
 #include <cstring>
 
-namespace {
-
-class RecordWriter {
-public:
-    explicit RecordWriter(uint8_t* out) : m_Out(out) {}
-    void U8(uint8_t v) { m_Out[m_Pos++] = v; }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
-    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
-    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void F64(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        U32(static_cast<uint32_t>(bits));
-        U32(static_cast<uint32_t>(bits >> 32));
-    }
-    void Text(const char16_t* text, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            U16(text[i]);
-    }
-    void Bytes(const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            U8(p[i]);
-    }
-    void Time(const SYSTEMTIME& t) {
-        U16(t.wYear);
-        U16(t.wMonth);
-        U16(t.wDayOfWeek);
-        U16(t.wDay);
-        U16(t.wHour);
-        U16(t.wMinute);
-        U16(t.wSecond);
-        U16(t.wMilliseconds);
-    }
-
-private:
-    uint8_t* m_Out;
-    size_t m_Pos = 0;
-};
-
-class RecordReader {
-public:
-    explicit RecordReader(const uint8_t* in) : m_In(in) {}
-    uint8_t U8() { return m_In[m_Pos++]; }
-    uint16_t U16() {
-        const uint16_t lo = U8();
-        return static_cast<uint16_t>(lo | (U8() << 8));
-    }
-    uint32_t U32() {
-        const uint32_t lo = U16();
-        return lo | (static_cast<uint32_t>(U16()) << 16);
-    }
-    int16_t I16() { return static_cast<int16_t>(U16()); }
-    int32_t I32() { return static_cast<int32_t>(U32()); }
-    double F64() {
-        const uint64_t lo = U32();
-        const uint64_t bits = lo | (static_cast<uint64_t>(U32()) << 32);
-        double v;
-        std::memcpy(&v, &bits, sizeof v);
-        return v;
-    }
-    // A stored text need not end with NUL; the field always does.
-    void Text(char16_t* text, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            text[i] = static_cast<char16_t>(U16());
-        text[n - 1] = 0;
-    }
-    void Bytes(uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            p[i] = U8();
-    }
-    void Time(SYSTEMTIME& t) {
-        t.wYear = U16();
-        t.wMonth = U16();
-        t.wDayOfWeek = U16();
-        t.wDay = U16();
-        t.wHour = U16();
-        t.wMinute = U16();
-        t.wSecond = U16();
-        t.wMilliseconds = U16();
-    }
-
-private:
-    const uint8_t* m_In;
-    size_t m_Pos = 0;
-};
-
-} // namespace
-
 void WriteSavedView(const SavedView& view, uint8_t (&out)[kSavedViewSize]) {
-    RecordWriter w(out);
+    LittleEndianWriter w(out);
     w.I32(view.Layout);
     w.I32(view.Page);
     w.Text(view.ViewName, SavedView::kNameSize);
@@ -115,7 +22,7 @@ void WriteSavedView(const SavedView& view, uint8_t (&out)[kSavedViewSize]) {
 }
 
 void ReadSavedView(const uint8_t (&in)[kSavedViewSize], SavedView& view) {
-    RecordReader r(in);
+    LittleEndianReader r(in);
     view.Layout = r.I32();
     view.Page = r.I32();
     r.Text(view.ViewName, SavedView::kNameSize);
@@ -128,7 +35,7 @@ void ReadSavedView(const uint8_t (&in)[kSavedViewSize], SavedView& view) {
 }
 
 void WriteMarkupSettings(const MarkupSettings& settings, uint8_t (&out)[kMarkupSettingsSize]) {
-    RecordWriter w(out);
+    LittleEndianWriter w(out);
     w.Bytes(settings.Reserved1, sizeof settings.Reserved1);
     w.I32(settings.SavedRotation);
     w.I16(settings.MeasureUnit);
@@ -140,7 +47,7 @@ void WriteMarkupSettings(const MarkupSettings& settings, uint8_t (&out)[kMarkupS
 }
 
 void ReadMarkupSettings(const uint8_t (&in)[kMarkupSettingsSize], MarkupSettings& settings) {
-    RecordReader r(in);
+    LittleEndianReader r(in);
     r.Bytes(settings.Reserved1, sizeof settings.Reserved1);
     settings.SavedRotation = r.I32();
     settings.MeasureUnit = r.I16();
@@ -152,7 +59,7 @@ void ReadMarkupSettings(const uint8_t (&in)[kMarkupSettingsSize], MarkupSettings
 }
 
 void WriteMarkupLayer(const MarkupLayer& layer, uint8_t (&out)[kMarkupLayerSize]) {
-    RecordWriter w(out);
+    LittleEndianWriter w(out);
     w.Text(layer.Name, MarkupLayer::kNameSize);
     w.U32(layer.Color);
     w.U8(layer.State);
@@ -160,7 +67,7 @@ void WriteMarkupLayer(const MarkupLayer& layer, uint8_t (&out)[kMarkupLayerSize]
 }
 
 void ReadMarkupLayer(const uint8_t (&in)[kMarkupLayerSize], MarkupLayer& layer) {
-    RecordReader r(in);
+    LittleEndianReader r(in);
     r.Text(layer.Name, MarkupLayer::kNameSize);
     layer.Color = r.U32();
     layer.State = r.U8();

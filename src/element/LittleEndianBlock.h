@@ -1,0 +1,95 @@
+// Reads and writes little-endian numbers, texts and time stamps at a moving offset of a fixed
+// block, field by field, whatever the host's byte order and structure packing. The fixed
+// records that files and callers see (the element attribute block, saved views, settings,
+// layers) go through these two.
+#pragma once
+
+#include "vellmark/WinTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+class LittleEndianWriter {
+public:
+    explicit LittleEndianWriter(uint8_t* out) : m_Out(out) {}
+    void U8(uint8_t v) { m_Out[m_Pos++] = v; }
+    void U16(uint16_t v) {
+        U8(static_cast<uint8_t>(v));
+        U8(static_cast<uint8_t>(v >> 8));
+    }
+    void U32(uint32_t v) {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+    void I16(int16_t v) { U16(static_cast<uint16_t>(v)); }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void F64(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        U32(static_cast<uint32_t>(bits));
+        U32(static_cast<uint32_t>(bits >> 32));
+    }
+    void Bytes(const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            U8(p[i]);
+    }
+    void Text(const char16_t* text, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            U16(text[i]);
+    }
+    void Time(const SYSTEMTIME& t) {
+        for (WORD part : {t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond,
+                          t.wMilliseconds})
+            U16(part);
+    }
+    size_t Position() const { return m_Pos; }
+
+private:
+    uint8_t* m_Out;
+    size_t m_Pos = 0;
+};
+
+class LittleEndianReader {
+public:
+    explicit LittleEndianReader(const uint8_t* in) : m_In(in) {}
+    uint8_t U8() { return m_In[m_Pos++]; }
+    uint16_t U16() {
+        const uint16_t lo = U8();
+        return static_cast<uint16_t>(lo | (U8() << 8));
+    }
+    uint32_t U32() {
+        const uint32_t lo = U16();
+        return lo | (static_cast<uint32_t>(U16()) << 16);
+    }
+    int16_t I16() { return static_cast<int16_t>(U16()); }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    double F64() {
+        const uint64_t lo = U32();
+        const uint64_t bits = lo | (static_cast<uint64_t>(U32()) << 32);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    void Bytes(uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            p[i] = U8();
+    }
+    // A stored text need not end with NUL; the field always does (n >= 1).
+    void Text(char16_t* text, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            text[i] = static_cast<char16_t>(U16());
+        text[n - 1] = 0;
+    }
+    void Time(SYSTEMTIME& t) {
+        for (WORD* part : {&t.wYear, &t.wMonth, &t.wDayOfWeek, &t.wDay, &t.wHour, &t.wMinute,
+                           &t.wSecond, &t.wMilliseconds})
+            *part = U16();
+    }
+    size_t Position() const { return m_Pos; }
+
+private:
+    const uint8_t* m_In;
+    size_t m_Pos = 0;
+};
