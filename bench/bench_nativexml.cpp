@@ -1,16 +1,22 @@
 // Writing and reading a page as native XML: pages of 10,000 and 100,000 elements (100 and 1,000
 // with VELLMARK_BENCH_TINY=1) spread over four authors, written into a text stream, then parsed
 // and read into a page. The per-element cost is printed so that its growth with the page shows.
+// The same page read from a binary markup file gives the reference: the counter xml_over_binary
+// of BM_ReadNativeXmlAgainstBinary is the time of the XML read over that of the binary read.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "element/CRedElement.h"
 #include "engine/EngineState.h"
 #include "page/CRedFile.h"
+#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/CStringWrite.h"
 #include "xml/XmlNode.h"
@@ -98,12 +104,80 @@ void BM_ReadNativeXml(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
+std::u16string TempPath() {
+    char name[] = "/tmp/vm-bench-nativexml-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        std::abort();
+    close(fd);
+    return std::u16string(name, name + sizeof(name) - 1);
+}
+
+void SaveBinary(EngineState& engine, CRedFile& page, const std::u16string& path) {
+    CRedIO io(&engine);
+    if (!io.OpenWrite(path.c_str()))
+        std::abort();
+    page.WriteMarkupHeader(&io, FALSE, page.m_UserCount);
+    for (int i = 0; i < page.m_UserCount; ++i)
+        page.GetUser(i)->WriteUserBlock(&io);
+    page.WriteMarkupTrailer(&io);
+    io.Close();
+    if (engine.m_LastError != 0)
+        std::abort();
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Each iteration reads the page once from its XML text and once from its binary file; the
+// iteration time is the XML read alone.
+void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
+    EngineState engine;
+    const std::u16string path = TempPath();
+    const std::u16string text = [&] {
+        auto source = MakePage(engine, state.range(0));
+        SaveBinary(engine, *source, path);
+        return WriteText(engine, *source);
+    }();
+    double xml = 0, binary = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        {
+            CRedFile page(&engine);
+            XmlParseOptions options;
+            XmlNode root;
+            if (root.Load(text.c_str(), text.size(), options) == nullptr ||
+                !page.ReadMarkupXml(&root))
+                std::abort();
+        }
+        const double x = Seconds(start);
+        xml += x;
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        {
+            CRedFile page(&engine);
+            CRedIO io(&engine);
+            if (!io.OpenRead(path.c_str()) || !page.LoadMarkupFile(path.c_str(), &io, FALSE))
+                std::abort();
+            io.Close();
+        }
+        binary += Seconds(start);
+        state.ResumeTiming();
+        state.SetIterationTime(x);
+    }
+    std::remove(std::string(path.begin(), path.end()).c_str());
+    state.counters["xml_over_binary"] = binary > 0 ? xml / binary : 0;
+    state.SetComplexityN(state.range(0));
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(Small())->Arg(Large())->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
 BENCHMARK(BM_WriteNativeXml)->Apply(Sizes);
 BENCHMARK(BM_ReadNativeXml)->Apply(Sizes);
+BENCHMARK(BM_ReadNativeXmlAgainstBinary)->Apply(Sizes)->UseManualTime();
 
 } // namespace
 
