@@ -104,12 +104,15 @@ public:
     // http(s) address: 1 when written, 0 when the target could not be opened or a write or the
     // upload failed (the reason in the last-error word). ReadMarkupXml loads a parsed document
     // in place of the page's authors: 1 when read, 0 with the page unchanged when the document
-    // has no Header or no Users (or is of a dialect not read here).
+    // has no Header or no Users (or is of a dialect not read here). With XmlAddAuthors the
+    // document's authors are added to those the page holds: a markup file list and the binary
+    // reader's fallback read one file of several, which must not drop what came before.
+    enum XmlAuthorMode { XmlReplaceAuthors, XmlAddAuthors };
     int WriteMarkupXml(CRedIO* stream, BOOL selectedOnly);
     int SaveFileXML(LPCWSTR path);
     int ExportSelectedXml(LPCWSTR path);
-    int ReadMarkupXml(const XmlNode* root);
-    HRESULT LoadFileXML(LPCWSTR path);
+    int ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode = XmlReplaceAuthors);
+    HRESULT LoadFileXML(LPCWSTR path, XmlAuthorMode mode = XmlReplaceAuthors);
 
     // Binary markup file (CRedFileBinary.cpp). LoadMarkupFile reads a whole file from the stream,
     // opened for reading on the path, adding one author per block: 1 when the file was taken

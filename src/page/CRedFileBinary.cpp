@@ -156,7 +156,7 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     if (m_Header.AuthorCount < 1) {
         if (!xmlFallback || path == nullptr)
             return 0;
-        return SUCCEEDED(LoadFileXML(path)) ? 1 : 0;
+        return SUCCEEDED(LoadFileXML(path, XmlAddAuthors)) ? 1 : 0;
     }
     for (INT i = 0; i < m_Header.AuthorCount; ++i) {
         // Once a record came short the rest of the file is out of step: no further (empty)

@@ -214,7 +214,7 @@ void ReadFileList(CRedFile& page) {
         if (!loaded) {
             if (page.m_pOwner != nullptr)
                 page.m_pOwner->m_LastError = 0;
-            page.LoadFileXML(name.c_str());
+            page.LoadFileXML(name.c_str(), CRedFile::XmlAddAuthors);
         }
         errors.Note();
     }

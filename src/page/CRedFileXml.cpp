@@ -104,7 +104,7 @@ int CRedFile::ExportSelectedXml(LPCWSTR path) {
     return SaveXml(*this, path, 1);
 }
 
-int CRedFile::ReadMarkupXml(const XmlNode* root) {
+int CRedFile::ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode) {
     if (root == nullptr)
         return 0;
     const XmlNode* header = root->GetChild(u"Header");
@@ -121,15 +121,18 @@ int CRedFile::ReadMarkupXml(const XmlNode* root) {
     if (users == nullptr)
         return 0;
 
-    for (int i = 0; i < m_UserCount; ++i)
-        m_Users[i].reset();
-    m_UserCount = 0;
-    m_CurrentUser = 0;
-    m_HitElement = -1;
-    m_HitUser = 0;
+    if (mode == XmlReplaceAuthors) {
+        for (int i = 0; i < m_UserCount; ++i)
+            m_Users[i].reset();
+        m_UserCount = 0;
+        m_CurrentUser = 0;
+        m_HitElement = -1;
+        m_HitUser = 0;
+    }
     m_Header = info;
 
-    // Handles taken on the page by what stays: the extra author's elements.
+    // Handles taken on the page by what stays: the extra author's elements, and the authors
+    // read before when the document adds to them.
     std::unordered_set<uint32_t> takenSet;
     std::unordered_set<uint32_t>* taken = &takenSet;
     try {
@@ -163,7 +166,7 @@ int CRedFile::ReadMarkupXml(const XmlNode* root) {
     return 1;
 }
 
-HRESULT CRedFile::LoadFileXML(LPCWSTR path) {
+HRESULT CRedFile::LoadFileXML(LPCWSTR path, XmlAuthorMode mode) {
     std::u16string text;
     switch (ReadXmlFileText(path, text)) {
     case XML_FILE_UNREADABLE:
@@ -179,5 +182,5 @@ HRESULT CRedFile::LoadFileXML(LPCWSTR path) {
     XmlNode root;
     if (root.Load(text.c_str(), text.size(), XmlDefaultParseOptions) == nullptr)
         return E_FAIL;
-    return ReadMarkupXml(&root) ? S_OK : E_FAIL;
+    return ReadMarkupXml(&root, mode) ? S_OK : E_FAIL;
 }

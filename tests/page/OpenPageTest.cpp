@@ -244,6 +244,28 @@ TEST_F(OpenSaveTest, FileListReadsEveryNameInOrder) {
     EXPECT_TRUE(ann.sink.names.empty());
 }
 
+TEST_F(OpenSaveTest, FileListKeepsEarlierSetsWhenAnXmlFileFollows) {
+    {
+        Viewer bob(u"Bob");
+        bob.Open(Path("x.dwg"));
+        bob.Add(1);
+        ASSERT_EQ(bob.red->SaveCurrentUser(CComBSTR(Path("a.XCM").c_str())), S_OK);
+    }
+    {
+        Viewer carl(u"Carl");
+        carl.Open(Path("y.dwg"));
+        carl.Add(2);
+        ASSERT_EQ(carl.red->SaveFileXML(CComBSTR(Path("b.xml").c_str())), S_OK);
+    }
+    Viewer ann(u"Ann");
+    ann.State().m_FileType = 1;
+    const std::u16string list = Path("a.XCM") + u";" + Path("b.xml");
+    ASSERT_EQ(ann.red->OpenFileList(CComBSTR(Path("hall.dwg").c_str()), CComBSTR(list.c_str())),
+              S_OK);
+    EXPECT_EQ(ann.Load(Path("hall.dwg")), S_OK);
+    EXPECT_EQ(ann.Authors(), "Bob:1 Carl:2 Ann:0*");
+}
+
 TEST_F(OpenSaveTest, DeleteUsersRemovesAnAuthorsOwnFile) {
     {
         Viewer bob(u"Bob");
