@@ -19,6 +19,11 @@ int CALLBACK Count(HDC, HANDLETABLE*, const ENHMETARECORD*, int, LPARAM data) {
 
 } // namespace
 
+// fontconfig keeps what it learns of each new face name until exit: not a leak of the player.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(size), data);
     if (emf == nullptr) {
