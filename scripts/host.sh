@@ -6,4 +6,5 @@ scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vellmark sample_host
 mkdir -p out
+rm -f out/sample.XCM out/sample.xml # each run starts from a page without markup
 VELLMARK_REGISTRY="$PWD/out/registry.txt" ./build/examples/host/sample_host build/libvellmark.so out
