@@ -260,6 +260,36 @@ TEST(EmfTest, PlaysMapModesSixteenBitPointsAndSkipsUnknownRecords) {
     DeleteEnhMetaFile(emf);
 }
 
+TEST(EmfTest, PlaysPathsAndArcsOfFilesMadeElsewhere) {
+    const std::vector<std::vector<DWORD>> records = {
+        {EMR_CREATEBRUSHINDIRECT, 24, 1, BS_SOLID, RGB(0, 0, 255), 0},
+        {EMR_SELECTOBJECT, 12, 1},
+        {EMR_BEGINPATH, 8},
+        {EMR_MOVETOEX, 16, 2, 2},
+        {EMR_LINETO, 16, 20, 2},
+        {EMR_POLYLINETO16, 36, 0, 0, 0, 0, 2, (20u << 16) | 20u, 20u << 16 | 2u},
+        {EMR_CLOSEFIGURE, 8},
+        {EMR_ENDPATH, 8},
+        {EMR_FILLPATH, 24, 0, 0, 0, 0},
+        // A pie: the right half of the circle in (30, 0)-(50, 20), from the top to the bottom.
+        {EMR_SELECTOBJECT, 12, ENHMETA_STOCK_OBJECT | BLACK_BRUSH},
+        {EMR_PIE, 40, 30, 0, 50, 20, 40, 30, 40, Word(-10)},
+    };
+    const std::vector<BYTE> file = MakeFile(records, RECT{0, 0, 600, 300}, RECT{0, 0, 59, 29});
+    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(file.size()), file.data());
+    ASSERT_NE(emf, nullptr);
+    GdiTestBitmap b(60, 30, 24);
+    b.Fill(RGB(255, 255, 255));
+    const RECT into{0, 0, 60, 30};
+    EXPECT_TRUE(PlayEnhMetaFile(b.Dc(), emf, &into));
+    EXPECT_EQ(b.At(10, 10), RGB(0, 0, 255));
+    EXPECT_EQ(b.At(1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(b.At(25, 10), RGB(255, 255, 255));
+    EXPECT_EQ(b.At(35, 10), RGB(255, 255, 255)); // left half: not in the pie
+    EXPECT_EQ(b.At(45, 10), RGB(0, 0, 0));
+    DeleteEnhMetaFile(emf);
+}
+
 TEST(EmfTest, HostileBytesAreRefusedOrPassedOverWithoutHarm) {
     HENHMETAFILE good = Record(DrawScene);
     const std::vector<BYTE> bits = BitsOf(good);

@@ -78,6 +78,15 @@ struct Playback {
     RECT targetClip{0, 0, 0, 0};
     bool failed = false;
     bool ended = false;
+    // Figures collected between EMR_BEGINPATH and the record that fills or strokes them.
+    struct Path {
+        bool open = false;
+        bool figureOpen = false;
+        POINT position{0, 0};
+        std::vector<POINT> points;
+        std::vector<INT> counts;
+        std::vector<bool> closed;
+    } path;
 };
 
 // Playbacks in progress on this thread, innermost last (a callback may play another file).
@@ -702,6 +711,277 @@ bool PlaySelectClip(RecordContext& c) {
     return true;
 }
 
+// ---- Arcs ----
+
+// Points of the box's ellipse from the start radial to the end radial, counter-clockwise on the
+// screen, as GDI draws arcs by default.
+std::vector<POINT> ArcPoints(const RECT& box, const POINT& start, const POINT& end) {
+    const double cx = (box.left + static_cast<double>(box.right)) / 2.0;
+    const double cy = (box.top + static_cast<double>(box.bottom)) / 2.0;
+    const double rx = std::fabs(box.right - static_cast<double>(box.left)) / 2.0;
+    const double ry = std::fabs(box.bottom - static_cast<double>(box.top)) / 2.0;
+    const double a0 = std::atan2(cy - start.y, start.x - cx);
+    double a1 = std::atan2(cy - end.y, end.x - cx);
+    if (a1 <= a0) {
+        a1 += 2 * 3.14159265358979;
+    }
+    const int steps = std::clamp(static_cast<int>((a1 - a0) / (2 * 3.14159265358979) * 64), 2, 64);
+    std::vector<POINT> out;
+    for (int k = 0; k <= steps; ++k) {
+        const double a = a0 + (a1 - a0) * k / steps;
+        out.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
+                            static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
+    }
+    return out;
+}
+
+bool PlayArc(RecordContext& c, uint32_t type) {
+    const RECT box = c.r.Rect(8);
+    std::vector<POINT> pts = ArcPoints(box, c.r.Point(24), c.r.Point(32));
+    switch (type) {
+    case EMR_ARC:
+        Polyline(c.hdc, pts.data(), static_cast<int>(pts.size()));
+        break;
+    case EMR_ARCTO:
+        PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(pts.size()));
+        break;
+    case EMR_CHORD:
+        Polygon(c.hdc, pts.data(), static_cast<int>(pts.size()));
+        break;
+    case EMR_PIE:
+        pts.push_back(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+        Polygon(c.hdc, pts.data(), static_cast<int>(pts.size()));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool PlayAngleArc(RecordContext& c) {
+    const POINT centre = c.r.Point(8);
+    const double radius = c.r.Dword(16);
+    const double start = c.r.Float(20) * 3.14159265358979 / 180.0;
+    const double sweep = c.r.Float(24) * 3.14159265358979 / 180.0;
+    if (!std::isfinite(start) || !std::isfinite(sweep) || radius > 1e7) {
+        return true;
+    }
+    std::vector<POINT> pts;
+    const int steps =
+        std::clamp(static_cast<int>(std::fabs(sweep) / (2 * 3.14159265358979) * 64), 2, 64);
+    for (int k = 0; k <= steps; ++k) {
+        const double a = start + sweep * k / steps;
+        pts.push_back(POINT{static_cast<LONG>(std::lround(centre.x + radius * std::cos(a))),
+                            static_cast<LONG>(std::lround(centre.y - radius * std::sin(a)))});
+    }
+    PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(pts.size()));
+    return true;
+}
+
+bool PlayScaleExtent(RecordContext& c, uint32_t type) {
+    const int64_t xNum = c.r.Long(8), xDenom = c.r.Long(12), yNum = c.r.Long(16),
+                  yDenom = c.r.Long(20);
+    if (xDenom == 0 || yDenom == 0) {
+        return true;
+    }
+    SIZE& ext = type == EMR_SCALEVIEWPORTEXTEX ? c.pb.page.viewportExt : c.pb.page.windowExt;
+    const int64_t cx = ext.cx * xNum / xDenom;
+    const int64_t cy = ext.cy * yNum / yDenom;
+    if (cx != 0 && cy != 0 && cx >= INT32_MIN && cx <= INT32_MAX && cy >= INT32_MIN &&
+        cy <= INT32_MAX) {
+        ext = SIZE{static_cast<LONG>(cx), static_cast<LONG>(cy)};
+        ApplyTransform(c.pb);
+    }
+    return true;
+}
+
+// ---- Paths ----
+
+void PathMoveTo(Playback::Path& path, const POINT& p) {
+    path.figureOpen = false;
+    path.position = p;
+}
+
+void PathLineTo(Playback::Path& path, const POINT& p) {
+    if (!path.figureOpen) {
+        path.points.push_back(path.position);
+        path.counts.push_back(1);
+        path.closed.push_back(false);
+        path.figureOpen = true;
+    }
+    path.points.push_back(p);
+    ++path.counts.back();
+    path.position = p;
+}
+
+void PathFigure(Playback::Path& path, const std::vector<POINT>& pts, bool closed) {
+    if (pts.empty()) {
+        return;
+    }
+    PathMoveTo(path, pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        PathLineTo(path, pts[i]);
+    }
+    if (closed && path.figureOpen) {
+        path.closed.back() = true;
+        path.figureOpen = false;
+    }
+}
+
+// Cubic pieces as points, from `from` through control triples.
+void PathBeziers(Playback::Path& path, const std::vector<POINT>& controls) {
+    constexpr int kSteps = 16;
+    for (size_t i = 0; i + 2 < controls.size(); i += 3) {
+        const POINT p0 = path.position;
+        const POINT &p1 = controls[i], &p2 = controls[i + 1], &p3 = controls[i + 2];
+        for (int k = 1; k <= kSteps; ++k) {
+            const double t = static_cast<double>(k) / kSteps;
+            const double u = 1.0 - t;
+            const double x =
+                u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+            const double y =
+                u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+            PathLineTo(path,
+                       POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
+        }
+    }
+}
+
+// A record inside a path bracket adds to the path; false for records that are not figures.
+bool AddToPath(RecordContext& c, uint32_t type, bool& ok) {
+    Playback::Path& path = c.pb.path;
+    std::vector<POINT> pts;
+    const bool shortPoints = type >= EMR_POLYBEZIER16 && type <= EMR_POLYLINETO16;
+    switch (type) {
+    case EMR_MOVETOEX:
+        PathMoveTo(path, c.r.Point(8));
+        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
+        return true;
+    case EMR_LINETO:
+        PathLineTo(path, c.r.Point(8));
+        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
+        return true;
+    case EMR_CLOSEFIGURE:
+        if (path.figureOpen) {
+            path.closed.back() = true;
+            path.figureOpen = false;
+            path.position =
+                path.points[path.points.size() - static_cast<size_t>(path.counts.back())];
+        }
+        return true;
+    case EMR_POLYLINETO:
+    case EMR_POLYLINETO16:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINE:
+    case EMR_POLYLINE16:
+    case EMR_POLYGON:
+    case EMR_POLYGON16:
+    case EMR_POLYBEZIER:
+    case EMR_POLYBEZIER16: {
+        ok = Points(c.r, 24, 28, shortPoints || type == EMR_POLYGON16, pts);
+        if (!ok) {
+            return true;
+        }
+        const uint32_t base = shortPoints ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER)
+                                          : (type == EMR_POLYGON16 ? EMR_POLYGON : type);
+        if (base == EMR_POLYLINETO) {
+            for (const POINT& p : pts) {
+                PathLineTo(path, p);
+            }
+        } else if (base == EMR_POLYBEZIERTO) {
+            PathBeziers(path, pts);
+        } else if (base == EMR_POLYBEZIER && !pts.empty()) {
+            PathMoveTo(path, pts[0]);
+            PathBeziers(path, std::vector<POINT>(pts.begin() + 1, pts.end()));
+        } else {
+            PathFigure(path, pts, base == EMR_POLYGON);
+        }
+        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
+        return true;
+    }
+    case EMR_RECTANGLE: {
+        const RECT b = c.r.Rect(8);
+        PathFigure(path,
+                   {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}},
+                   true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void DrawPath(RecordContext& c, bool fill, bool stroke) {
+    Playback::Path& path = c.pb.path;
+    if (fill) {
+        std::vector<POINT> pts;
+        std::vector<INT> counts;
+        size_t at = 0;
+        for (INT n : path.counts) {
+            if (n >= 2) {
+                pts.insert(pts.end(), path.points.begin() + static_cast<ptrdiff_t>(at),
+                           path.points.begin() +
+                               static_cast<ptrdiff_t>(at + static_cast<size_t>(n)));
+                counts.push_back(n);
+            }
+            at += static_cast<size_t>(n);
+        }
+        if (!counts.empty()) {
+            HGDIOBJ pen = SelectObject(c.hdc, GetStockObject(NULL_PEN));
+            PolyPolygon(c.hdc, pts.data(), counts.data(), static_cast<int>(counts.size()));
+            if (pen != nullptr) {
+                SelectObject(c.hdc, pen);
+            }
+        }
+    }
+    if (stroke) {
+        size_t at = 0;
+        for (size_t f = 0; f < path.counts.size(); ++f) {
+            const size_t n = static_cast<size_t>(path.counts[f]);
+            std::vector<POINT> line(path.points.begin() + static_cast<ptrdiff_t>(at),
+                                    path.points.begin() + static_cast<ptrdiff_t>(at + n));
+            if (path.closed[f] && !line.empty()) {
+                line.push_back(line.front());
+            }
+            if (line.size() >= 2) {
+                Polyline(c.hdc, line.data(), static_cast<int>(line.size()));
+            }
+            at += n;
+        }
+    }
+    path = Playback::Path{};
+}
+
+bool PlayPathRecord(RecordContext& c, uint32_t type) {
+    Playback::Path& path = c.pb.path;
+    switch (type) {
+    case EMR_BEGINPATH:
+        path = Playback::Path{};
+        path.open = true;
+        GetCurrentPositionEx(c.hdc, &path.position);
+        break;
+    case EMR_ENDPATH:
+        path.open = false;
+        break;
+    case EMR_ABORTPATH:
+        path = Playback::Path{};
+        break;
+    case EMR_FILLPATH:
+        DrawPath(c, true, false);
+        break;
+    case EMR_STROKEPATH:
+        DrawPath(c, false, true);
+        break;
+    case EMR_STROKEANDFILLPATH:
+        DrawPath(c, true, true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
 bool PlayNothing(RecordContext&) {
     return true;
 }
@@ -772,6 +1052,20 @@ constexpr RecordRow kRecords[] = {
     {EMR_POLYPOLYLINE16, 32, PlayPolyPoly},
     {EMR_POLYPOLYGON16, 32, PlayPolyPoly},
     {EMR_EXTCREATEPEN, 52, Plain<PlayExtCreatePen>},
+    {EMR_ARC, 40, PlayArc},
+    {EMR_ARCTO, 40, PlayArc},
+    {EMR_CHORD, 40, PlayArc},
+    {EMR_PIE, 40, PlayArc},
+    {EMR_ANGLEARC, 28, Plain<PlayAngleArc>},
+    {EMR_SCALEVIEWPORTEXTEX, 24, PlayScaleExtent},
+    {EMR_SCALEWINDOWEXTEX, 24, PlayScaleExtent},
+    {EMR_BEGINPATH, 8, PlayPathRecord},
+    {EMR_ENDPATH, 8, PlayPathRecord},
+    {EMR_CLOSEFIGURE, 8, PlayPathRecord},
+    {EMR_ABORTPATH, 8, PlayPathRecord},
+    {EMR_FILLPATH, 8, PlayPathRecord},
+    {EMR_STROKEPATH, 8, PlayPathRecord},
+    {EMR_STROKEANDFILLPATH, 8, PlayPathRecord},
     {EMR_EXTCREATEFONTINDIRECTW, 104, Plain<PlayCreateFont>},
     {EMR_EXTTEXTOUTW, 76, Plain<PlayTextOut>},
     {EMR_INTERSECTCLIPRECT, 24, Plain<PlayIntersectClip>},
@@ -910,7 +1204,12 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE pht, const ENHMETARECORD* pmr,
     RecordContext context{*active, hdc, pht, cht, reader};
     bool ok = false;
     try {
-        ok = row->play(context, type) && !reader.Failed();
+        bool pathOk = true;
+        if (active->path.open && AddToPath(context, type, pathOk)) {
+            ok = pathOk && !reader.Failed();
+        } else {
+            ok = row->play(context, type) && !reader.Failed();
+        }
     } catch (const std::bad_alloc&) {
         ok = false;
     }
