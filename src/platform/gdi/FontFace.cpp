@@ -1,6 +1,9 @@
 #include "platform/gdi/FontFace.h"
 
+#include "platform/gdi/GdiTypes.h"
+
 #include <algorithm>
+#include <cstring>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -252,4 +255,24 @@ void WalkShape(const GlyphShape& shape, const OutlineTransform& transform, Outli
         }
         first = last + 1;
     }
+}
+
+uint32_t FontFace::TableData(uint32_t tag, uint32_t offset, void* buffer, uint32_t size) {
+    FT_ULong length = 0;
+    if (m_Handle == nullptr || m_Handle->face == nullptr ||
+        FT_Load_Sfnt_Table(m_Handle->face, tag, 0, nullptr, &length) != 0)
+        return GDI_ERROR;
+    if (buffer == nullptr || size == 0)
+        return static_cast<uint32_t>(length);
+    if (offset >= length)
+        return GDI_ERROR;
+    // FreeType copies the whole rest of the table; take it into a buffer of that size first.
+    std::vector<FT_Byte> rest(length - offset);
+    FT_ULong restLength = rest.size();
+    if (FT_Load_Sfnt_Table(m_Handle->face, tag, static_cast<FT_Long>(offset), rest.data(),
+                           &restLength) != 0)
+        return GDI_ERROR;
+    const uint32_t copied = static_cast<uint32_t>(std::min<FT_ULong>(restLength, size));
+    std::memcpy(buffer, rest.data(), copied);
+    return copied;
 }

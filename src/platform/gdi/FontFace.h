@@ -58,6 +58,10 @@ public:
     uint32_t GlyphIndex(uint32_t character);
     // The outline and advance of a glyph; null for an index the face does not have.
     const GlyphShape* Shape(uint32_t glyph);
+    // Bytes of one of the font file's tables (tag as FreeType spells it; 0 is the whole file)
+    // from offset on, at most size of them: how many were copied, or with no buffer the table's
+    // length. GDI_ERROR for a table the face lacks or an offset past its end.
+    uint32_t TableData(uint32_t tag, uint32_t offset, void* buffer, uint32_t size);
 
 private:
     FontFace() = default;

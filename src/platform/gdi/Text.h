@@ -169,6 +169,11 @@ HFONT CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, in
 
 // Metrics and extents of the context's font, in logical units.
 BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+// Bytes of a table of the selected font's file; dwTable holds the four tag letters in file order
+// ("cmap" is 0x70616D63), 0 the whole file. With no buffer (or cjBuffer 0) the table's length;
+// otherwise the bytes copied from dwOffset on; GDI_ERROR for no font, no such table, or an
+// offset past its end.
+DWORD GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 
 // Output. Text ignores the raster operation, as GDI's does; an OPAQUE background fills each

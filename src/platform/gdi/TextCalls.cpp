@@ -138,6 +138,17 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
     return TRUE;
 }
 
+DWORD GetFontData(HDC hdc, DWORD dwTable, DWORD dwOffset, PVOID pvBuffer, DWORD cjBuffer) {
+    const GdiDc* dc = FindGdiDc(hdc);
+    const FontInstance* font = dc != nullptr ? ContextFont(*dc) : nullptr;
+    if (font == nullptr || font->face == nullptr)
+        return GDI_ERROR;
+    // GDI's tag has the letters in file order in its bytes; FreeType's reads them as a number.
+    const uint32_t tag = ((dwTable & 0xFFu) << 24) | ((dwTable & 0xFF00u) << 8) |
+                         ((dwTable >> 8) & 0xFF00u) | (dwTable >> 24);
+    return font->face->TableData(tag, dwOffset, pvBuffer, cjBuffer);
+}
+
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl) {
     const GdiDc* dc = FindGdiDc(hdc);
     const FontInstance* font = dc != nullptr ? ContextFont(*dc) : nullptr;
