@@ -8,6 +8,7 @@
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
 #include "support/BitmapPng.h"
+#include "support/D2dFactory.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/atl/CComPtr.h"
@@ -358,21 +359,6 @@ TEST_F(PolygonFillExportTest, DoubleInterfaceGetsDoublesAndHatchLines) {
               "D:Polyline 4 (10.5,900) (50,900) (50,890) (10.5,900) outline");
 }
 
-CComPtr<ID2D1Factory> LoadFactory() {
-    CComPtr<ID2D1Factory> factory;
-    HMODULE module = LoadLibraryW(u"D2D1.DLL");
-    if (module == nullptr)
-        return factory;
-    auto create = reinterpret_cast<PFN_D2D1CreateFactory>(
-        reinterpret_cast<void*>(GetProcAddress(module, "D2D1CreateFactory")));
-    void* made = nullptr;
-    if (create != nullptr &&
-        SUCCEEDED(create(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1Factory, nullptr, &made)))
-        factory.Attach(static_cast<ID2D1Factory*>(made));
-    FreeLibrary(module);
-    return factory;
-}
-
 class PolygonFillD2DTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -380,15 +366,9 @@ protected:
         HBRUSH white = CreateSolidBrush(kWhite);
         FillRect(dib.m_hMemDC, &all, white);
         DeleteObject(white);
-        factory = LoadFactory();
+        factory = LoadD2DFactory();
         ASSERT_TRUE(factory);
-        const D2D1_RENDER_TARGET_PROPERTIES properties{
-            D2D1_RENDER_TARGET_TYPE_DEFAULT,
-            {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
-            0.0f,
-            0.0f,
-            D2D1_RENDER_TARGET_USAGE_NONE,
-            D2D1_FEATURE_LEVEL_DEFAULT};
+        const D2D1_RENDER_TARGET_PROPERTIES properties = GdiTargetProperties();
         ASSERT_EQ(factory->CreateDCRenderTarget(properties, &target), S_OK);
         ASSERT_EQ(target->BindDC(dib.m_hMemDC, &all), S_OK);
         const D2D1_DASH_STYLE slots[] = {D2D1_DASH_STYLE_SOLID, D2D1_DASH_STYLE_DOT,
