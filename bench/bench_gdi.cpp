@@ -13,42 +13,14 @@
 
 #include "platform/gdi/Gdi.h"
 
+#include "PolygonScene.h"
+
 namespace {
 
-struct Scene {
-    int width = 1920;
-    int height = 1080;
-    int polygons = 10000;
-    static constexpr int kVertices = 20;
-    std::vector<POINT> points; // polygons × kVertices
-    std::vector<COLORREF> colors;
-};
+using Scene = PolygonScene<POINT>;
 
 const Scene& TheScene() {
-    static const Scene scene = [] {
-        Scene s;
-        const char* tiny = std::getenv("VELLMARK_BENCH_TINY");
-        if (tiny != nullptr && std::strcmp(tiny, "1") == 0) {
-            s.width = 64;
-            s.height = 48;
-            s.polygons = 20;
-        }
-        uint32_t seed = 12345;
-        auto next = [&seed](int range) {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
-        };
-        for (int p = 0; p < s.polygons; ++p) {
-            const int cx = next(s.width);
-            const int cy = next(s.height);
-            const int r = 5 + next(s.width / 16 + 1);
-            for (int v = 0; v < Scene::kVertices; ++v) {
-                s.points.push_back(POINT{cx + next(2 * r + 1) - r, cy + next(2 * r + 1) - r});
-            }
-            s.colors.push_back(static_cast<COLORREF>(next(0x1000000)));
-        }
-        return s;
-    }();
+    static const Scene scene = MakePolygonScene<POINT>();
     return scene;
 }
 
