@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/atl/Utf.h"
 #include "platform/com/OleAuto.h"
-#include "platform/sys/Utf8.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string Quoted(BSTR text) {
     if (text == nullptr) {
         return "null";
     }
-    return "\"" + Utf8FromUtf16(std::u16string_view(text, SysStringLen(text))) + "\"";
+    return "\"" + Utf16ToUtf8(std::u16string_view(text, SysStringLen(text))) + "\"";
 }
 
 std::string Value(const VARIANT& v) {
@@ -153,7 +153,7 @@ struct FakeVBlock::IntegerBlock final : IVBlock {
         std::string line = "SetFont " + Num(size);
         if (font != nullptr) {
             line += " " + Num(font->lfHeight) + " " + Num(font->lfWeight) + " \"" +
-                    Utf8FromUtf16(std::u16string_view(font->lfFaceName)) + "\"";
+                    Utf16ToUtf8(std::u16string_view(font->lfFaceName)) + "\"";
         }
         return Log(line);
     }

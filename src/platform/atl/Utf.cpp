@@ -3,11 +3,9 @@
 #include <cstdint>
 
 namespace {
-
 constexpr char32_t kReplacement = 0xFFFD;
+} // namespace
 
-// Decodes one code point at s[*pos]; an invalid sequence yields U+FFFD and advances past its
-// maximal valid prefix (at least one byte).
 char32_t DecodeUtf8(std::string_view s, size_t* pos, bool* valid) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
     const size_t start = *pos;
@@ -103,8 +101,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-} // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     std::u16string out;

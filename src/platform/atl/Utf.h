@@ -13,3 +13,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 bool IsValidUtf8(std::string_view utf8);
 // Whether the units are well-formed UTF-16 (every surrogate paired).
 bool IsValidUtf16(std::u16string_view utf16);
+
+// One code point at s[*pos], moving *pos past it; an invalid sequence gives U+FFFD, clears
+// *valid and moves past its longest valid start (at least one unit). *pos must be inside s.
+char32_t DecodeUtf8(std::string_view s, size_t* pos, bool* valid);
+char32_t DecodeUtf16(std::u16string_view s, size_t* pos, bool* valid);
+// Appends one code point (at most U+10FFFF, no surrogate).
+void AppendUtf8(std::string& out, char32_t cp);
+void AppendUtf16(std::u16string& out, char32_t cp);

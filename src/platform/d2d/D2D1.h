@@ -1,5 +1,5 @@
 // Direct2D and DirectWrite interfaces as the engine sees them. The engine reaches Direct2D only
-// through "D2D1.DLL" loaded at run time (LoadLibraryW, GetProcAddress "D2D1CreateFactory"), as on
+// through D2D1.DLL loaded at run time (LoadLibraryW, GetProcAddress "D2D1CreateFactory"), as on
 // a machine that may lack it. The objects behind these interfaces draw antialiased into the
 // bitmap of the device context a render target is bound to, through the drawing stand-in's
 // compositor. Only the members the engine calls are declared; names, argument orders and

@@ -21,5 +21,5 @@ private:
     D2dFactory() = default;
 };
 
-// What "D2D1.DLL" exports, by name: "D2D1CreateFactory", or null.
+// What D2D1.DLL exports, by name: "D2D1CreateFactory", or null.
 FARPROC D2D1ModuleProc(const char* procName);

@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/sys/Utf8.h"
+#include "platform/atl/Utf.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string FamilyName(const FontRequest& r) {
     if (!family.empty() && family[0] == u'@') {
         family.erase(0, 1);
     }
-    return family.empty() ? GenericFamily(r.pitchAndFamily) : Utf8FromUtf16(family);
+    return family.empty() ? GenericFamily(r.pitchAndFamily) : Utf16ToUtf8(family);
 }
 
 bool AskFontconfig(const std::string& family, const FontRequest& r, FontFile& out) {

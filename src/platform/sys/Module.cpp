@@ -1,8 +1,8 @@
 #include "platform/sys/Module.h"
 
+#include "platform/atl/Utf.h"
 #include "platform/d2d/D2dFactory.h"
 #include "platform/sys/LastError.h"
-#include "platform/sys/Utf8.h"
 
 #include <climits>
 #include <cstdlib>
@@ -54,7 +54,7 @@ std::string AbsolutePath(const char* path) {
 std::u16string ProgramPath() {
     char buffer[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    return n > 0 ? Utf16FromUtf8(std::string(buffer, size_t(n))) : std::u16string();
+    return n > 0 ? Utf8ToUtf16(std::string(buffer, size_t(n))) : std::u16string();
 }
 
 std::u16string CurrentImagePath() {
@@ -62,7 +62,7 @@ std::u16string CurrentImagePath() {
     if (dladdr(reinterpret_cast<void*>(&GetCurrentModuleHandle), &info) == 0 ||
         info.dli_fname == nullptr)
         return ProgramPath();
-    return Utf16FromUtf8(AbsolutePath(info.dli_fname));
+    return Utf8ToUtf16(AbsolutePath(info.dli_fname));
 }
 
 BuiltinModule* FindLoaded(HMODULE module) {

@@ -1,6 +1,6 @@
 #include "platform/sys/Registry.h"
 
-#include "platform/sys/Utf8.h"
+#include "platform/atl/Utf.h"
 
 #include <algorithm>
 #include <array>
@@ -257,12 +257,11 @@ public:
                     return false;
                 continue;
             }
-            char32_t cp;
-            size_t taken = DecodeUtf8(m_line, m_pos, cp);
-            if (taken == 1 && c >= 0x80)
+            bool valid = true;
+            const char32_t cp = DecodeUtf8(m_line, &m_pos, &valid);
+            if (!valid)
                 return false; // not UTF-8
             AppendUtf16(out, cp);
-            m_pos += taken;
         }
         return false;
     }

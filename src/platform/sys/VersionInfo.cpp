@@ -1,8 +1,8 @@
 #include "platform/sys/VersionInfo.h"
 
+#include "platform/atl/Utf.h"
 #include "platform/sys/LastError.h"
 #include "platform/sys/Module.h"
-#include "platform/sys/Utf8.h"
 
 #include <climits>
 #include <cstdlib>
@@ -46,7 +46,7 @@ VersionBlock MakeBlock() {
 }
 
 std::string Resolved(const std::u16string& path) {
-    std::string utf8 = Utf8FromUtf16(path);
+    std::string utf8 = Utf16ToUtf8(path);
     char buffer[PATH_MAX];
     return realpath(utf8.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
 }
