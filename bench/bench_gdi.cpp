@@ -6,7 +6,6 @@
 
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -14,6 +13,8 @@
 #include "platform/gdi/Gdi.h"
 
 #include "PolygonScene.h"
+
+#include "BenchTiming.h"
 
 namespace {
 
@@ -116,12 +117,6 @@ void CairoLines(const Scene& s, cairo_t* cr) {
     }
 }
 
-template <class F> double Seconds(F f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_GdiPolygonFill(benchmark::State& state) {
     const Scene& s = TheScene();
     GdiTarget target(s);
@@ -149,8 +144,8 @@ void BM_PolygonFillRatio(benchmark::State& state) {
     double gdiSeconds = 0.0;
     double cairoSeconds = 0.0;
     for (auto _ : state) {
-        gdiSeconds += Seconds([&] { GdiFill(s, gdi.Dc()); });
-        cairoSeconds += Seconds([&] { CairoFill(s, cairo.Cairo()); });
+        gdiSeconds += SecondsOf([&] { GdiFill(s, gdi.Dc()); });
+        cairoSeconds += SecondsOf([&] { CairoFill(s, cairo.Cairo()); });
     }
     state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
 }
@@ -163,8 +158,8 @@ void BM_XorLineRatio(benchmark::State& state) {
     double gdiSeconds = 0.0;
     double cairoSeconds = 0.0;
     for (auto _ : state) {
-        gdiSeconds += Seconds([&] { GdiXorLines(s, gdi.Dc()); });
-        cairoSeconds += Seconds([&] { CairoLines(s, cairo.Cairo()); });
+        gdiSeconds += SecondsOf([&] { GdiXorLines(s, gdi.Dc()); });
+        cairoSeconds += SecondsOf([&] { CairoLines(s, cairo.Cairo()); });
     }
     state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
 }

@@ -4,13 +4,14 @@
 // within 1.5).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
+
+#include "BenchTiming.h"
 
 namespace {
 
@@ -122,12 +123,6 @@ HENHMETAFILE Recorded(const Scene& s) {
     return CloseEnhMetaFile(meta);
 }
 
-template <class F> double Seconds(F f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_DirectCalls(benchmark::State& state) {
     const Scene& s = TheScene();
     Bitmap target(s);
@@ -160,8 +155,8 @@ void BM_PlayRatio(benchmark::State& state) {
     double directSeconds = 0.0;
     double playSeconds = 0.0;
     for (auto _ : state) {
-        directSeconds += Seconds([&] { Draw(s, direct.Dc()); });
-        playSeconds += Seconds([&] { PlayEnhMetaFile(played.Dc(), emf, &into); });
+        directSeconds += SecondsOf([&] { Draw(s, direct.Dc()); });
+        playSeconds += SecondsOf([&] { PlayEnhMetaFile(played.Dc(), emf, &into); });
     }
     state.counters["ratio"] = directSeconds > 0.0 ? playSeconds / directSeconds : 0.0;
     DeleteEnhMetaFile(emf);

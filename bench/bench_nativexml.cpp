@@ -5,7 +5,6 @@
 // of BM_ReadNativeXmlAgainstBinary is the time of the XML read over that of the binary read.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +19,8 @@
 #include "page/CRedUser.h"
 #include "page/CStringWrite.h"
 #include "xml/XmlNode.h"
+
+#include "BenchTiming.h"
 
 namespace {
 
@@ -126,10 +127,6 @@ void SaveBinary(EngineState& engine, CRedFile& page, const std::u16string& path)
         std::abort();
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // Each iteration reads the page once from its XML text and once from its binary file; the
 // iteration time is the XML read alone.
 void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
@@ -142,27 +139,23 @@ void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
     }();
     double xml = 0, binary = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        {
+        const double x = SecondsOf([&] {
             CRedFile page(&engine);
             XmlParseOptions options;
             XmlNode root;
             if (root.Load(text.c_str(), text.size(), options) == nullptr ||
                 !page.ReadMarkupXml(&root))
                 std::abort();
-        }
-        const double x = Seconds(start);
+        });
         xml += x;
         state.PauseTiming();
-        start = std::chrono::steady_clock::now();
-        {
+        binary += SecondsOf([&] {
             CRedFile page(&engine);
             CRedIO io(&engine);
             if (!io.OpenRead(path.c_str()) || !page.LoadMarkupFile(path.c_str(), &io, FALSE))
                 std::abort();
             io.Close();
-        }
-        binary += Seconds(start);
+        });
         state.ResumeTiming();
         state.SetIterationTime(x);
     }
