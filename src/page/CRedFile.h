@@ -113,6 +113,11 @@ public:
     int ExportSelectedXml(LPCWSTR path);
     int ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode = XmlReplaceAuthors);
     HRESULT LoadFileXML(LPCWSTR path, XmlAuthorMode mode = XmlReplaceAuthors);
+    // What LoadFileXML found: the file read as markup, a file that cannot be opened or read, no
+    // markup text in it, or markup text that could not be read (not well-formed, not of the
+    // native dialect).
+    enum XmlFileLoad { XmlFileTaken, XmlFileUnreadable, XmlFileNotMarkup, XmlFileBroken };
+    XmlFileLoad LoadXmlMarkupFile(LPCWSTR path, XmlAuthorMode mode);
 
     // Binary markup file (CRedFileBinary.cpp). LoadMarkupFile reads a whole file from the stream,
     // opened for reading on the path, adding one author per block: 1 when the file was taken

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -19,6 +20,48 @@ namespace {
 // are not read yet: they are refused and the page stays as it was.
 int LoadOlderMarkupFile(uint16_t version) {
     (void)version;
+    return 0;
+}
+
+// The older binary formats begin with one of these texts: two ended by NUL, two by the byte 0x1A.
+bool IsOlderMarkupFormatText(const uint8_t* bytes) {
+    static constexpr std::string_view kTexts[] = {{"Vantrell Redlines", 18},
+                                                  {"KvHighlight Redlines", 21},
+                                                  {"KvHighlight Comments\x1A", 21},
+                                                  {"KvHighlight Links\x1A", 18}};
+    for (const std::string_view text : kTexts)
+        if (std::memcmp(bytes, text.data(), text.size()) == 0)
+            return true;
+    return false;
+}
+
+uint16_t ReadLeadVersion(const uint8_t* bytes) {
+    uint16_t version = 0;
+    std::memcpy(&version, bytes + 32, sizeof version);
+    return version;
+}
+
+// The XML reading of a markup file found where binary markup was looked for, by its path (an
+// address is not read again).
+int LoadXmlFallback(CRedFile& page, LPCWSTR path, CRedIO* stream) {
+    if (path == nullptr || path[0] == 0 || stream->m_UrlMode)
+        return 0;
+    const int before = page.m_UserCount;
+    switch (page.LoadXmlMarkupFile(path, CRedFile::XmlAddAuthors)) {
+    case CRedFile::XmlFileTaken:
+        // The sets read live in that file, as those of a binary file do.
+        for (int i = before; i < page.m_UserCount; ++i)
+            if (CRedUser* user = page.GetUser(i))
+                CopyFixedText(user->m_SourcePath, path);
+        return 1;
+    case CRedFile::XmlFileUnreadable:
+    case CRedFile::XmlFileNotMarkup:
+        return 0;
+    case CRedFile::XmlFileBroken:
+        break;
+    }
+    // Markup text that cannot be read whole: the caller must not take the file for empty.
+    RefuseRecord(stream);
     return 0;
 }
 
@@ -94,11 +137,8 @@ void ReadLayers(CRedFile& page, CRedIO* stream) {
     int32_t count = 0;
     if (!ReadI32(stream, count))
         return;
-    if (count < 0) {
-        RefuseRecord(stream);
-        return;
-    }
-    count = std::min(count, CRedFile::kMaxLayers);
+    // A count below 1 holds no layer record; above the page's table the surplus is not read.
+    count = std::clamp(count, 0, CRedFile::kMaxLayers);
     int stored = 0;
     for (; stored < count; ++stored) {
         uint8_t record[kMarkupLayerSize];
@@ -138,26 +178,35 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     if (stream == nullptr)
         return 0;
     uint8_t bytes[kMarkupFileHeaderSize] = {};
-    if (!ReadBytes(stream, bytes, kMarkupHeaderLeadSize))
+    // A file of no bytes holds no markup yet, as one that does not exist: nothing is taken and
+    // it is no error. One that ends inside the header was cut short (the last-error word 5).
+    if (!stream->Read(bytes, 1)) {
+        if (stream->m_Position == 0 && StreamError(stream) == static_cast<INT>(CRedIO::kErrRead))
+            stream->m_pOwner->m_LastError = 0;
         return 0;
-    uint16_t version = 0;
-    std::memcpy(&version, bytes + 32, sizeof version);
+    }
+    if (!ReadBytes(stream, bytes + 1, kMarkupHeaderLeadSize - 1))
+        return 0;
+    if (!IsMarkupFormatText(bytes)) {
+        // Not this format: an older binary format, or else (XML text) the XML reader's.
+        if (IsOlderMarkupFormatText(bytes))
+            return LoadOlderMarkupFile(ReadLeadVersion(bytes));
+        return xmlFallback ? LoadXmlFallback(*this, path, stream) : 0;
+    }
+    const uint16_t version = ReadLeadVersion(bytes);
     if (version > kMarkupFormatVersion)
         return 0;
     if (version < kMarkupOldestUtf16)
         return LoadOlderMarkupFile(version);
-    if (!IsMarkupFormatText(bytes) || !ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
-                                                 kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
+    if (!ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
+                   kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
         return 0;
     MarkupFileHeader header;
     ReadMarkupFileHeader(bytes, header);
     TakeHeader(header, m_Header);
 
-    if (m_Header.AuthorCount < 1) {
-        if (!xmlFallback || path == nullptr)
-            return 0;
-        return SUCCEEDED(LoadFileXML(path, XmlAddAuthors)) ? 1 : 0;
-    }
+    if (m_Header.AuthorCount < 1)
+        return xmlFallback ? LoadXmlFallback(*this, path, stream) : 0;
     for (INT i = 0; i < m_Header.AuthorCount; ++i) {
         // Once a record came short the rest of the file is out of step: no further (empty)
         // authors are made of it.
@@ -171,6 +220,11 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
         CopyFixedText(user->m_SourcePath, path != nullptr ? path : u"");
         user->ReadUserBlock(stream, m_Header, m_OriginalScaling, m_OriginalTranslationX,
                             m_OriginalTranslationY, m_OriginalTranslationZ);
+        if (StreamError(stream) != 0 && user->GetElementCount() == 0 && user->m_Name[0] == 0) {
+            // A block whose name did not arrive whole holds nothing that was read.
+            DeleteUser(static_cast<uint16_t>(m_CurrentUser));
+            break;
+        }
         UpdateChosenSet(*this);
     }
     ReadTrailer(*this, stream, m_Header.Version);

@@ -156,23 +156,9 @@ int CRedFile::ImportRoomIni(CRedIO* stream) {
 
 namespace {
 
-// A stream or file of no bytes holds no markup yet; reading it is no error. The stream is left
-// at its start.
-bool IsEmpty(CRedIO& io) {
-    if (io.m_UrlMode)
-        return false;          // an address is read as it arrives
-    io.m_Position = ~DWORD(0); // stays so when the end cannot be found
-    io.Seek(0, 2);
-    const bool empty = io.m_Position == 0;
-    io.Seek(0, 0);
-    io.m_Position = 0;
-    return empty;
-}
-
-// Reads one opened markup file or stream into the page, unless it is empty.
+// Reads one opened markup file or stream into the page (one of no bytes holds no markup yet).
 void LoadOpened(CRedFile& page, CRedIO& io, const char16_t* path, BOOL xmlFallback) {
-    if (!IsEmpty(io))
-        page.LoadMarkupFile(path, &io, xmlFallback);
+    page.LoadMarkupFile(path, &io, xmlFallback);
     io.Close();
 }
 

@@ -166,21 +166,27 @@ int CRedFile::ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode) {
     return 1;
 }
 
-HRESULT CRedFile::LoadFileXML(LPCWSTR path, XmlAuthorMode mode) {
+CRedFile::XmlFileLoad CRedFile::LoadXmlMarkupFile(LPCWSTR path, XmlAuthorMode mode) {
     std::u16string text;
     switch (ReadXmlFileText(path, text)) {
     case XML_FILE_UNREADABLE:
-        return E_FAIL;
+        return XmlFileUnreadable;
     case XML_FILE_NOT_TEXT:
-        return S_OK; // not markup text: nothing to load
+        return XmlFileNotMarkup;
     case XML_FILE_TEXT:
         break;
     }
     if (text.find(u"<VantrellMarkup>") == std::u16string::npos)
-        return S_OK;
+        return XmlFileNotMarkup;
     XmlDefaultParseOptions.ClearError();
     XmlNode root;
     if (root.Load(text.c_str(), text.size(), XmlDefaultParseOptions) == nullptr)
-        return E_FAIL;
-    return ReadMarkupXml(&root, mode) ? S_OK : E_FAIL;
+        return XmlFileBroken;
+    return ReadMarkupXml(&root, mode) ? XmlFileTaken : XmlFileBroken;
+}
+
+HRESULT CRedFile::LoadFileXML(LPCWSTR path, XmlAuthorMode mode) {
+    // A file without markup text loads nothing, which is no failure.
+    const XmlFileLoad load = LoadXmlMarkupFile(path, mode);
+    return load == XmlFileBroken || load == XmlFileUnreadable ? E_FAIL : S_OK;
 }

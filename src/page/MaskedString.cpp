@@ -47,13 +47,28 @@ bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
     uint32_t count = 0;
     if (!ReadU32(stream, count))
         return false;
+    // Units past the field are passed over, but the last one is read: it must be the NUL.
     const size_t inField = std::min<size_t>(count, capacity);
-    if (!ReadBytes(stream, field, inField * sizeof(char16_t)) ||
-        !SkipBytes(stream, (uint64_t(count) - inField) * sizeof(char16_t))) {
+    char16_t last = 0;
+    const bool arrived = ReadBytes(stream, field, inField * sizeof(char16_t)) &&
+                         (count <= capacity ||
+                          (SkipBytes(stream, (uint64_t(count) - inField - 1) * sizeof(char16_t)) &&
+                           ReadBytes(stream, &last, sizeof last)));
+    if (!arrived) {
         field[0] = 0;
         return false;
     }
     MaskText16(field, inField);
+    if (count <= capacity && count > 0)
+        last = field[count - 1];
+    else
+        MaskText16(&last, count > 0 ? 1 : 0);
+    if (last != 0) {
+        // Cut short or masked otherwise: what follows cannot be trusted either.
+        field[0] = 0;
+        RefuseRecord(stream);
+        return false;
+    }
     size_t end = 0;
     while (end < inField && field[end] != 0)
         ++end;
@@ -77,6 +92,10 @@ bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text) 
     if (!ReadVector(stream, count, units))
         return false;
     MaskText16(units.data(), units.size());
+    if (!units.empty() && units.back() != 0) {
+        RefuseRecord(stream); // cut short or masked otherwise
+        return false;
+    }
     try {
         const auto nul = std::find(units.begin(), units.end(), u'\0');
         text.emplace(units.begin(), nul);

@@ -32,12 +32,14 @@ void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count);
 
 // Reads a masked string into a fixed field of capacity units (NUL included). A longer text is
 // read whole from the stream and cut to the field, ending with NUL. False when the string did not
-// arrive whole (the field then holds an empty text).
+// arrive whole or its last unit does not unmask to NUL (then with the last-error word 5); the
+// field then holds an empty text. A count of 0 reads as an empty text.
 bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity);
 template <size_t N> bool ReadMaskedString(CRedIO* stream, char16_t (&field)[N]) {
     return ReadMaskedString(stream, field, N);
 }
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
-// ends at its first NUL. False, with the string absent, when it did not arrive whole.
+// ends at its first NUL. False, with the string absent, when it did not arrive whole or does not
+// end with a NUL.
 bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text);

@@ -244,14 +244,18 @@ TEST_F(BinaryFileTest, TrailerVariants) {
         EXPECT_EQ(read->m_LayerCount, 1000);
         EXPECT_EQ(read->m_Layers[999].Color, 999u);
     }
-    // A negative layer count is refused.
-    {
+    // A count below 1 reads no layer record: the file is complete without them.
+    for (const int32_t count : {0, -3, INT32_MIN}) {
+        SCOPED_TRACE(count);
         FileBuilder f = head;
-        f.I32(0).U32(40).Zeros(32).U32(MARKUP_SETTINGS_LAYER_OVERRIDE).Zeros(4).I32(-3);
+        f.I32(0).U32(40).Zeros(32).U32(MARKUP_SETTINGS_LAYER_OVERRIDE).Zeros(4).I32(count);
         auto read = MakePage();
+        read->m_LayerCount = 5;
         const LoadResult r = LoadInto(*read, f.Bytes());
-        EXPECT_EQ(r.error, 5);
+        EXPECT_EQ(r.taken, 1);
+        EXPECT_EQ(r.error, 0);
         EXPECT_EQ(read->m_LayerCount, 0);
+        EXPECT_EQ(read->m_UserCount, 1);
     }
 }
 
@@ -377,3 +381,100 @@ TEST_F(BinaryFileTest, SelectedBlockHoldsOnlyTheSelection) {
 }
 
 } // namespace
+
+namespace {
+
+// A masked string as another writer might store it: the units XORed with a mask of its own,
+// the count saying how many there are.
+FileBuilder& MaskedWith(FileBuilder& f, std::u16string_view text, uint16_t mask, uint32_t count) {
+    f.U32(count);
+    for (uint32_t i = 0; i < count; ++i)
+        f.U16(static_cast<uint16_t>((i < text.size() ? text[i] : 0) ^ mask));
+    return f;
+}
+
+} // namespace
+
+TEST_F(BinaryFileTest, MaskedStringMustEndWithItsNul) {
+    struct Case {
+        const char* what;
+        uint16_t mask;
+        uint32_t count; // units stored, NUL included
+        bool taken;
+    };
+    const std::u16string name = u"Bob";
+    const Case cases[] = {
+        {"the format's mask", kMarkupStringMask, 4, true},
+        {"another mask", 0x1234, 4, false},
+        {"no mask", 0, 4, false},
+        {"count one short: no NUL", kMarkupStringMask, 3, false},
+        {"longer than the name field, NUL last", kMarkupStringMask, 150, true},
+        {"longer than the name field, no NUL", 0x1234, 150, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Ann's set reads whole; Bob's name decides whether his block is taken.
+        FileBuilder f;
+        f.Header(0xB500, 2).Author(u"Ann", 1).MinimalRecord(0xB500, 0x10000001);
+        MaskedWith(f, name, c.mask, c.count).Zeros(16).U16(1);
+        f.MinimalRecord(0xB500, 0x10000002).I32(0).U32(40).Zeros(40);
+        auto page = MakePage();
+        const LoadResult r = LoadInto(*page, f.Bytes());
+        EXPECT_EQ(r.taken, 1);
+        EXPECT_EQ(r.error, c.taken ? 0 : 5);
+        ASSERT_EQ(page->m_UserCount, c.taken ? 2 : 1);
+        EXPECT_EQ(FixedTextView(page->GetUser(0)->m_Name), u"Ann");
+        EXPECT_EQ(page->GetUser(0)->GetElementCount(), 1);
+        if (c.taken) {
+            EXPECT_EQ(FixedTextView(page->GetUser(1)->m_Name), u"Bob");
+            EXPECT_EQ(page->GetUser(1)->GetElementCount(), 1);
+        }
+    }
+    // An element string masked otherwise ends its record: the element before it stays.
+    FileBuilder f;
+    f.Header(0xB500, 1).Author(u"Ann", 2).MinimalRecord(0xB500, 0x10000001);
+    FileBuilder second;
+    second.MinimalRecord(0xB500, 0x10000002);
+    std::string bytes = f.Bytes() + second.Bytes();
+    const size_t layout = f.Bytes().size() + 200 + 4; // the first unit of its Layout
+    bytes[layout] = static_cast<char>(bytes[layout] ^ 0x55);
+    bytes[layout + 2 * 6] = static_cast<char>(bytes[layout + 2 * 6] ^ 0x55); // and its NUL
+    auto page = MakePage();
+    const LoadResult r = LoadInto(*page, bytes);
+    EXPECT_EQ(r.error, 5);
+    ASSERT_EQ(page->m_UserCount, 1);
+    EXPECT_EQ(page->GetUser(0)->GetElementCount(), 1);
+}
+
+// A file of no bytes holds no markup yet, as a missing one; a file cut inside its header is
+// incomplete; one that ends where the trailer would begin is a selection export, complete.
+TEST_F(BinaryFileTest, EmptyShortAndTrailerlessFiles) {
+    auto sample = MakeSamplePage();
+    const std::string whole = SavePage(*sample);
+    const std::string noTrailer = SavePage(*sample, false);
+    struct Case {
+        size_t length;
+        int taken;
+        INT error;
+        int authors;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {1, 0, 5, 0},
+        {33, 0, 5, 0},
+        {34, 0, 5, 0},
+        {135, 0, 5, 0},
+        {noTrailer.size(), 1, 0, 2},
+        {noTrailer.size() + 2, 1, 5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        const std::string bytes =
+            (c.length <= noTrailer.size() ? noTrailer : whole).substr(0, c.length);
+        auto page = MakePage();
+        const LoadResult r = LoadInto(*page, bytes, TRUE);
+        EXPECT_EQ(r.taken, c.taken);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(page->m_UserCount, c.authors);
+    }
+}

@@ -286,3 +286,57 @@ TEST_F(OpenSaveTest, DeleteUsersRemovesAnAuthorsOwnFile) {
 }
 
 } // namespace
+
+namespace {
+
+// An XML markup file where the naming rules look for markup is read as XML, however short, and
+// the next save stores its sets (once) in the binary format.
+TEST_F(OpenSaveTest, XmlMarkupFileUnderTheNamingRulesIsLoaded) {
+    {
+        Viewer carl(u"Carl");
+        carl.Open(Path("hall.dwg"));
+        carl.Add(3);
+        ASSERT_EQ(carl.Page()->SaveFileXML(Path("written.xml").c_str()), 1);
+    }
+    const std::string tiny = "<VantrellMarkup><Header></Header><Users><User name='Zed'>"
+                             "</User></Users></VantrellMarkup>";
+    ASSERT_LT(tiny.size(), 136u);
+    struct Case {
+        std::string bytes;
+        const char* authors;
+    };
+    const Case cases[] = {
+        {Bytes("written.xml"), "Carl:3 Ann:0*"},
+        {"\xEF\xBB\xBF" + Bytes("written.xml"), "Carl:3 Ann:0*"},
+        {tiny, "Zed:0 Ann:0*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.authors);
+        Put("hall.XCM", c.bytes);
+        Viewer ann(u"Ann");
+        ASSERT_EQ(ann.Open(Path("hall.dwg")), S_OK);
+        EXPECT_EQ(ann.Authors(), c.authors);
+    }
+
+    Put("hall.XCM", Bytes("written.xml"));
+    Viewer ann(u"Ann");
+    ASSERT_EQ(ann.Open(Path("hall.dwg")), S_OK);
+    ann.Add(1);
+    ASSERT_EQ(ann.red->SaveFile(), S_OK);
+    EXPECT_EQ(Bytes("hall.XCM").substr(0, 8), "Vantrell");
+    EXPECT_EQ(Stored("hall.XCM"), "Carl:3 Ann:1");
+    ASSERT_EQ(ann.red->SaveFile(), S_OK);
+    EXPECT_EQ(ann.Authors(), "Carl:3 Ann:1*");
+
+    // XML markup that does not parse is not taken for no markup: the save leaves it alone.
+    const std::string broken = "<VantrellMarkup><Header></Header><Users><User name='Zed'>";
+    Put("hall.XCM", broken);
+    Viewer bob(u"Bob");
+    EXPECT_EQ(bob.Open(Path("hall.dwg")), E_FAIL);
+    EXPECT_EQ(bob.LastError(), 5);
+    bob.Add(1);
+    EXPECT_EQ(bob.red->SaveFile(), E_FAIL);
+    EXPECT_EQ(Bytes("hall.XCM"), broken);
+}
+
+} // namespace
