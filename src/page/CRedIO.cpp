@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/atl/Utf.h"
+#include "platform/sys/LastError.h"
 
 namespace {
 
@@ -98,13 +99,74 @@ std::u16string FolderOf(LPCWSTR path) {
     return std::u16string();
 }
 
-std::u16string StagingName(LPCWSTR target, std::random_device& device) {
+// Staging files are named "~red", the hash of the target's name, a random part and ".tmp", so
+// that a save finds those of its own target.
+std::u16string StagingTag(const std::u16string& target) {
     static const char16_t kHex[] = u"0123456789abcdef";
-    std::u16string name = FolderOf(target) + u"~red";
+    uint32_t hash = 2166136261u; // FNV-1a over the name's units
+    for (const char16_t c : std::u16string_view(GetFileNamePart(target.c_str())))
+        hash = (hash ^ c) * 16777619u;
+    std::u16string tag = u"~red";
+    for (int i = 0; i < 8; ++i, hash >>= 4)
+        tag += kHex[hash & 15u];
+    return tag;
+}
+
+std::u16string StagingName(const std::u16string& target, std::random_device& device) {
+    static const char16_t kHex[] = u"0123456789abcdef";
+    std::u16string name = FolderOf(target.c_str()) + StagingTag(target);
     uint32_t value = device();
     for (int i = 0; i < 8; ++i, value >>= 4)
         name += kHex[value & 15u];
     return name + u".tmp";
+}
+
+// A lock held by the save that writes the file tells a live staging file from a stale one.
+BOOL LockWhole(HANDLE file) {
+    return LockFile(file, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu);
+}
+
+// Removes the staging files of the target that no live save holds. One whose lock cannot be
+// tested is left alone.
+void RemoveStaleStaging(const std::u16string& target) {
+    const std::u16string folder = FolderOf(target.c_str());
+    const std::u16string pattern = folder + StagingTag(target) + u"????????.tmp";
+    WIN32_FIND_DATAW found = {};
+    HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFileW(find, &found)) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY || !IsPlainName(found.cFileName))
+            continue;
+        const std::u16string candidate = folder + found.cFileName;
+        HANDLE file = CreateFileW(candidate.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        if (LockWhole(file))
+            DeleteFileW(candidate.c_str()); // under the lock: no save can take it meanwhile
+        CloseHandle(file);
+    }
+    if (find != INVALID_HANDLE_VALUE)
+        FindClose(find);
+}
+
+// The file a symbolic link leads to, so that the save replaces that file and not the link; the
+// path itself when it names no file yet.
+std::u16string FinalPath(LPCWSTR path) {
+    HANDLE file = CreateFileW(path, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return path;
+    std::u16string resolved(4096, u'\0');
+    const DWORD length =
+        GetFinalPathNameByHandleW(file, resolved.data(), static_cast<DWORD>(resolved.size()), 0);
+    CloseHandle(file);
+    if (length == 0 || length >= resolved.size())
+        return path;
+    resolved.resize(length);
+    return resolved;
+}
+
+bool FolderRefusesNewFiles(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
 }
 
 } // namespace
@@ -182,6 +244,10 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
         }
         return 1;
     }
+    return OpenLocalWrite(path);
+}
+
+BOOL CRedIO::OpenLocalWrite(LPCWSTR path) {
     // A folder or a file that may not be written is refused now, as a direct create would be.
     const DWORD attributes = path && *path ? GetFileAttributesW(path) : 0;
     if (!path || !*path ||
@@ -190,31 +256,93 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
         Fail(kErrOpenWrite);
         return 0;
     }
-    std::random_device device;
-    for (int attempt = 0; attempt < 16 && m_hFile == INVALID_HANDLE_VALUE; ++attempt) {
-        m_Staging = StagingName(path, device);
-        m_hFile = CreateFileW(m_Staging.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (m_hFile == INVALID_HANDLE_VALUE &&
-            GetFileAttributesW(m_Staging.c_str()) == INVALID_FILE_ATTRIBUTES)
-            break; // not a name clash: the folder cannot take the file
-    }
-    if (m_hFile == INVALID_HANDLE_VALUE) {
-        // A folder that takes no new files may still hold a file we may rewrite: then it is
-        // rewritten in place.
+    m_Target = FinalPath(path);
+    RemoveStaleStaging(m_Target);
+    const StagingResult staging = CreateStaging();
+    // Only a folder that takes no new files has the file rewritten in place; any other failure
+    // (a full disk, no inode, an I/O error) fails the open and leaves the file alone.
+    if (staging == STAGING_FAILED || (staging == STAGING_FOLDER_CLOSED && !OpenInPlace())) {
+        m_Target.clear();
         m_Staging.clear();
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            m_hFile = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (m_hFile == INVALID_HANDLE_VALUE) {
-            Fail(kErrOpenWrite);
-            return 0;
-        }
+        Fail(kErrOpenWrite);
+        return 0;
     }
-    m_Target = path;
     m_WriteCap = kBufferSize;
     m_pWriteNext = m_pBuffer.get();
     m_pWriteEnd = m_pBuffer.get() + kBufferSize;
+    return 1;
+}
+
+CRedIO::StagingResult CRedIO::CreateStaging() {
+    std::random_device device;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::u16string name = StagingName(m_Target, device);
+        HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS)
+                continue;
+            return FolderRefusesNewFiles(error) ? STAGING_FOLDER_CLOSED : STAGING_FAILED;
+        }
+        // Held for the whole save. A file system without locks still saves; a file that another
+        // save removed as stale between its creation and the lock is given up for a new name.
+        const bool held = LockWhole(file) || GetLastError() != ERROR_LOCK_VIOLATION;
+        if (held && GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            m_hFile = file;
+            m_Staging = name;
+            return STAGING_MADE;
+        }
+        CloseHandle(file);
+    }
+    return STAGING_FAILED;
+}
+
+// The target is kept open for the rewrite and its bytes are kept to be put back; the new bytes
+// go to a staging file in the temporary folder until Close.
+BOOL CRedIO::OpenInPlace() {
+    if (GetFileAttributesW(m_Target.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0; // no file to rewrite
+    m_hTarget = CreateFileW(m_Target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+    if (m_hTarget == INVALID_HANDLE_VALUE)
+        return 0;
+    bool staged = false;
+    try {
+        m_OldBytes.clear();
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(m_hTarget, m_pBuffer.get(), kBufferSize, &got, nullptr))
+                break;
+            m_OldBytes.insert(m_OldBytes.end(), m_pBuffer.get(), m_pBuffer.get() + got);
+            if (got == 0) {
+                staged = true;
+                break;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        staged = false;
+    }
+    WCHAR folder[MAX_PATH] = {};
+    WCHAR name[MAX_PATH] = {};
+    if (staged) {
+        const DWORD length = GetTempPathW(MAX_PATH, folder);
+        staged = length > 0 && length < MAX_PATH && GetTempFileNameW(folder, u"red", 0, name) != 0;
+    }
+    if (staged) {
+        m_Staging = name;
+        m_hFile = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        staged = m_hFile != INVALID_HANDLE_VALUE;
+        if (!staged)
+            DeleteFileW(name);
+    }
+    if (!staged) {
+        CloseHandle(m_hTarget);
+        m_hTarget = INVALID_HANDLE_VALUE;
+        m_OldBytes.clear();
+        return 0;
+    }
     return 1;
 }
 
@@ -588,8 +716,8 @@ void CRedIO::CloseLocal() {
     if (m_hFile == INVALID_HANDLE_VALUE)
         return;
     const bool writing = m_WriteCap != 0;
-    if (writing)
-        FlushWrite();
+    if (writing && FlushWrite() && *m_pError == 0 && !FlushFileBuffers(m_hFile))
+        Fail(kErrWrite); // not on the disk: it must not replace what is
     const BOOL closed = CloseHandle(m_hFile);
     m_hFile = INVALID_HANDLE_VALUE;
     m_pReadNext = m_pReadEnd = nullptr;
@@ -599,20 +727,60 @@ void CRedIO::CloseLocal() {
         return;
     if (!closed && *m_pError == 0)
         Fail(kErrWrite);
-    bool placed = m_Staging.empty(); // written in place
-    if (!placed && *m_pError == 0) {
-        // An existing file keeps its access rights; a new one gets those of a fresh file.
-        placed =
-            GetFileAttributesW(m_Target.c_str()) != INVALID_FILE_ATTRIBUTES
-                ? ReplaceFileW(m_Target.c_str(), m_Staging.c_str(), nullptr, 0, nullptr, nullptr)
-                : MoveFileExW(m_Staging.c_str(), m_Target.c_str(), MOVEFILE_REPLACE_EXISTING);
-        if (!placed)
-            Fail(kErrWrite);
-    }
-    if (!placed)
+    const bool placed = *m_pError == 0 && PlaceStaged();
+    if (!placed && *m_pError == 0)
+        Fail(kErrWrite);
+    if (m_hTarget != INVALID_HANDLE_VALUE && !CloseHandle(m_hTarget) && *m_pError == 0)
+        Fail(kErrWrite);
+    m_hTarget = INVALID_HANDLE_VALUE;
+    m_OldBytes = std::vector<BYTE>();
+    // Gone once it took the target's place; else (or when it was copied in place) removed.
+    if (GetFileAttributesW(m_Staging.c_str()) != INVALID_FILE_ATTRIBUTES)
         DeleteFileW(m_Staging.c_str());
     m_Target.clear();
     m_Staging.clear();
+}
+
+// Puts the staged file in the target's place, on the disk.
+bool CRedIO::PlaceStaged() {
+    if (m_hTarget != INVALID_HANDLE_VALUE)
+        return CopyIntoTarget();
+    // An existing file keeps its access rights; a new one gets those of a fresh file.
+    if (GetFileAttributesW(m_Target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return ReplaceFileW(m_Target.c_str(), m_Staging.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH,
+                            nullptr, nullptr);
+    return MoveFileExW(m_Staging.c_str(), m_Target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+// The rewrite in place: the staged bytes over the target's, which are put back when any step
+// fails.
+bool CRedIO::CopyIntoTarget() {
+    HANDLE staged = CreateFileW(m_Staging.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (staged == INVALID_HANDLE_VALUE)
+        return false;
+    bool copied = SetFilePointer(m_hTarget, 0, nullptr, FILE_BEGIN) == 0;
+    for (DWORD got = kBufferSize; copied && got == kBufferSize;) {
+        DWORD written = 0;
+        copied = ReadFile(staged, m_pBuffer.get(), kBufferSize, &got, nullptr) &&
+                 (got == 0 || (WriteFile(m_hTarget, m_pBuffer.get(), got, &written, nullptr) &&
+                               written == got));
+    }
+    CloseHandle(staged);
+    copied = copied && SetEndOfFile(m_hTarget) && FlushFileBuffers(m_hTarget);
+    if (!copied)
+        RestoreTarget();
+    return copied;
+}
+
+void CRedIO::RestoreTarget() {
+    DWORD written = 0;
+    if (SetFilePointer(m_hTarget, 0, nullptr, FILE_BEGIN) == 0 &&
+        WriteFile(m_hTarget, m_OldBytes.data(), static_cast<DWORD>(m_OldBytes.size()), &written,
+                  nullptr) &&
+        SetEndOfFile(m_hTarget))
+        FlushFileBuffers(m_hTarget);
 }
 
 void CRedIO::CloseUrl() {

@@ -8,16 +8,20 @@
 // once after Close. Every open sets the word to 0 first.
 //
 // Local files are read and written through a buffer, so that readers taking one field at a time
-// cost few system calls. A local file opened for writing is written beside its target and takes
-// the target's place at Close only when every write succeeded: a failed save leaves the old file.
-// (In a folder that takes no new files, an existing file that may be written is rewritten in
-// place.)
+// cost few system calls. A local file opened for writing is written into a staging file beside
+// its target (the file a symbolic link leads to), put on the disk, and takes the target's place
+// at Close only when every write succeeded: a failed save leaves the old file. Staging files that
+// a save killed on its way left behind are removed by the next save of the same target. Only a
+// folder that refuses new files (no right to create them) has an existing file rewritten in
+// place: the new bytes are staged in the temporary folder first, and the old ones are put back
+// when the rewrite fails.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/EngineState.h"
 #include "platform/inet/WinInet.h"
@@ -147,6 +151,13 @@ private:
     BOOL WriteStream(const BYTE* data, DWORD length);
     BOOL FlushWrite();
     BOOL OpenLocal(LPCWSTR path, bool forReading);
+    BOOL OpenLocalWrite(LPCWSTR path);
+    enum StagingResult { STAGING_MADE, STAGING_FOLDER_CLOSED, STAGING_FAILED };
+    StagingResult CreateStaging();
+    BOOL OpenInPlace();
+    bool PlaceStaged();
+    bool CopyIntoTarget();
+    void RestoreTarget();
     BOOL OpenUrlRead(LPCWSTR address);
     BOOL OpenUrlWrite(LPCWSTR address);
     void SeekLocal(int64_t offset, DWORD origin);
@@ -166,10 +177,12 @@ private:
     const BYTE* m_pReadEnd = nullptr;  // its end (the same pointer unless a local file is read)
     BYTE* m_pWriteNext = nullptr;      // where the next written byte goes in the buffer
     BYTE* m_pWriteEnd = nullptr;       // the buffer's end (null unless a local file is written)
-    DWORD m_WriteCap = 0;        // room of the write buffer (0 unless a local file is written)
-    uint64_t m_FileOffset = 0;   // the system's position in m_hFile
-    std::u16string m_Target;     // local file that the written file replaces at Close
-    std::u16string m_Staging;    // where a local file is written until then
+    DWORD m_WriteCap = 0;      // room of the write buffer (0 unless a local file is written)
+    uint64_t m_FileOffset = 0; // the system's position in m_hFile
+    std::u16string m_Target;   // local file that the written file replaces at Close
+    std::u16string m_Staging;  // where a local file is written until then
+    HANDLE m_hTarget = INVALID_HANDLE_VALUE; // the target rewritten in place (or none)
+    std::vector<BYTE> m_OldBytes;            // its bytes before, put back if the rewrite fails
     std::u16string m_FindPrefix; // drive and folder of the enumeration, with its separator
     WCHAR m_DirSeparator = 0;    // the separator SplitPath took off m_Dir (0: none)
 };

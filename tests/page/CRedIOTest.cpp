@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "engine/EngineState.h"
 #include "page/CRedIO.h"
 #include "platform/com/MemoryStream.h"
+#include "support/FileFaultPlan.h"
 #include "support/TestStream.h"
 
 namespace fs = std::filesystem;
@@ -571,6 +573,206 @@ TEST(CRedIOStreamTest, RoundTripThroughAHostMemoryStream) {
     EXPECT_FALSE(io.Read(&byte, 1));
     EXPECT_EQ(state.m_LastError, 5);
     stream->Release();
+}
+
+} // namespace
+
+namespace {
+
+// ---- Saving through a staging file ----
+
+std::set<std::string> StagingFiles(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const std::string& name : Entries(dir))
+        if (name.rfind("~red", 0) == 0)
+            names.insert(name);
+    return names;
+}
+
+// Only a folder that refuses new files is rewritten in place; any other failure to create the
+// staging file fails the open and leaves the target as it was.
+TEST_F(CRedIOTest, StagingFileThatCannotBeMadeLeavesTheTargetAlone) {
+    for (const int error : {ENOSPC, EIO, EDQUOT, ENOMEM}) {
+        SCOPED_TRACE(error);
+        WriteText(m_Dir / "m.xcm", "the markup of Ann and Bob");
+        FileFaultPlan plan;
+        plan.CloseFolder(m_Dir.string(), error);
+        CRedIO io(&m_State);
+        EXPECT_FALSE(io.OpenWrite(W("m.xcm").c_str()));
+        EXPECT_EQ(m_State.m_LastError, 7);
+        EXPECT_FALSE(io.Write("x", 1));
+        io.Close();
+        EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "the markup of Ann and Bob");
+        EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
+    }
+}
+
+TEST_F(CRedIOTest, FolderClosedToNewFilesRewritesInPlaceAndRestoresOnFailure) {
+    const std::string old = Pattern(70000);
+    const std::string next = Pattern(150000).substr(3);
+    for (const int closed : {EACCES, EROFS}) {
+        SCOPED_TRACE(closed);
+        WriteText(m_Dir / "m.xcm", old);
+        {
+            FileFaultPlan plan;
+            plan.CloseFolder(m_Dir.string(), closed);
+            CRedIO io(&m_State);
+            ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
+            ASSERT_TRUE(io.Write(next.data(), static_cast<DWORD>(next.size())));
+            EXPECT_EQ(ReadText(m_Dir / "m.xcm"), old); // untouched until Close
+            io.Close();
+            EXPECT_EQ(m_State.m_LastError, 0);
+            EXPECT_EQ(ReadText(m_Dir / "m.xcm"), next);
+        }
+        // No file to rewrite: nothing can be written.
+        {
+            FileFaultPlan plan;
+            plan.CloseFolder(m_Dir.string(), closed);
+            CRedIO io(&m_State);
+            EXPECT_FALSE(io.OpenWrite(W("new.xcm").c_str()));
+            EXPECT_EQ(m_State.m_LastError, 7);
+        }
+        // Every write, flush and close of the rewrite may fail: the old bytes come back (a
+        // shorter or a longer old file alike).
+        for (const std::string& before : {old, std::string("short")}) {
+            for (const FileCall kind : {FileCall::Write, FileCall::Flush, FileCall::Close}) {
+                for (int index = 0;; ++index) {
+                    WriteText(m_Dir / "m.xcm", before);
+                    FileFaultPlan plan;
+                    plan.CloseFolder(m_Dir.string(), closed);
+                    plan.FailAt(kind, index, EIO);
+                    CRedIO io(&m_State);
+                    ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
+                    io.Write(next.data(), static_cast<DWORD>(next.size()));
+                    io.Close();
+                    if (!plan.fired) {
+                        EXPECT_EQ(m_State.m_LastError, 0);
+                        break;
+                    }
+                    SCOPED_TRACE(plan.hit.path);
+                    // A failure that leaves the old bytes is reported; so is a close of the
+                    // target after the new bytes are on the disk, which then stay. A failed
+                    // look (the probe where a link leads) changes nothing.
+                    const std::string now = ReadText(m_Dir / "m.xcm");
+                    if (m_State.m_LastError == 0)
+                        EXPECT_TRUE(now == next);
+                    else
+                        EXPECT_TRUE(now == before || (now == next && kind == FileCall::Close &&
+                                                      plan.hit.path == (m_Dir / "m.xcm").string()));
+                    EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
+                }
+            }
+        }
+    }
+}
+
+// The staging file is on the disk before it takes the target's name, and the folder after.
+TEST_F(CRedIOTest, SaveIsFlushedBeforeAndAfterTheRename) {
+    WriteText(m_Dir / "m.xcm", "old");
+    FileFaultPlan plan;
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
+    ASSERT_TRUE(io.Write("new", 3));
+    io.Close();
+    ASSERT_EQ(m_State.m_LastError, 0);
+    std::vector<std::string> order;
+    std::string staging;
+    for (const auto& c : plan.calls) {
+        if (c.call == FileCall::Create && c.path.find("/~red") != std::string::npos)
+            staging = c.path;
+        if (c.call == FileCall::Flush)
+            order.push_back(c.path == staging ? "flush staging" : "flush " + c.path);
+        if (c.call == FileCall::Rename)
+            order.push_back("rename " + c.path);
+    }
+    const std::string target = (m_Dir / "m.xcm").string();
+    EXPECT_EQ(order, (std::vector<std::string>{"flush staging", "rename " + target,
+                                               "flush " + m_Dir.string()}));
+}
+
+// Every create, write, flush, close and rename of a save may fail: the target then holds its
+// old bytes (or, when only the folder flush after the rename failed, the new ones), the failure
+// is reported and no staging file stays.
+TEST_F(CRedIOTest, EveryFailingCallOfASaveIsReportedAndKeepsTheOldFile) {
+    const std::string next = Pattern(200000);
+    for (const FileCall kind :
+         {FileCall::Create, FileCall::Write, FileCall::Flush, FileCall::Close, FileCall::Rename}) {
+        for (int index = 0;; ++index) {
+            WriteText(m_Dir / "m.xcm", "old");
+            FileFaultPlan plan;
+            plan.FailAt(kind, index, kind == FileCall::Write ? ENOSPC : EIO);
+            CRedIO io(&m_State);
+            const BOOL opened = io.OpenWrite(W("m.xcm").c_str());
+            io.Write(next.data(), static_cast<DWORD>(next.size()));
+            io.Close();
+            if (!plan.fired) {
+                EXPECT_TRUE(opened);
+                EXPECT_EQ(m_State.m_LastError, 0);
+                EXPECT_EQ(ReadText(m_Dir / "m.xcm"), next);
+                break;
+            }
+            SCOPED_TRACE(std::to_string(int(kind)) + " " + plan.hit.path);
+            // Success means the new bytes are in place; a failure leaves the old ones, but for a
+            // folder flush after the rename, which is reported with the new bytes in place.
+            const std::string now = ReadText(m_Dir / "m.xcm");
+            if (m_State.m_LastError == 0)
+                EXPECT_TRUE(now == next);
+            else
+                EXPECT_TRUE(now == "old" || (now == next && kind == FileCall::Flush &&
+                                             plan.hit.path == m_Dir.string()));
+            // Failures that matter are reported: the staging file's own calls.
+            if (plan.hit.path.find("/~red") != std::string::npos || kind == FileCall::Rename ||
+                kind == FileCall::Write) {
+                EXPECT_NE(m_State.m_LastError, 0);
+            }
+            EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
+        }
+    }
+}
+
+TEST_F(CRedIOTest, SaveOverASymbolicLinkReplacesTheFileItLeadsTo) {
+    fs::create_directory(m_Dir / "real");
+    WriteText(m_Dir / "real" / "m.xcm", "old");
+    fs::create_symlink(m_Dir / "real" / "m.xcm", m_Dir / "link.xcm");
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenWrite(W("link.xcm").c_str()));
+    ASSERT_TRUE(io.Write("new", 3));
+    io.Close();
+    ASSERT_EQ(m_State.m_LastError, 0);
+    EXPECT_TRUE(fs::is_symlink(m_Dir / "link.xcm"));
+    EXPECT_EQ(ReadText(m_Dir / "real" / "m.xcm"), "new");
+    EXPECT_EQ(Entries(m_Dir / "real"), std::set<std::string>{"m.xcm"});
+}
+
+// A staging file that a killed save left is removed by the next save of that target; one that
+// a live save holds, and those of other targets, stay.
+TEST_F(CRedIOTest, StaleStagingFilesOfTheTargetAreRemoved) {
+    WriteText(m_Dir / "m.xcm", "old");
+    WriteText(m_Dir / "other.xcm", "other");
+    CRedIO live(&m_State);
+    ASSERT_TRUE(live.OpenWrite(W("m.xcm").c_str()));
+    const std::set<std::string> held = StagingFiles(m_Dir);
+    ASSERT_EQ(held.size(), 1u);
+    const std::string name = *held.begin(); // "~red" + 8 + 8 + ".tmp"
+    ASSERT_EQ(name.size(), 24u);
+    const std::string stale = name.substr(0, 12) + "deadbeef.tmp";
+    WriteText(m_Dir / stale, Pattern(1000));
+    CRedIO other(&m_State);
+    ASSERT_TRUE(other.OpenWrite(W("other.xcm").c_str()));
+    other.Close();
+    EXPECT_TRUE(fs::exists(m_Dir / stale)); // another target's save leaves it
+
+    CRedIO next(&m_State);
+    ASSERT_TRUE(next.OpenWrite(W("m.xcm").c_str()));
+    EXPECT_FALSE(fs::exists(m_Dir / stale));
+    EXPECT_TRUE(fs::exists(m_Dir / name)); // held by the live save
+    ASSERT_TRUE(next.Write("next", 4));
+    next.Close();
+    ASSERT_TRUE(live.Write("live", 4));
+    live.Close();
+    EXPECT_EQ(m_State.m_LastError, 0);
+    EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "live");
+    EXPECT_EQ(Entries(m_Dir), (std::set<std::string>{"m.xcm", "other.xcm"}));
 }
 
 } // namespace

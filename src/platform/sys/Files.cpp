@@ -2,7 +2,10 @@
 #include "platform/sys/Files.h"
 
 #include "platform/atl/Utf.h"
+#include "platform/sys/FileFaults.h"
+#include "platform/sys/LastError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +43,7 @@ std::string NarrowMode(LPCWSTR mode) {
 
 struct FileObject {
     int fd = -1;
+    std::string path; // as opened, for the faults a test sets
     ~FileObject() {
         if (fd >= 0)
             ::close(fd);
@@ -100,6 +104,61 @@ HandleTable& Handles() {
 
 std::shared_ptr<FileObject> FileOf(HANDLE h) {
     return Handles().Get(h).file;
+}
+
+// ---- Faults and errors ----
+
+thread_local FileFaults* t_faults = nullptr;
+
+// The errno value a test wants the call to fail with, or 0.
+int Fault(FileCall call, const std::string& path) {
+    return t_faults != nullptr ? t_faults->Check(call, path) : 0;
+}
+
+DWORD WindowsError(int error) {
+    struct Pair {
+        int posix;
+        DWORD windows;
+    };
+    static const Pair kErrors[] = {
+        {EEXIST, ERROR_FILE_EXISTS},       {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},   {EACCES, ERROR_ACCESS_DENIED},
+        {EPERM, ERROR_ACCESS_DENIED},      {EROFS, ERROR_WRITE_PROTECT},
+        {ENOSPC, ERROR_DISK_FULL},         {EDQUOT, ERROR_DISK_QUOTA_EXCEEDED},
+        {EFBIG, ERROR_DISK_FULL},          {EISDIR, ERROR_ACCESS_DENIED},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EAGAIN, ERROR_LOCK_VIOLATION},
+        {ENOLCK, ERROR_NOT_SUPPORTED},
+    };
+    for (const Pair& pair : kErrors)
+        if (pair.posix == error)
+            return pair.windows;
+    return ERROR_WRITE_FAULT;
+}
+
+// Leaves the reason of a failed call in the last-error word; FALSE.
+BOOL Failed(int error) {
+    SetLastError(WindowsError(error));
+    return FALSE;
+}
+
+// A rename is on the disk once the folder that holds the new name is flushed.
+bool FlushFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (int error = Fault(FileCall::Flush, folder)) {
+        errno = error;
+        return false;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool flushed = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed;
 }
 
 // ---- Helpers ----
@@ -248,6 +307,12 @@ template <class C> DWORD CopyOut(const std::basic_string<C>& text, DWORD capacit
 
 } // namespace
 
+FileFaults* SetFileFaults(FileFaults* faults) {
+    FileFaults* before = t_faults;
+    t_faults = faults;
+    return before;
+}
+
 bool PosixPathFromWide(LPCWSTR name, std::string& out) {
     out.clear();
     if (!name || !IsValidUtf16(name))
@@ -263,11 +328,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
                    LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE /*hTemplateFile*/) {
     std::string path;
-    if (!PosixPathFromWide(lpFileName, path) || path.empty())
+    if (!PosixPathFromWide(lpFileName, path) || path.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
+    }
     const bool reading = dwDesiredAccess & GENERIC_READ;
     const bool writing = dwDesiredAccess & GENERIC_WRITE;
     int flags = O_CLOEXEC | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
+    if (!reading && !writing)
+        flags = O_CLOEXEC | O_PATH; // only to ask about the file
     switch (dwCreationDisposition) {
     case CREATE_NEW:
         flags |= O_CREAT | O_EXCL;
@@ -284,16 +353,26 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD /*dwShareMod
         flags |= O_TRUNC;
         break;
     default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (int error = Fault(FileCall::Create, path)) {
+        Failed(error);
         return INVALID_HANDLE_VALUE;
     }
     auto file = std::make_shared<FileObject>();
     file->fd = ::open(path.c_str(), flags, 0666);
-    if (file->fd < 0)
+    if (file->fd < 0) {
+        Failed(errno);
         return INVALID_HANDLE_VALUE;
+    }
+    file->path = path;
     struct stat st {};
-    if (::fstat(file->fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(file->fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE; // folders are not opened as files
-    if (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+    }
+    if ((flags & O_PATH) == 0 && (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN))
         ::posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return Handles().Add(HandleEntry{std::move(file), nullptr});
 }
@@ -330,8 +409,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
     auto file = FileOf(hFile);
     if (!file || (!lpBuffer && nNumberOfBytesToWrite))
         return FALSE;
+    if (int error = Fault(FileCall::Write, file->path))
+        return Failed(error);
     if (!WriteAll(file->fd, static_cast<const char*>(lpBuffer), nNumberOfBytesToWrite))
-        return FALSE;
+        return Failed(errno);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = nNumberOfBytesToWrite;
     return TRUE;
@@ -377,9 +458,72 @@ BOOL CloseHandle(HANDLE hObject) {
     if (entry.file.use_count() == 1) {
         int fd = entry.file->fd;
         entry.file->fd = -1;
-        return ::close(fd) == 0 ? TRUE : FALSE;
+        const int error = Fault(FileCall::Close, entry.file->path);
+        if (::close(fd) != 0)
+            return Failed(errno);
+        return error != 0 ? Failed(error) : TRUE;
     }
     return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE hFile) {
+    auto file = FileOf(hFile);
+    if (!file)
+        return FALSE;
+    if (int error = Fault(FileCall::Flush, file->path))
+        return Failed(error);
+    return ::fsync(file->fd) == 0 ? TRUE : Failed(errno);
+}
+
+BOOL SetEndOfFile(HANDLE hFile) {
+    auto file = FileOf(hFile);
+    if (!file)
+        return FALSE;
+    if (int error = Fault(FileCall::Write, file->path))
+        return Failed(error);
+    const off_t end = ::lseek(file->fd, 0, SEEK_CUR);
+    if (end < 0 || ::ftruncate(file->fd, end) != 0)
+        return Failed(errno);
+    return TRUE;
+}
+
+BOOL LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh,
+              DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh) {
+    auto file = FileOf(hFile);
+    if (!file)
+        return FALSE;
+    const int mode = ::fcntl(file->fd, F_GETFL);
+    const uint64_t start = (uint64_t(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
+    const uint64_t length = (uint64_t(nNumberOfBytesToLockHigh) << 32) | nNumberOfBytesToLockLow;
+    struct flock lock {};
+    // A lock of the open file, not of the process: another handle of this process is kept out
+    // too, and closing it ends only its own lock.
+    lock.l_type =
+        static_cast<short>(mode >= 0 && (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK);
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(std::min<uint64_t>(start, INT64_MAX));
+    lock.l_len = static_cast<off_t>(std::min<uint64_t>(length, INT64_MAX - lock.l_start));
+    if (::fcntl(file->fd, F_OFD_SETLK, &lock) != 0)
+        return Failed(errno == EACCES ? EAGAIN : errno);
+    return TRUE;
+}
+
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath,
+                                DWORD /*dwFlags*/) {
+    auto file = FileOf(hFile);
+    if (!file)
+        return 0;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file->fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    std::u16string wide;
+    if (n <= 0 || target[0] != '/')
+        return 0;
+    target[n] = 0;
+    if (!WideFromUtf8(target, wide))
+        return 0;
+    return CopyOut(wide, cchFilePath, lpszFilePath);
 }
 
 BOOL DeleteFileW(LPCWSTR lpFileName) {
@@ -394,8 +538,13 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     if (!PosixPathFromWide(lpExistingFileName, from) || !PosixPathFromWide(lpNewFileName, to) ||
         from.empty() || to.empty())
         return FALSE;
-    if (dwFlags & MOVEFILE_REPLACE_EXISTING)
-        return ::rename(from.c_str(), to.c_str()) == 0 ? TRUE : FALSE;
+    if (int error = Fault(FileCall::Rename, to))
+        return Failed(error);
+    if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return Failed(errno);
+        return (dwFlags & MOVEFILE_WRITE_THROUGH) && !FlushFolderOf(to) ? Failed(errno) : TRUE;
+    }
     // Without the flag an existing target stays: link refuses it, then the old name goes.
     struct stat st {};
     if (::lstat(from.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -407,7 +556,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
 }
 
 BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
-                  LPCWSTR lpBackupFileName, DWORD /*dwReplaceFlags*/, LPVOID /*lpExclude*/,
+                  LPCWSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID /*lpExclude*/,
                   LPVOID /*lpReserved*/) {
     std::string replaced, replacement;
     if (lpBackupFileName || !PosixPathFromWide(lpReplacedFileName, replaced) ||
@@ -419,8 +568,13 @@ BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
         return FALSE;
     // The new content takes over the old file's access rights, so a shared file stays shared.
     if (::chmod(replacement.c_str(), st.st_mode & 07777) != 0)
-        return FALSE;
-    return ::rename(replacement.c_str(), replaced.c_str()) == 0 ? TRUE : FALSE;
+        return Failed(errno);
+    if (int error = Fault(FileCall::Rename, replaced))
+        return Failed(error);
+    if (::rename(replacement.c_str(), replaced.c_str()) != 0)
+        return Failed(errno);
+    return (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) && !FlushFolderOf(replaced) ? Failed(errno)
+                                                                                    : TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {

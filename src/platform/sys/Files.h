@@ -35,6 +35,8 @@
 #define FILE_END 2
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+#define REPLACEFILE_WRITE_THROUGH 0x00000001u
 
 struct SECURITY_ATTRIBUTES;
 typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
@@ -56,6 +58,10 @@ struct WIN32_FIND_DATAW {
 static_assert(sizeof(WIN32_FIND_DATAW) == 592);
 typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 
+// A desired access of 0 opens the file only to ask about it (GetFinalPathNameByHandleW). A
+// failure leaves its reason in the thread's last-error word: ERROR_FILE_EXISTS for a name that
+// is taken, ERROR_ACCESS_DENIED or ERROR_WRITE_PROTECT where the folder or the file may not be
+// written, ERROR_DISK_FULL and the like for the rest.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -67,11 +73,27 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
                      DWORD dwMoveMethod);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 BOOL CloseHandle(HANDLE hObject);
+// Puts the file's data on the disk before it returns.
+BOOL FlushFileBuffers(HANDLE hFile);
+// Ends the file at its file pointer.
+BOOL SetEndOfFile(HANDLE hFile);
+// An exclusive lock of the byte range, taken at once or refused with ERROR_LOCK_VIOLATION; it
+// ends when the handle is closed. On a handle opened for reading only it still keeps every other
+// handle's lock out. Processes that open the file without asking for a lock are not kept out.
+BOOL LockFile(HANDLE hFile, DWORD dwFileOffsetLow, DWORD dwFileOffsetHigh,
+              DWORD nNumberOfBytesToLockLow, DWORD nNumberOfBytesToLockHigh);
+// The path of the opened file with every symbolic link resolved (a POSIX path, absolute); the
+// length without the NUL, or the size needed when the buffer is too small, 0 on failure.
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath,
+                                DWORD dwFlags);
 
 BOOL DeleteFileW(LPCWSTR lpFileName);
+// With MOVEFILE_WRITE_THROUGH the move is on the disk when the call returns (FALSE when the
+// folder could not be flushed after the move).
 BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 // Puts the replacement file in place of the replaced one, which keeps its access rights. No
-// backup file is supported (lpBackupFileName must be null).
+// backup file is supported (lpBackupFileName must be null). REPLACEFILE_WRITE_THROUGH as
+// MOVEFILE_WRITE_THROUGH.
 BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
                   LPCWSTR lpBackupFileName, DWORD dwReplaceFlags, LPVOID lpExclude,
                   LPVOID lpReserved);
