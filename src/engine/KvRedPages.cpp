@@ -219,15 +219,29 @@ HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer)
     });
 }
 
+namespace {
+
+// A page save under another markup file name; a save that fails answers E_FAIL, whatever the
+// reason, and leaves the page with the name it had.
+HRESULT SaveUnderName(EngineState& state, CRedFile& page, std::u16string_view name) {
+    const std::u16string before(FixedTextView(page.m_MarkupPath));
+    CopyFixedText(page.m_MarkupPath, name);
+    if (page.SavePage() && state.m_LastError == 0)
+        return S_OK;
+    CopyFixedText(page.m_MarkupPath, before);
+    if (state.m_LastError == 0)
+        state.m_LastError = 4; // write failed
+    return E_FAIL;
+}
+
+} // namespace
+
 HRESULT CKvRed::SaveFile() {
     return Guarded([&]() -> HRESULT {
         m_State.m_LastError = 0;
-        if (CRedFile* page = GetActiveFile()) {
-            // The naming and location settings choose the file.
-            ClearFixedText(page->m_MarkupPath);
-            page->SavePage();
-        }
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+        CRedFile* page = GetActiveFile();
+        // The naming and location settings choose the file.
+        return page != nullptr ? SaveUnderName(m_State, *page, u"") : S_OK;
     });
 }
 
@@ -295,9 +309,7 @@ HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
             return S_OK;
         if (!FitsPath(BstrView(sRedName)))
             return E_INVALIDARG;
-        CopyFixedText(page->m_MarkupPath, BstrView(sRedName));
-        page->SavePage();
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
+        return SaveUnderName(m_State, *page, BstrView(sRedName));
     });
 }
 
@@ -393,7 +405,9 @@ HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
         CRedFile* page = GetActiveFile();
         if (page == nullptr)
             return S_OK;
-        page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str());
+        if (!page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str()) &&
+            m_State.m_LastError == 0)
+            m_State.m_LastError = 4; // a failed save is never an answer of success
         return m_State.m_LastError != 0 ? E_FAIL : S_OK;
     });
 }

@@ -8,11 +8,13 @@
 // and a reload that fails stops the save with the page and the file untouched.
 #include "page/CRedFile.h"
 
+#include "element/CRedElement.h"
 #include "element/FixedText.h"
 #include "engine/EngineState.h"
 #include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/MarkupFileNames.h"
+#include "platform/atl/WideCase.h"
 #include "platform/sys/Clock.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -64,6 +67,34 @@ bool IsStoredFormOf(const CRedUser& stored, const CRedUser& author) {
            FixedTextView(stored.m_SourcePath) == FixedTextView(author.m_SourcePath) &&
            FixedTextView(stored.m_Name) == FixedTextView(author.m_Name) &&
            SameSecond(stored.m_TimeStamp, author.m_TimeStamp);
+}
+
+// An element is known by its handle and its creation stamp.
+uint64_t ElementKey(const CRedElement& e) {
+    const SYSTEMTIME& t = e.Created;
+    uint64_t stamp = 0;
+    for (const WORD part :
+         {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds})
+        stamp = stamp * 1000003u + part;
+    return (uint64_t(e.Handle) << 32) ^ stamp;
+}
+
+// A stored set stands for an author's set when it is that set as stored in the author's file, or
+// that set or an earlier form of it wherever stored (a copy of the file holds it too): the same
+// author, and every element of the stored set is among the author's (elements read from a file
+// are never dropped, only marked deleted).
+bool StandsFor(const CRedUser& stored, const CRedUser& author) {
+    if (CompareNoCaseW(FixedTextView(stored.m_Name), FixedTextView(author.m_Name)) != 0)
+        return false;
+    if (IsStoredFormOf(stored, author))
+        return true;
+    std::unordered_set<uint64_t> keys;
+    for (int i = 0; i < author.GetElementCount(); ++i)
+        keys.insert(ElementKey(*author.GetElement(i)));
+    for (int i = 0; i < stored.GetElementCount(); ++i)
+        if (keys.count(ElementKey(*stored.GetElement(i))) == 0)
+            return false;
+    return true;
 }
 
 // What a save changes of the author it stamps, to put back when the save fails: the author then
@@ -167,21 +198,85 @@ void PutUsersBack(CRedFile& page, std::vector<std::unique_ptr<CRedUser>>& users,
     page.m_CurrentUser = static_cast<SHORT>(current);
 }
 
+// The page as it was before a merge, to be put back when the save fails: its authors in their
+// order (those the merged table does not hold are kept here), the current index, the tables the
+// reload replaced and the load flag.
+class PageBeforeMerge {
+public:
+    explicit PageBeforeMerge(CRedFile& page) : m_Tables(page), m_Current(page.m_CurrentUser) {}
+    const MarkupSettings& Settings() const { return m_Tables.Settings; }
+
+    // Takes the page's authors; the table is left empty.
+    std::vector<CRedUser*> TakeAuthors(CRedFile& page) {
+        m_Held = TakeUsers(page);
+        std::vector<CRedUser*> order;
+        for (const auto& user : m_Held)
+            order.push_back(user.get());
+        m_Order = order;
+        return order;
+    }
+    // Hands an author over to the merged table.
+    std::unique_ptr<CRedUser> Lend(CRedUser* user) {
+        for (auto& held : m_Held)
+            if (held.get() == user)
+                return std::move(held);
+        return nullptr;
+    }
+    void Restore(CRedFile& page) {
+        std::vector<std::unique_ptr<CRedUser>> table = TakeUsers(page);
+        std::vector<std::unique_ptr<CRedUser>> back;
+        for (CRedUser* user : m_Order) {
+            std::unique_ptr<CRedUser> own = Lend(user);
+            for (auto& lent : table)
+                if (!own && lent.get() == user)
+                    own = std::move(lent);
+            back.push_back(std::move(own));
+        }
+        PutUsersBack(page, back, m_Current);
+        m_Tables.Restore(page);
+        page.m_Loaded = 1;
+    }
+
+private:
+    PageTables m_Tables;
+    int m_Current;
+    std::vector<CRedUser*> m_Order;
+    std::vector<std::unique_ptr<CRedUser>> m_Held;
+};
+
+// Removes the authors of the table for which which() holds; the others keep their order.
+template <class Which> void DropWhere(CRedFile& page, Which which) {
+    for (int i = page.m_UserCount - 1; i >= 0; --i)
+        if (page.m_Users[i] && which(*page.m_Users[i]))
+            page.DeleteUser(static_cast<uint16_t>(i));
+}
+
+int IndexWhere(const CRedFile& page, const CRedUser& author,
+               bool (*test)(const CRedUser&, const CRedUser&), bool storedFirst) {
+    for (int i = 0; i < page.m_UserCount; ++i)
+        if (page.m_Users[i] &&
+            (storedFirst ? test(*page.m_Users[i], author) : test(author, *page.m_Users[i])))
+            return i;
+    return -1;
+}
+
 // Reads the sets in storage again so that what others saved meanwhile survives the save; the
-// current author keeps its edits from memory. The other authors in memory are given up only once
-// the reload succeeded. On failure (the host refused the file, a read failed or came short) the
-// page is as it was, the last-error word says why, and the answer is false.
+// current author keeps its edits from memory. On failure (the host refused the file, a read
+// failed or came short, no room) the page is as it was, the last-error word says why, and the
+// answer is false.
 //
-// Of the sets read back, those that are the stored form of the current author (same file, name
-// and time stamp: its own earlier save, or the set it was read from) are dropped, as is the empty
-// set the load adds for the current user. So repeated saves do not store the user's set twice,
-// whatever EditOldRedlines says, and another set of the same user stays.
-bool MergeWithStorage(CRedFile& page) {
+// What was read stands for the other authors in memory that came from the files read: their
+// sets there replace them (or, gone from there, they go). The other authors in memory that came
+// from elsewhere (a save to a new path, a file gone or emptied meanwhile) stay and are written,
+// unless what was read holds the same set. Stored sets that stand for the current author (its
+// own earlier save, or the set it was read from) are dropped, as is the empty set the load adds
+// for the current user, so the user's set is stored once; another set of the same user stays.
+bool MergeWithStorage(CRedFile& page, PageBeforeMerge& before) {
     const int current = page.m_CurrentUser;
     if (current < 0 || current >= page.m_UserCount)
         return false;
-    const PageTables tables(page);
-    std::vector<std::unique_ptr<CRedUser>> held = TakeUsers(page);
+    const std::vector<CRedUser*> authors = before.TakeAuthors(page);
+    CRedUser& kept = *authors[static_cast<size_t>(current)];
 
     page.m_Loaded = 0;
     int loaded = 0;
@@ -194,33 +289,45 @@ bool MergeWithStorage(CRedFile& page) {
     if (!loaded || !NoError(page)) {
         if (NoError(page))
             SetError(page, CRedIO::kErrOpenRead); // the host refused the stored file
-        PutUsersBack(page, held, current);
-        tables.Restore(page);
-        page.m_Loaded = 1;
+        before.Restore(page);
         return false;
     }
-    page.m_Settings = tables.Settings;
+    page.m_Settings = before.Settings();
 
-    const CRedUser& kept = *held[static_cast<size_t>(current)];
     if (page.m_ChosenSet < 0) {
         // The new empty set of the current user that the load added stands for the kept author.
         CRedUser* added = page.GetCurrentUser();
         if (added != nullptr && added->GetElementCount() == 0 && added->m_SourcePath[0] == 0)
             page.DeleteUser(static_cast<uint16_t>(page.m_CurrentUser));
     }
-    for (int i = page.m_UserCount - 1; i >= 0; --i)
-        if (page.m_Users[i] && IsStoredFormOf(*page.m_Users[i], kept))
-            page.DeleteUser(static_cast<uint16_t>(i));
-    if (page.m_UserCount >= CRedFile::kMaxUsers) {
-        // No room for the current author beside every stored set: nothing is given up.
+    std::unordered_set<std::u16string> read;
+    for (int i = 0; i < page.m_UserCount; ++i)
+        if (page.m_Users[i]->m_SourcePath[0] != 0)
+            read.insert(std::u16string(FixedTextView(page.m_Users[i]->m_SourcePath)));
+    DropWhere(page, [&](const CRedUser& stored) { return StandsFor(stored, kept); });
+
+    std::vector<CRedUser*> staying;
+    for (size_t i = 0; i < authors.size(); ++i) {
+        CRedUser& author = *authors[i];
+        if (&author == &kept || read.count(std::u16string(FixedTextView(author.m_SourcePath))))
+            continue;
+        const int older = IndexWhere(page, author, StandsFor, true);
+        if (older >= 0)
+            page.DeleteUser(static_cast<uint16_t>(older)); // the same set: memory's is newer
+        else if (IndexWhere(page, author, StandsFor, false) >= 0)
+            continue; // storage holds a newer form of it
+        staying.push_back(&author);
+    }
+    staying.push_back(&kept);
+    if (page.m_UserCount + static_cast<int>(staying.size()) > CRedFile::kMaxUsers) {
+        // No room for the page's sets beside every stored set: nothing is given up.
         SetError(page, CRedIO::kErrOpenRead);
-        PutUsersBack(page, held, current);
-        tables.Restore(page);
+        before.Restore(page);
         return false;
     }
-    page.m_Users[page.m_UserCount] = std::move(held[static_cast<size_t>(current)]);
-    page.m_CurrentUser = page.m_UserCount;
-    ++page.m_UserCount;
+    for (CRedUser* author : staying)
+        page.m_Users[page.m_UserCount++] = before.Lend(author);
+    page.m_CurrentUser = static_cast<SHORT>(page.m_UserCount - 1);
     return true;
 }
 
@@ -328,38 +435,59 @@ int SaveShared(CRedFile& page, CRedUser& user, const std::u16string& target) {
 
 } // namespace
 
+namespace {
+
+// The page save once the page holds what is to be written.
+int SaveMerged(CRedFile& page) {
+    CRedUser* user = page.GetCurrentUser();
+    if (user == nullptr || page.m_pOwner == nullptr) {
+        SetError(page, CRedIO::kErrWrite);
+        return 0;
+    }
+    if (page.m_pStream)
+        return SaveToStream(page, *user);
+
+    const MarkupNaming naming = NamingOf(*page.m_pOwner);
+    std::u16string target;
+    if (page.m_MarkupPath[0] != 0) {
+        // The merge names the file by the naming rules too: their subfolder is made as well.
+        target = FixedTextView(page.m_MarkupPath);
+        std::u16string rules;
+        if (MarkupBasePath(naming, FixedTextView(page.m_DrawingPath), rules) && rules == target)
+            EnsureMarkupFolder(naming, target);
+        return SaveShared(page, *user, target);
+    }
+    const bool perAuthor = !IsSharedNaming(naming.FileType);
+    if (perAuthor && user->m_SourcePath[0] != 0)
+        return SavePerAuthor(page, *user, std::u16string());
+    if (!MarkupBasePath(naming, FixedTextView(page.m_DrawingPath), target)) {
+        SetError(page, CRedIO::kErrOpenWrite); // the settings name no folder to write in
+        return 0;
+    }
+    EnsureMarkupFolder(naming, target);
+    return perAuthor ? SavePerAuthor(page, *user, target) : SaveShared(page, *user, target);
+}
+
+} // namespace
+
+// A save that fails leaves the page as it was before the merge, and says why.
 int CRedFile::SavePage() {
     if (m_UserCount <= 0) {
         RedlinesChanged = 0;
         return 1;
     }
-    if (NeedsMerge(*this) && !MergeWithStorage(*this))
+    if (!NeedsMerge(*this))
+        return SaveMerged(*this);
+    PageBeforeMerge before(*this);
+    if (!MergeWithStorage(*this, before))
         return 0;
-    CRedUser* user = GetCurrentUser();
-    if (user == nullptr || m_pOwner == nullptr)
-        return 0;
-    if (m_pStream)
-        return SaveToStream(*this, *user);
-
-    const MarkupNaming naming = NamingOf(*m_pOwner);
-    std::u16string target;
-    if (m_MarkupPath[0] != 0) {
-        // The merge names the file by the naming rules too: their subfolder is made as well.
-        target = FixedTextView(m_MarkupPath);
-        std::u16string rules;
-        if (MarkupBasePath(naming, FixedTextView(m_DrawingPath), rules) && rules == target)
-            EnsureMarkupFolder(naming, target);
-        return SaveShared(*this, *user, target);
+    const int saved = SaveMerged(*this);
+    if (!saved) {
+        if (NoError(*this))
+            SetError(*this, CRedIO::kErrWrite);
+        before.Restore(*this);
     }
-    const bool perAuthor = !IsSharedNaming(naming.FileType);
-    if (perAuthor && user->m_SourcePath[0] != 0)
-        return SavePerAuthor(*this, *user, std::u16string());
-    if (!MarkupBasePath(naming, FixedTextView(m_DrawingPath), target)) {
-        SetError(*this, CRedIO::kErrOpenWrite); // the settings name no folder to write in
-        return 0;
-    }
-    EnsureMarkupFolder(naming, target);
-    return perAuthor ? SavePerAuthor(*this, *user, target) : SaveShared(*this, *user, target);
+    return saved;
 }
 
 int CRedFile::SaveCurrentUser(LPCWSTR path) {
@@ -406,12 +534,15 @@ int CRedFile::ExportSelectedBinary(LPCWSTR path) {
 }
 
 // A reload after a failed save would drop the edits that could not be stored: the page then
-// stays as it is.
+// stays as it is. A reload that fails leaves the page as the save left it.
 void CRedFile::RefreshFile() {
     if (!SavePage())
         return;
+    PageBeforeMerge before(*this);
+    before.TakeAuthors(*this);
     m_Loaded = 0;
-    LoadPage();
+    if (!LoadPage() || !NoError(*this))
+        before.Restore(*this);
 }
 
 namespace {
