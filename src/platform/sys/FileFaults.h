@@ -15,5 +15,6 @@ public:
     virtual int Check(FileCall call, const std::string& path) = 0;
 };
 
-// Sets the faults this thread's file calls consult (null: none); returns those set before.
-FileFaults* SetFileFaults(FileFaults* faults);
+// Sets the faults this thread's file calls consult (null: none); returns those set before. Not
+// exported from the library a host loads: only what links the stand-in layer itself reaches it.
+__attribute__((visibility("hidden"))) FileFaults* SetFileFaults(FileFaults* faults);
