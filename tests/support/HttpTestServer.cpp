@@ -193,7 +193,8 @@ void HttpTestServer::Silence(const std::string& path) {
 }
 
 bool HttpTestServer::PeerHungUp(const std::string& path) const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_StallEnded.wait_for(lock, std::chrono::seconds(40), [&] { return m_HungUp.count(path); });
     auto it = m_HungUp.find(path);
     return it != m_HungUp.end() && it->second;
 }
@@ -330,6 +331,7 @@ bool HttpTestServer::FindStall(const Request& request, Stall& stall) {
     if (it == m_Stalls.end())
         return false;
     m_Requests.push_back(request);
+    m_HungUp.erase(request.path);
     stall = it->second;
     return true;
 }
@@ -366,4 +368,5 @@ void HttpTestServer::RunStall(int client, const std::string& path, const Stall& 
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_HungUp[path] = hungUp;
+    m_StallEnded.notify_all();
 }

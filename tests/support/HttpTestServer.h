@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -47,10 +48,12 @@ public:
     // then sends 5 bytes every 100 ms, 50 a second, until the peer hangs up.
     void SlowDrip(const std::string& path, long long announced = -1);
     // Answers 200 announcing `announced` bytes and sends none of them, waiting for the peer to
-    // hang up (5 s at most): PeerHungUp tells whether it did.
+    // hang up (5 s at most).
     void WithholdBody(const std::string& path, unsigned long long announced);
     // Requests for the path are read whole and never answered.
     void Silence(const std::string& path);
+    // Whether the peer hung up on the last stalled answer for the path; waits for the server
+    // to finish that answer first.
     bool PeerHungUp(const std::string& path) const;
 
     std::vector<Request> Requests() const;
@@ -83,6 +86,7 @@ private:
     std::map<std::string, bool> m_Drops;
     std::map<std::string, Stall> m_Stalls;
     std::map<std::string, bool> m_HungUp;
+    mutable std::condition_variable m_StallEnded;
     int m_FailPuts = 0;
     int m_FailStatus = 500;
     std::vector<Request> m_Requests;
