@@ -395,7 +395,7 @@ BOOL CRedIO::OpenUrlWrite(LPCWSTR address) {
     parts.dwPasswordLength = kMaxCredential + 1;
     parts.lpszUrlPath = path;
     parts.dwUrlPathLength = kMaxUrlPart + 1;
-    if (m_hInternet && InternetCrackUrlW(address, 0, 0, &parts))
+    if (m_hInternet && InternetCrackUrlW(address, 0, ICU_DECODE, &parts))
         m_hConnect =
             InternetConnectW(m_hInternet, host, parts.nPort, user[0] ? user : nullptr,
                              password[0] ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0);

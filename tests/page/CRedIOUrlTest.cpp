@@ -8,6 +8,7 @@
 #include "engine/EngineState.h"
 #include "page/CRedIO.h"
 #include "support/HttpTestServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace fs = std::filesystem;
 
@@ -267,6 +268,45 @@ TEST_F(CRedIOUrlTest, ObjectDestroyedWithoutCloseUploadsNothingAndCleansUp) {
     ASSERT_TRUE(io.OpenWrite(m_Server.WideUrl("/b.xcm").c_str()));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_Temp), fs::directory_iterator()), 1);
     io.Close();
+    EXPECT_TRUE(TempFolderEmpty());
+}
+
+TEST_F(CRedIOUrlTest, EscapedPasswordIsSentDecodedOnReadAndWrite) {
+    const std::u16string url =
+        Wide("http://ann:pa%3Ass@127.0.0.1:" + std::to_string(m_Server.Port()) + "/m.xcm");
+    m_Server.SetBody("/m.xcm", "markup");
+    {
+        CRedIO io(&m_State);
+        ASSERT_TRUE(io.OpenRead(url.c_str()));
+    }
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenWrite(url.c_str()));
+    ASSERT_TRUE(io.Write("new markup", 10));
+    io.Close();
+    EXPECT_EQ(m_State.m_LastError, 0);
+    const auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Credentials(), "ann:pa:ss");
+    EXPECT_EQ(requests[1].method, "PUT");
+    EXPECT_EQ(requests[1].Credentials(), "ann:pa:ss");
+}
+
+// A server that trickles or never answers ends the load or save with an error, within the
+// limit (made short here), and leaves no temporary file.
+TEST_F(CRedIOUrlTest, StalledServerEndsReadAndWriteWithAnError) {
+    ScopedEnvironment timeout("VELLMARK_HTTP_TIMEOUT", "1");
+    m_Server.SlowDrip("/drip.xcm");
+    CRedIO reader(&m_State);
+    EXPECT_FALSE(reader.OpenRead(m_Server.WideUrl("/drip.xcm").c_str()));
+    EXPECT_EQ(m_State.m_LastError, 6);
+
+    m_Server.Silence("/silent.xcm");
+    CRedIO writer(&m_State);
+    ASSERT_TRUE(writer.OpenWrite(m_Server.WideUrl("/silent.xcm").c_str()));
+    ASSERT_TRUE(writer.Write("markup", 6));
+    writer.Close();
+    EXPECT_EQ(m_State.m_LastError, 4);
+    EXPECT_EQ(m_Server.CountRequests("PUT"), 2); // the upload and its one retry
     EXPECT_TRUE(TempFolderEmpty());
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/com/MemoryStream.h"
 #include "support/HttpTestServer.h"
+#include "support/ScopedEnvironment.h"
 
 #include <sys/stat.h>
 
@@ -309,6 +310,45 @@ TEST_F(OpenSaveTest, SelectionExportWithNothingSelectedHoldsAnEmptyBlock) {
 } // namespace
 
 namespace {
+
+// The address's own password, escaped in it, opens and saves: the load, the merge read and the
+// upload all send it decoded.
+TEST_F(OpenSaveTest, MarkupAtAnAddressWithAnEscapedPassword) {
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.Port());
+    const std::string address = "http://ann:pa%3Ass@127.0.0.1:" + port + "/markup/hall.XCM";
+    const std::u16string url(address.begin(), address.end());
+    for (const char16_t* user : {u"Ann", u"Bob"}) {
+        Viewer v(user);
+        ASSERT_EQ(v.Open(Path("hall.dwg"), url), S_OK);
+        v.Add(1);
+        ASSERT_EQ(v.red->SaveFileAs(CComBSTR(url.c_str())), S_OK);
+    }
+    Viewer carl(u"Carl");
+    ASSERT_EQ(carl.Open(Path("hall.dwg"), url), S_OK);
+    EXPECT_EQ(carl.Authors(), "Ann:1 Bob:1 Carl:0*");
+    const auto requests = server.Requests();
+    EXPECT_GE(server.CountRequests("PUT"), 2);
+    for (const auto& request : requests)
+        EXPECT_EQ(request.Credentials(), "ann:pa:ss") << request.method;
+}
+
+// A server that stops answering ends the open and the save with a failure instead of holding
+// the host's thread (the limit made short here).
+TEST_F(OpenSaveTest, StalledServerFailsTheOpenAndTheSave) {
+    ScopedEnvironment timeout("VELLMARK_HTTP_TIMEOUT", "1");
+    HttpTestServer server;
+    ASSERT_TRUE(server.Start());
+    server.SlowDrip("/drip.XCM", 100000);
+    Viewer ann(u"Ann");
+    ann.Open(Path("hall.dwg"), server.WideUrl("/drip.XCM"));
+    EXPECT_NE(ann.LastError(), 0);
+    server.Silence("/silent.XCM");
+    ann.Add(1);
+    EXPECT_EQ(ann.red->SaveFileAs(CComBSTR(server.WideUrl("/silent.XCM").c_str())), E_FAIL);
+    EXPECT_EQ(ann.Authors(), "Ann:1*");
+}
 
 // The removal rewrites the shared file in one piece: a rewrite that fails leaves it whole.
 TEST_F(OpenSaveTest, FailedRewriteOfTheSharedFileLeavesItAsItWas) {

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/inet/InetSettings.h"
 #include "platform/inet/WinInet.h"
 #include "support/HttpTestServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -243,6 +245,180 @@ TEST_F(InetTest, StaleHandlesAreRefused) {
     EXPECT_FALSE(InternetReadFile(request, buffer, 4, &got));
     EXPECT_EQ(InternetOpenUrlW(request, m_Server.WideUrl("/none").c_str(), nullptr, 0, 0, 0),
               nullptr);
+}
+
+// What an address's credentials become on the wire: the same for a GET of the address and for
+// a PUT to it through InternetCrackUrlW with ICU_DECODE.
+TEST_F(InetTest, CredentialsAreSentDecodedOnGetAndPut) {
+    struct Case {
+        const char* userInfo;
+        const char* sent; // nullptr: the address is refused
+    } cases[] = {
+        {"user:pa%3Ass", "user:pa:ss"},
+        {"ann%40site:p%25w", "ann@site:p%w"},
+        {"j%C3%B6rg:%E2%82%AC", "j\xC3\xB6rg:\xE2\x82\xAC"},
+        {"bob:100%", "bob:100%"}, // a '%' that starts no escape stands for itself
+        {"bob:a%zz", "bob:a%zz"},
+        {"bob", "bob:"},
+        {"bob:pw%00x", nullptr}, // a NUL cannot be sent as meant
+        {"bob:%FF", nullptr},    // nor bytes that are not UTF-8
+    };
+    m_Server.SetBody("/g.xcm", "markup");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.userInfo);
+        const std::u16string url = Wide("http://" + std::string(c.userInfo) +
+                                        "@127.0.0.1:" + std::to_string(m_Server.Port()) + "/g.xcm");
+        const size_t before = m_Server.Requests().size();
+        Handle get(InternetOpenUrlW(m_Session, url.c_str(), nullptr, 0, 0, 0));
+        EXPECT_EQ(get.h != nullptr, c.sent != nullptr);
+
+        WCHAR host[64], user[32], password[32], path[64];
+        URL_COMPONENTSW parts = {};
+        parts.dwStructSize = sizeof parts;
+        parts.lpszHostName = host;
+        parts.dwHostNameLength = 64;
+        parts.lpszUserName = user;
+        parts.dwUserNameLength = 32;
+        parts.lpszPassword = password;
+        parts.dwPasswordLength = 32;
+        parts.lpszUrlPath = path;
+        parts.dwUrlPathLength = 64;
+        const BOOL cracked = InternetCrackUrlW(url.c_str(), 0, ICU_DECODE, &parts);
+        ASSERT_EQ(cracked, c.sent ? TRUE : FALSE);
+        if (!c.sent) {
+            EXPECT_EQ(m_Server.Requests().size(), before); // nothing went out
+            continue;
+        }
+        Handle connection(InternetConnectW(m_Session, host, parts.nPort, user,
+                                           password[0] ? password : nullptr, INTERNET_SERVICE_HTTP,
+                                           0, 0));
+        Handle put(HttpOpenRequestW(connection.h, u"PUT", path, nullptr, nullptr, nullptr, 0, 0));
+        INTERNET_BUFFERSW buffers = {};
+        buffers.dwStructSize = sizeof buffers;
+        buffers.dwBufferTotal = 2;
+        DWORD written = 0;
+        ASSERT_TRUE(HttpSendRequestExW(put.h, &buffers, nullptr, 0, 0));
+        ASSERT_TRUE(InternetWriteFile(put.h, "ok", 2, &written));
+        ASSERT_TRUE(HttpEndRequestW(put.h, nullptr, 0, 0));
+
+        const auto requests = m_Server.Requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests[before].method, "GET");
+        EXPECT_EQ(requests[before].Credentials(), c.sent);
+        EXPECT_EQ(requests[before + 1].method, "PUT");
+        EXPECT_EQ(requests[before + 1].Credentials(), c.sent);
+        EXPECT_EQ(requests[before].path, "/g.xcm"); // credentials never reach the path
+    }
+}
+
+TEST(InternetCrackUrlTest, DecodedCredentialsNeedBuffers) {
+    URL_COMPONENTSW parts = {};
+    parts.dwStructSize = sizeof parts;
+    parts.dwPasswordLength = 1; // asked for, but no buffer to decode into
+    EXPECT_FALSE(InternetCrackUrlW(u"http://a:b%3Ac@host/", 0, ICU_DECODE, &parts));
+    WCHAR password[4];
+    parts.lpszPassword = password;
+    parts.dwPasswordLength = 4; // "b:c" and its NUL
+    ASSERT_TRUE(InternetCrackUrlW(u"http://a:b%3Ac@host/", 0, ICU_DECODE, &parts));
+    EXPECT_EQ(std::u16string(password), u"b:c");
+    parts.dwPasswordLength = 3;
+    EXPECT_FALSE(InternetCrackUrlW(u"http://a:b%3Ac@host/", 0, ICU_DECODE, &parts));
+}
+
+// Transfers that never end on their own are ended by the limits; a small one keeps it short.
+TEST_F(InetTest, StalledTransfersEndWithAnError) {
+    ScopedEnvironment timeout("VELLMARK_HTTP_TIMEOUT", "1");
+    struct Case {
+        const char* path;
+        long long announced; // by the dripping server; below 0: no length
+    } drips[] = {
+        {"/drip", -1},                        // only the overall limit stops it
+        {"/drip-announced", 4 * 1024 * 1024}, // its size earns 64 s: the low-speed floor ends it
+    };
+    for (const auto& c : drips) {
+        m_Server.SlowDrip(c.path, c.announced);
+        Handle request(
+            InternetOpenUrlW(m_Session, m_Server.WideUrl(c.path).c_str(), nullptr, 0, 0, 0));
+        EXPECT_EQ(request.h, nullptr) << c.path;
+    }
+    m_Server.Silence("/silent");
+    Handle get(InternetOpenUrlW(m_Session, m_Server.WideUrl("/silent").c_str(), nullptr, 0, 0, 0));
+    EXPECT_EQ(get.h, nullptr);
+
+    Handle connection(InternetConnectW(m_Session, u"127.0.0.1",
+                                       static_cast<INTERNET_PORT>(m_Server.Port()), nullptr,
+                                       nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    Handle put(HttpOpenRequestW(connection.h, u"PUT", u"/silent", nullptr, nullptr, nullptr, 0, 0));
+    INTERNET_BUFFERSW buffers = {};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = 6;
+    ASSERT_TRUE(HttpSendRequestExW(put.h, &buffers, nullptr, 0, 0));
+    DWORD written = 0;
+    ASSERT_TRUE(InternetWriteFile(put.h, "markup", 6, &written));
+    EXPECT_FALSE(HttpEndRequestW(put.h, nullptr, 0, 0)); // the answer never came
+    DWORD status = 0, size = sizeof status;
+    EXPECT_FALSE(HttpQueryInfoW(put.h, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status,
+                                &size, nullptr));
+    for (const char* path : {"/drip", "/drip-announced", "/silent"})
+        EXPECT_TRUE(m_Server.PeerHungUp(path)) << path;
+}
+
+// An answer announced larger than a markup file can be is refused before its body is read:
+// the server holds the body back, and the client hangs up at once instead of waiting for it.
+TEST_F(InetTest, OversizeAnswerIsRefusedAtOnce) {
+    for (unsigned long long announced : {uint64_t{kMaxInetBody + 1}, uint64_t{1} << 40}) {
+        const std::string path = "/huge" + std::to_string(announced);
+        m_Server.WithholdBody(path, announced);
+        Handle request(
+            InternetOpenUrlW(m_Session, m_Server.WideUrl(path).c_str(), nullptr, 0, 0, 0));
+        EXPECT_EQ(request.h, nullptr) << announced;
+        EXPECT_TRUE(m_Server.PeerHungUp(path)) << announced;
+    }
+}
+
+TEST(InetSettingsTest, ComeFromTheEnvironment) {
+    struct Case {
+        const char* timeout;
+        const char* curlBundle;
+        const char* sslFile;
+        const char* sslDir;
+        uint32_t seconds;
+        const char* bundle;
+        const char* folder;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, 60, "", ""},
+        {"5", "/ca/curl.pem", "/ca/ssl.pem", "/ca/dir", 5, "/ca/curl.pem", "/ca/dir"},
+        {"86400", nullptr, "/ca/ssl.pem", nullptr, 86400, "/ca/ssl.pem", ""},
+        {"", "", "/ca/ssl.pem", nullptr, 60, "/ca/ssl.pem", ""}, // empty counts as unset
+        {"0", nullptr, nullptr, nullptr, 60, "", ""},
+        {"-3", nullptr, nullptr, nullptr, 60, "", ""},
+        {"1.5", nullptr, nullptr, nullptr, 60, "", ""},
+        {"86401", nullptr, nullptr, nullptr, 60, "", ""},
+        {"99999999999", nullptr, nullptr, nullptr, 60, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeout ? c.timeout : "(unset)");
+        ScopedEnvironment timeout("VELLMARK_HTTP_TIMEOUT", c.timeout);
+        ScopedEnvironment curlBundle("CURL_CA_BUNDLE", c.curlBundle);
+        ScopedEnvironment sslFile("SSL_CERT_FILE", c.sslFile);
+        ScopedEnvironment sslDir("SSL_CERT_DIR", c.sslDir);
+        const InetSettings settings = ReadInetSettings();
+        EXPECT_EQ(settings.timeoutSeconds, c.seconds);
+        EXPECT_EQ(settings.caBundle, c.bundle);
+        EXPECT_EQ(settings.caFolder, c.folder);
+    }
+}
+
+TEST(InetSettingsTest, LimitGrowsWithTheSize) {
+    InetSettings settings;
+    settings.timeoutSeconds = 60;
+    EXPECT_EQ(settings.TransferLimitMs(0), 60000u);
+    EXPECT_EQ(settings.TransferLimitMs(1024 * 1024), 76000u); // 64 KiB a second
+    EXPECT_EQ(settings.TransferLimitMs(kMaxInetBody), (60u + 2048u) * 1000u);
+    EXPECT_GT(settings.TransferLimitMs(~uint64_t{0}), settings.TransferLimitMs(kMaxInetBody));
+    EXPECT_EQ(settings.StallSeconds(), 30u);
+    settings.timeoutSeconds = 2;
+    EXPECT_EQ(settings.StallSeconds(), 2u);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/HttpTestServer.h"
 
+#include "platform/atl/Base64.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdlib>
@@ -88,6 +90,16 @@ std::string Response(int status, const std::string& body, const std::string& ext
 
 } // namespace
 
+std::string HttpTestServer::Request::Credentials() const {
+    auto it = headers.find("authorization");
+    if (it == headers.end() || it->second.compare(0, 6, "Basic ") != 0)
+        return "";
+    std::vector<uint8_t> bytes;
+    if (!Base64Decode(std::string_view(it->second).substr(6), &bytes))
+        return "?";
+    return std::string(bytes.begin(), bytes.end());
+}
+
 HttpTestServer::HttpTestServer() = default;
 
 HttpTestServer::~HttpTestServer() {
@@ -163,6 +175,28 @@ void HttpTestServer::DropConnection(const std::string& path) {
 void HttpTestServer::Redirect(const std::string& path, const std::string& location, int status) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_Redirects[path] = {status, location};
+}
+
+void HttpTestServer::SlowDrip(const std::string& path, long long announced) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stalls[path] = {Stall::Drip, announced};
+}
+
+void HttpTestServer::WithholdBody(const std::string& path, unsigned long long announced) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stalls[path] = {Stall::Withhold, static_cast<long long>(announced)};
+}
+
+void HttpTestServer::Silence(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Stalls[path] = {Stall::Silent, -1};
+}
+
+bool HttpTestServer::PeerHungUp(const std::string& path) const {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_StallEnded.wait_for(lock, std::chrono::seconds(40), [&] { return m_HungUp.count(path); });
+    auto it = m_HungUp.find(path);
+    return it != m_HungUp.end() && it->second;
 }
 
 void HttpTestServer::FailPuts(int count, int status) {
@@ -250,6 +284,11 @@ void HttpTestServer::Handle(int client) {
             return;
         request.body = buffer.substr(bodyStart, size);
     }
+    Stall stall;
+    if (FindStall(request, stall)) {
+        RunStall(client, request.path, stall);
+        return;
+    }
     bool drop = false;
     const std::string answer = Answer(request, drop);
     if (!drop)
@@ -284,4 +323,50 @@ std::string HttpTestServer::Answer(const Request& request, bool& drop) {
         return Response(existed ? 200 : 201, "");
     }
     return Response(400, "");
+}
+
+bool HttpTestServer::FindStall(const Request& request, Stall& stall) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Stalls.find(request.path);
+    if (it == m_Stalls.end())
+        return false;
+    m_Requests.push_back(request);
+    m_HungUp.erase(request.path);
+    stall = it->second;
+    return true;
+}
+
+bool HttpTestServer::WaitForHangUp(int client, int ms) const {
+    char chunk[4096];
+    for (int waited = 0; waited < ms && !m_Stop; waited += 20) {
+        pollfd peer{client, POLLIN, 0};
+        if (::poll(&peer, 1, 20) <= 0)
+            continue;
+        const ssize_t n = ::recv(client, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
+            return true;
+    }
+    return false;
+}
+
+void HttpTestServer::RunStall(int client, const std::string& path, const Stall& stall) {
+    bool hungUp = false;
+    if (stall.kind == Stall::Silent) {
+        hungUp = WaitForHangUp(client, 30000);
+    } else {
+        std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        if (stall.announced >= 0)
+            head += "Content-Length: " + std::to_string(stall.announced) + "\r\n";
+        if (!SendAll(client, head + "\r\n"))
+            hungUp = true;
+        else if (stall.kind == Stall::Withhold)
+            hungUp = WaitForHangUp(client, 5000);
+        else
+            // 50 bytes a second for at most 30 s, unless the peer goes first.
+            for (int i = 0; i < 300 && !hungUp && !m_Stop; ++i)
+                hungUp = !SendAll(client, "drip.") || WaitForHangUp(client, 100);
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_HungUp[path] = hungUp;
+    m_StallEnded.notify_all();
 }

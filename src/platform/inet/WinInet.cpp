@@ -2,7 +2,9 @@
 #include "platform/inet/WinInet.h"
 
 #include "platform/atl/Utf.h"
+#include "platform/inet/InetSettings.h"
 
+#include <chrono>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -13,10 +15,7 @@
 
 namespace {
 
-// An answer larger than this is refused instead of filling memory.
-constexpr size_t kMaxBody = size_t(1) << 30;
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kStallSeconds = 60;
+using Clock = std::chrono::steady_clock;
 
 bool Narrow(LPCWSTR text, std::string& out) {
     out.clear();
@@ -64,6 +63,8 @@ enum class Kind { Session, Connection, Request };
 
 struct InetObject {
     Kind kind = Kind::Session;
+    InetSettings settings;
+    Clock::time_point start; // of the transfer
     std::string agent;
     bool direct = false;
     // Connection and request.
@@ -142,7 +143,7 @@ bool CurlReady() {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* r = static_cast<InetObject*>(user);
     const size_t n = size * count;
-    if (r->body.size() + n > kMaxBody) {
+    if (r->body.size() + n > kMaxInetBody) {
         r->bodyTooLarge = true;
         return 0; // ends the transfer with an error
     }
@@ -177,15 +178,45 @@ size_t OnUploadData(char* buffer, size_t size, size_t count, void* user) {
     return CURL_READFUNC_PAUSE;
 }
 
-void ApplyCommonOptions(CURL* e, const InetObject& r) {
+// The overall limit grows with the size: the announced answer (known once its headers are in)
+// and the body sent.
+int OnProgress(void* user, curl_off_t downloadTotal, curl_off_t /*downloaded*/,
+               curl_off_t uploadTotal, curl_off_t /*uploaded*/) {
+    const auto* r = static_cast<const InetObject*>(user);
+    const uint64_t size = uint64_t(downloadTotal > 0 ? downloadTotal : 0) +
+                          uint64_t(uploadTotal > 0 ? uploadTotal : 0);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r->start).count();
+    return uint64_t(elapsed) > r->settings.TransferLimitMs(size) ? 1 : 0; // 1 aborts
+}
+
+void ApplyLimits(CURL* e, InetObject& r, uint64_t uploadSize) {
+    r.settings = ReadInetSettings();
+    r.start = Clock::now();
+    const InetSettings& s = r.settings;
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, long(s.StallSeconds()));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, long(InetSettings::kLowSpeedBytesPerSecond));
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, long(s.StallSeconds()));
+    // A larger announced answer is refused before its body is read.
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxInetBody));
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &r);
+    // Should the progress calls stop coming, libcurl's own limit still ends the transfer.
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(s.TransferLimitMs(uploadSize + kMaxInetBody)));
+    if (!s.caBundle.empty())
+        curl_easy_setopt(e, CURLOPT_CAINFO, s.caBundle.c_str());
+    if (!s.caFolder.empty())
+        curl_easy_setopt(e, CURLOPT_CAPATH, s.caFolder.c_str());
+}
+
+void ApplyCommonOptions(CURL* e, InetObject& r, uint64_t uploadSize) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    ApplyLimits(e, r, uploadSize);
     curl_easy_setopt(e, CURLOPT_USERAGENT, r.agent.c_str());
     if (r.direct)
         curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
@@ -248,9 +279,137 @@ std::unique_ptr<curl_slist, ListDeleter> HeaderList(const std::string& text) {
 
 // ---- Address splitting ----
 
+// The one reading of an address, for GET and PUT alike, so that both send the same host,
+// port and credentials.
+
 struct UrlPart {
     size_t start = 0, length = 0;
 };
+
+struct UrlLayout {
+    INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+    UrlPart schemeName, user, password, host, path;
+    UrlPart userInfo; // user name and password with the '@' behind them
+    INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER;
+};
+
+bool ParsePort(std::u16string_view text, INTERNET_PORT& port) {
+    if (text.empty() || text.size() > 5)
+        return false;
+    uint32_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    if (value == 0 || value > 65535)
+        return false;
+    port = static_cast<INTERNET_PORT>(value);
+    return true;
+}
+
+INTERNET_SCHEME SchemeOf(std::u16string_view name) {
+    static const struct {
+        const char* name;
+        INTERNET_SCHEME scheme;
+    } kSchemes[] = {{"http", INTERNET_SCHEME_HTTP}, {"https", INTERNET_SCHEME_HTTPS}};
+    std::string lowered;
+    for (char16_t c : name)
+        lowered += c < 0x80 ? Lower(static_cast<char>(c)) : '?';
+    for (const auto& s : kSchemes)
+        if (lowered == s.name)
+            return s.scheme;
+    return INTERNET_SCHEME_UNKNOWN;
+}
+
+INTERNET_PORT DefaultPort(INTERNET_SCHEME scheme) {
+    return scheme == INTERNET_SCHEME_HTTPS  ? INTERNET_DEFAULT_HTTPS_PORT
+           : scheme == INTERNET_SCHEME_HTTP ? INTERNET_DEFAULT_HTTP_PORT
+                                            : INTERNET_INVALID_PORT_NUMBER;
+}
+
+// The host and the port behind it, from `start` to the path.
+bool SplitHost(std::u16string_view url, size_t start, size_t pathStart, UrlLayout& out) {
+    size_t portColon = std::u16string_view::npos;
+    if (start < pathStart && url[start] == u'[') {
+        const size_t close = url.find(u']', start);
+        if (close == std::u16string_view::npos || close >= pathStart)
+            return false;
+        if (close + 1 < pathStart) {
+            if (url[close + 1] != u':')
+                return false;
+            portColon = close + 1;
+        }
+    } else {
+        const size_t found = url.find(u':', start);
+        if (found != std::u16string_view::npos && found < pathStart)
+            portColon = found;
+    }
+    out.port = DefaultPort(out.scheme);
+    size_t hostEnd = pathStart;
+    if (portColon != std::u16string_view::npos) {
+        hostEnd = portColon;
+        if (!ParsePort(url.substr(portColon + 1, pathStart - portColon - 1), out.port))
+            return false;
+    }
+    out.host = {start, hostEnd - start};
+    return out.host.length != 0;
+}
+
+bool SplitUrl(std::u16string_view url, UrlLayout& out) {
+    const size_t colon = url.find(u':');
+    if (colon == std::u16string_view::npos || colon == 0 || url.substr(colon, 3) != u"://")
+        return false;
+    out.schemeName = {0, colon};
+    out.scheme = SchemeOf(url.substr(0, colon));
+    const size_t authority = colon + 3;
+    size_t pathStart = url.find_first_of(u"/?#", authority);
+    if (pathStart == std::u16string_view::npos)
+        pathStart = url.size();
+    out.user = out.password = out.userInfo = {authority, 0};
+    size_t hostStart = authority;
+    const size_t at =
+        pathStart > authority ? url.rfind(u'@', pathStart - 1) : std::u16string_view::npos;
+    if (at != std::u16string_view::npos && at >= authority) {
+        const size_t split = url.find(u':', authority);
+        const size_t userEnd = (split != std::u16string_view::npos && split < at) ? split : at;
+        out.user = {authority, userEnd - authority};
+        if (userEnd < at)
+            out.password = {userEnd + 1, at - userEnd - 1};
+        hostStart = at + 1;
+        out.userInfo = {authority, hostStart - authority};
+    }
+    out.path = {pathStart, url.size() - pathStart};
+    return SplitHost(url, hostStart, pathStart, out);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = Lower(c);
+    return (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+}
+
+// A user name or password as it is meant: "%3A" is ':'. The escapes carry UTF-8; a '%' that
+// starts no escape stands for itself. A NUL or bytes that are not UTF-8 cannot be sent as
+// meant, and are refused.
+bool DecodeCredential(std::u16string_view text, std::string& out) {
+    if (!IsValidUtf16(text))
+        return false;
+    const std::string raw = Utf16ToUtf8(text);
+    out.clear();
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const int high = raw[i] == '%' && i + 2 < raw.size() ? HexDigit(raw[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(raw[i + 2]) : -1;
+        if (low < 0) {
+            out += raw[i];
+            continue;
+        }
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out.find('\0') == std::string::npos && IsValidUtf8(out);
+}
 
 bool CopyPart(LPCWSTR url, UrlPart part, LPWSTR& buffer, DWORD& length) {
     if (buffer) {
@@ -266,19 +425,45 @@ bool CopyPart(LPCWSTR url, UrlPart part, LPWSTR& buffer, DWORD& length) {
     return true;
 }
 
-bool ParsePort(const std::u16string& text, INTERNET_PORT& port) {
-    if (text.empty() || text.size() > 5)
+// A decoded part exists only as a copy: it needs the caller's buffer when it is asked for.
+bool CopyDecoded(std::u16string_view part, LPWSTR buffer, DWORD& length) {
+    if (!buffer)
+        return length == 0;
+    std::string decoded;
+    if (!DecodeCredential(part, decoded))
         return false;
-    uint32_t value = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
-        value = value * 10 + (c - u'0');
-    }
-    if (value == 0 || value > 65535)
+    const std::u16string text = Utf8ToUtf16(decoded);
+    if (text.size() >= length)
         return false;
-    port = static_cast<INTERNET_PORT>(value);
+    std::memcpy(buffer, text.data(), text.size() * sizeof(char16_t));
+    buffer[text.size()] = 0;
+    length = static_cast<DWORD>(text.size());
     return true;
+}
+
+// The credentials of an address go to libcurl decoded and apart from the address, as those of
+// a connection do, so a GET and a PUT of one address send the same.
+bool PrepareGet(LPCWSTR address, InetObject& r) {
+    std::u16string url(address);
+    UrlLayout layout;
+    if (!SplitUrl(url, layout) || layout.scheme == INTERNET_SCHEME_UNKNOWN)
+        return false;
+    if (layout.userInfo.length) {
+        const std::u16string_view view(url);
+        if (!DecodeCredential(view.substr(layout.user.start, layout.user.length), r.user) ||
+            !DecodeCredential(view.substr(layout.password.start, layout.password.length),
+                              r.password))
+            return false;
+        url.erase(layout.userInfo.start, layout.userInfo.length);
+    }
+    return Narrow(url.c_str(), r.url) && NormaliseScheme(r.url);
+}
+
+void ApplyCredentials(CURL* e, const InetObject& r) {
+    if (r.user.empty() && r.password.empty())
+        return;
+    curl_easy_setopt(e, CURLOPT_USERNAME, r.user.c_str());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, r.password.c_str());
 }
 
 } // namespace
@@ -300,7 +485,7 @@ HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHea
                            DWORD dwHeadersLength, DWORD /*dwFlags*/, DWORD_PTR /*dwContext*/) {
     auto session = Objects().Get(hInternet, Kind::Session);
     auto r = std::make_shared<InetObject>();
-    if (!session || !lpszUrl || !Narrow(lpszUrl, r->url) || !NormaliseScheme(r->url))
+    if (!session || !lpszUrl || !PrepareGet(lpszUrl, *r))
         return nullptr;
     r->kind = Kind::Request;
     r->agent = session->agent;
@@ -309,7 +494,8 @@ HINTERNET InternetOpenUrlW(HINTERNET hInternet, LPCWSTR lpszUrl, LPCWSTR lpszHea
     if (!r->easy)
         return nullptr;
     CURL* e = r->easy.get();
-    ApplyCommonOptions(e, *r);
+    ApplyCommonOptions(e, *r, 0);
+    ApplyCredentials(e, *r);
     curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
@@ -371,80 +557,38 @@ DWORD InternetSetFilePointer(HINTERNET hFile, LONG lDistanceToMove, LONG* lpDist
     return static_cast<DWORD>(target);
 }
 
-BOOL InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWORD /*dwFlags*/, URL_COMPONENTSW* c) {
+BOOL InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags, URL_COMPONENTSW* c) {
     if (!lpszUrl || !c)
         return FALSE;
     const std::u16string url =
         dwUrlLength ? std::u16string(lpszUrl, dwUrlLength) : std::u16string(lpszUrl);
-    const size_t colon = url.find(u':');
-    if (colon == std::u16string::npos || colon == 0 || url.compare(colon, 3, u"://") != 0)
+    UrlLayout layout;
+    if (!SplitUrl(url, layout))
         return FALSE;
-    std::string scheme;
-    Narrow(url.substr(0, colon).c_str(), scheme);
-    for (char& ch : scheme)
-        ch = Lower(ch);
-    c->nScheme = scheme == "http"    ? INTERNET_SCHEME_HTTP
-                 : scheme == "https" ? INTERNET_SCHEME_HTTPS
-                                     : INTERNET_SCHEME_UNKNOWN;
-    const size_t authority = colon + 3;
-    size_t pathStart = url.find_first_of(u"/?#", authority);
-    if (pathStart == std::u16string::npos)
-        pathStart = url.size();
-    UrlPart user{authority, 0}, password{authority, 0}, host{authority, 0};
-    const size_t at = url.rfind(u'@', pathStart - 1);
-    size_t hostStart = authority;
-    if (at != std::u16string::npos && at >= authority && pathStart > authority) {
-        const size_t split = url.find(u':', authority);
-        const size_t userEnd = (split != std::u16string::npos && split < at) ? split : at;
-        user = {authority, userEnd - authority};
-        if (userEnd < at)
-            password = {userEnd + 1, at - userEnd - 1};
-        hostStart = at + 1;
-    }
-    size_t hostEnd = pathStart;
-    size_t portColon = std::u16string::npos;
-    if (hostStart < pathStart && url[hostStart] == u'[') {
-        const size_t close = url.find(u']', hostStart);
-        if (close == std::u16string::npos || close >= pathStart)
-            return FALSE;
-        if (close + 1 < pathStart) {
-            if (url[close + 1] != u':')
-                return FALSE;
-            portColon = close + 1;
-        }
-    } else {
-        const size_t found = url.find(u':', hostStart);
-        if (found != std::u16string::npos && found < pathStart)
-            portColon = found;
-    }
-    INTERNET_PORT port = c->nScheme == INTERNET_SCHEME_HTTPS  ? INTERNET_DEFAULT_HTTPS_PORT
-                         : c->nScheme == INTERNET_SCHEME_HTTP ? INTERNET_DEFAULT_HTTP_PORT
-                                                              : INTERNET_INVALID_PORT_NUMBER;
-    if (portColon != std::u16string::npos) {
-        hostEnd = portColon;
-        if (!ParsePort(url.substr(portColon + 1, pathStart - portColon - 1), port))
-            return FALSE;
-    }
-    host = {hostStart, hostEnd - hostStart};
-    if (host.length == 0)
-        return FALSE;
-    UrlPart path{pathStart, url.size() - pathStart}, extra{url.size(), 0};
+    UrlPart path = layout.path, extra{url.size(), 0};
     if (c->lpszExtraInfo || c->dwExtraInfoLength) {
-        size_t query = url.find_first_of(u"?#", pathStart);
+        const size_t query = url.find_first_of(u"?#", path.start);
         if (query != std::u16string::npos) {
-            path.length = query - pathStart;
+            path.length = query - path.start;
             extra = {query, url.size() - query};
         }
     }
+    const bool decode = dwFlags & ICU_DECODE;
+    auto credential = [&](UrlPart part, LPWSTR& buffer, DWORD& length) {
+        return decode ? CopyDecoded(std::u16string_view(url).substr(part.start, part.length),
+                                    buffer, length)
+                      : CopyPart(lpszUrl, part, buffer, length);
+    };
     // Positions in the copy are positions in the caller's text, which parts may point into.
-    if (!CopyPart(lpszUrl, UrlPart{0, colon}, c->lpszScheme, c->dwSchemeLength) ||
-        !CopyPart(lpszUrl, host, c->lpszHostName, c->dwHostNameLength) ||
-        !CopyPart(lpszUrl, user, c->lpszUserName, c->dwUserNameLength) ||
-        !CopyPart(lpszUrl, password, c->lpszPassword, c->dwPasswordLength) ||
+    if (!CopyPart(lpszUrl, layout.schemeName, c->lpszScheme, c->dwSchemeLength) ||
+        !CopyPart(lpszUrl, layout.host, c->lpszHostName, c->dwHostNameLength) ||
+        !credential(layout.user, c->lpszUserName, c->dwUserNameLength) ||
+        !credential(layout.password, c->lpszPassword, c->dwPasswordLength) ||
         !CopyPart(lpszUrl, path, c->lpszUrlPath, c->dwUrlPathLength) ||
         !CopyPart(lpszUrl, extra, c->lpszExtraInfo, c->dwExtraInfoLength))
         return FALSE;
-    c->nPort = port;
+    c->nScheme = layout.scheme;
+    c->nPort = layout.port;
     return TRUE;
 }
 
@@ -514,7 +658,8 @@ BOOL HttpSendRequestExW(HINTERNET hRequest, INTERNET_BUFFERSW* lpBuffersIn,
         r->queued = r->pending.size();
     }
     CURL* e = r->easy.get();
-    ApplyCommonOptions(e, *r);
+    ApplyCommonOptions(e, *r, r->total);
+    ApplyCredentials(e, *r);
     curl_easy_setopt(e, CURLOPT_URL, r->url.c_str());
     // A streamed body cannot be sent twice, so redirects are not followed here.
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
@@ -526,10 +671,6 @@ BOOL HttpSendRequestExW(HINTERNET hRequest, INTERNET_BUFFERSW* lpBuffersIn,
     curl_easy_setopt(e, CURLOPT_READDATA, r.get());
     curl_easy_setopt(e, CURLOPT_WRITEDATA, r.get());
     curl_easy_setopt(e, CURLOPT_HEADERDATA, r.get());
-    if (!r->user.empty()) {
-        curl_easy_setopt(e, CURLOPT_USERNAME, r->user.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, r->password.c_str());
-    }
     // The body follows at once: no wait for "100 Continue".
     r->headers = HeaderList("Expect:");
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, r->headers.get());

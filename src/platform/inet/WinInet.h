@@ -5,6 +5,9 @@
 // out (InternetSetFilePointer moves within it). A request made with HttpOpenRequestW streams its
 // body: HttpSendRequestExW connects and sends the headers, InternetWriteFile hands each piece to
 // the server, HttpEndRequestW waits for the answer. HttpQueryInfoW gives the status code.
+//
+// Every transfer keeps to the limits of InetSettings.h: an overall time that grows with the
+// size, a low-speed floor, the largest answer taken, and the certificate authorities trusted.
 #pragma once
 
 #include "vellmark/WinTypes.h"
@@ -26,6 +29,8 @@ typedef uintptr_t DWORD_PTR;
 
 #define HTTP_QUERY_STATUS_CODE 19
 #define HTTP_QUERY_FLAG_NUMBER 0x20000000u
+
+#define ICU_DECODE 0x10000000u
 
 enum INTERNET_SCHEME {
     INTERNET_SCHEME_UNKNOWN = -1,
@@ -76,6 +81,9 @@ DWORD InternetSetFilePointer(HINTERNET hFile, LONG lDistanceToMove, LONG* lpDist
 // Splits an address into its parts. Each part given a buffer is copied there (the length holds
 // the buffer's size in characters on entry, the part's length on return; a part too long for its
 // buffer fails the call). The path keeps the query when no buffer for it is given.
+// With ICU_DECODE the user name and password are copied with their %XX escapes decoded, as
+// InternetOpenUrlW sends them; they then need buffers. Host and path stay as written, since
+// they are sent that way.
 BOOL InternetCrackUrlW(LPCWSTR lpszUrl, DWORD dwUrlLength, DWORD dwFlags,
                        URL_COMPONENTSW* lpUrlComponents);
 HINTERNET InternetConnectW(HINTERNET hInternet, LPCWSTR lpszServerName, INTERNET_PORT nServerPort,
