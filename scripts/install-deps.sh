@@ -7,7 +7,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libpng-dev libcairo2-dev libfreetype-dev libfontconfig-dev
     libcurl4-openssl-dev librsvg2-dev libpugixml-dev
-    fonts-liberation2 fonts-dejavu-core
+    fonts-liberation2 fonts-dejavu-core openssl
 )
 missing=()
 for p in "${packages[@]}"; do
