@@ -37,8 +37,8 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) {
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
 
-// The standard interface identifiers, with their published values. Defined here, in the header,
-// so that a host and the engine never hold two definitions of one identifier.
+// The standard interface identifiers, with their published values. Defined in the header and
+// compared by value: no module exports them, so a host's copy never clashes with the library's.
 inline constexpr IID IID_NULL = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
 inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
