@@ -7,9 +7,10 @@ scripts/install-deps.sh
 jobs=$(nproc)
 fuzz_seconds=${VELLMARK_FUZZ_SECONDS:-30}
 
+# Warnings are errors here whatever the build type.
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake -S . -B "$dir" -DVELLMARK_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
 }
@@ -24,7 +25,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLMARK_SANITIZE=ON
 
 if [ "$fuzz_seconds" -gt 0 ]; then
-    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_FUZZ=ON \
+    cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMARK_FUZZ=ON -DVELLMARK_WERROR=ON \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
     cmake --build build-fuzz -j"$jobs"
     for f in build-fuzz/fuzz/fuzz_*; do

@@ -1,12 +1,12 @@
 #include "HostPage.h"
 
-#include "platform/atl/CComVariant.h"
-#include "platform/com/ClassTable.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/ClassTable.h"
+#include "vellmark/OleAuto.h"
 
 #include <cmath>
 #include <map>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -52,7 +52,26 @@ private:
     ULONG m_Refs = 1;
 };
 
-using PropertyMap = std::map<std::u16string, CComVariant>;
+using PropertyValue = std::variant<SHORT, LONG, double, std::u16string>;
+using PropertyMap = std::map<std::u16string, PropertyValue>;
+
+// Fills a cleared VARIANT with one property value, as the engine's VARIANT calls expect it.
+struct ToVariant {
+    VARIANT* out;
+    HRESULT operator()(SHORT v) const { return Set(VT_I2, &VARIANT::iVal, v); }
+    HRESULT operator()(LONG v) const { return Set(VT_I4, &VARIANT::lVal, v); }
+    HRESULT operator()(double v) const { return Set(VT_R8, &VARIANT::dblVal, v); }
+    HRESULT operator()(const std::u16string& v) const {
+        BSTR text = SysAllocStringLen(v.data(), static_cast<UINT>(v.size()));
+        return text != nullptr ? Set(VT_BSTR, &VARIANT::bstrVal, text) : E_OUTOFMEMORY;
+    }
+    template <class Field, class Value>
+    HRESULT Set(VARTYPE vt, Field VARIANT::*field, Value v) const {
+        out->vt = vt;
+        out->*field = v;
+        return S_OK;
+    }
+};
 
 HRESULT Answer(const PropertyMap& properties, BSTR name, VARIANT* value) {
     if (value == nullptr)
@@ -60,14 +79,15 @@ HRESULT Answer(const PropertyMap& properties, BSTR name, VARIANT* value) {
     const auto found = properties.find(name != nullptr ? std::u16string(name) : std::u16string());
     if (found == properties.end())
         return E_INVALIDARG;
-    return VariantCopy(value, &found->second);
+    VariantClear(value);
+    return std::visit(ToVariant{value}, found->second);
 }
 
 class HostPageProperties final : public HostObject<IPageProperties> {
 public:
     HostPageProperties() : HostObject(IID_IPageProperties) {
-        m_Properties[u"FilterName"] = CComVariant(u"SampleHostFilter");
-        m_Properties[u"DocType"] = CComVariant(1);
+        m_Properties[u"FilterName"] = std::u16string(u"SampleHostFilter");
+        m_Properties[u"DocType"] = LONG(1);
     }
     HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
         return Answer(m_Properties, name, value);
@@ -91,18 +111,18 @@ public:
 class HostPageContainer final : public HostObject<IPageContainer> {
 public:
     HostPageContainer() : HostObject(IID_IPageContainer) {
-        m_Properties[u"MediaMinX"] = CComVariant(0.0);
-        m_Properties[u"MediaMaxX"] = CComVariant(1000.0);
-        m_Properties[u"MediaMinY"] = CComVariant(0.0);
-        m_Properties[u"MediaMaxY"] = CComVariant(800.0);
-        m_Properties[u"MediaMinZ"] = CComVariant(0.0);
-        m_Properties[u"MediaMaxZ"] = CComVariant(0.0);
-        m_Properties[u"DirectionX"] = CComVariant(SHORT(-1));
-        m_Properties[u"DirectionY"] = CComVariant(SHORT(1));
-        m_Properties[u"DirectionZ"] = CComVariant(SHORT(-1));
-        m_Properties[u"OriginalScaling"] = CComVariant(1.0);
-        m_Properties[u"LpiX"] = CComVariant(96);
-        m_Properties[u"NodeID"] = CComVariant(1);
+        m_Properties[u"MediaMinX"] = 0.0;
+        m_Properties[u"MediaMaxX"] = 1000.0;
+        m_Properties[u"MediaMinY"] = 0.0;
+        m_Properties[u"MediaMaxY"] = 800.0;
+        m_Properties[u"MediaMinZ"] = 0.0;
+        m_Properties[u"MediaMaxZ"] = 0.0;
+        m_Properties[u"DirectionX"] = SHORT(-1);
+        m_Properties[u"DirectionY"] = SHORT(1);
+        m_Properties[u"DirectionZ"] = SHORT(-1);
+        m_Properties[u"OriginalScaling"] = 1.0;
+        m_Properties[u"LpiX"] = LONG(96);
+        m_Properties[u"NodeID"] = LONG(1);
     }
     HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
         return Answer(m_Properties, name, value);

@@ -6,11 +6,12 @@
 //
 //   sample_host <path of libvellmark.so> <output folder>
 #include "HostPage.h"
-#include "platform/atl/CComPtr.h"
-#include "platform/atl/Utf.h"
-#include "platform/com/OleAuto.h"
+#include "HostText.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/IKvRed.h"
 #include "vellmark/KvRedIds.h"
+#include "vellmark/OleAuto.h"
+#include "vellmark/Server.h"
 
 #include <dlfcn.h>
 
@@ -20,12 +21,8 @@
 
 namespace {
 
-using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
-using CanUnloadFn = HRESULT (*)();
-using RegisterFn = HRESULT (*)();
-
-std::string Narrow(BSTR text) {
-    return text ? Utf16ToUtf8(text) : std::string();
+std::string NarrowBstr(BSTR text) {
+    return text ? Narrow(std::u16string_view(text, SysStringLen(text))) : std::string();
 }
 
 // Receives _IKvRedEvents through IDispatch::Invoke and prints what arrives.
@@ -54,7 +51,8 @@ public:
                    UINT*) override {
         // FileOpen (1) hands the markup file name over by reference; the host lets it be.
         if (id == 1 && params && params->cArgs == 2 && params->rgvarg[1].vt == (VT_BYREF | VT_BSTR))
-            std::printf("  event FileOpen \"%s\"\n", Narrow(*params->rgvarg[1].pbstrVal).c_str());
+            std::printf("  event FileOpen \"%s\"\n",
+                        NarrowBstr(*params->rgvarg[1].pbstrVal).c_str());
         else
             std::printf("  event %d with %u argument(s)\n", static_cast<int>(id),
                         params ? params->cArgs : 0u);
@@ -102,10 +100,6 @@ HRESULT PutByName(IDispatch* object, const char16_t* name, const char16_t* text)
     return hr;
 }
 
-std::u16string Wide(const std::string& text) {
-    return Utf8ToUtf16(text);
-}
-
 size_t CountOf(const std::u16string& text, const std::u16string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::u16string::npos; at = text.find(what, at + 1))
@@ -135,7 +129,7 @@ void PrintPage(IKvRed* red, const char* when) {
 
 // Saves the open page as an XML markup file and reads it back into the page.
 int RoundTripXml(IKvRed* red, const std::string& folder) {
-    const std::u16string path = Utf8ToUtf16(folder + "/sample.xml");
+    const std::u16string path = Wide(folder + "/sample.xml");
     BSTR name = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
     HRESULT hr = red->SaveFileXML(name);
     std::printf("saved %s/sample.xml: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
@@ -204,8 +198,7 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
     HRESULT hr = red->OpenFile(drawing);
     if (SUCCEEDED(hr))
         hr = OpenSamplePage(red, drawing);
-    std::printf("opened page %s: 0x%08X\n", Utf16ToUtf8(drawingPath).c_str(),
-                static_cast<unsigned>(hr));
+    std::printf("opened page %s: 0x%08X\n", Narrow(drawingPath).c_str(), static_cast<unsigned>(hr));
     if (FAILED(hr))
         rc = Fail("OpenPage", hr);
     if (rc == 0) {
@@ -235,11 +228,19 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
 }
 
 int RunHost(void* library, const std::string& folder) {
-    auto getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(library, "DllGetClassObject"));
-    auto canUnload = reinterpret_cast<CanUnloadFn>(dlsym(library, "DllCanUnloadNow"));
-    auto registerServer = reinterpret_cast<RegisterFn>(dlsym(library, "DllRegisterServer"));
+    auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
+    auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
+    auto registerServer =
+        reinterpret_cast<DllRegisterServerFn>(dlsym(library, "DllRegisterServer"));
     if (!getClassObject || !canUnload || !registerServer) {
         std::fprintf(stderr, "sample host: the library lacks the server entry points\n");
+        return 1;
+    }
+    // The Automation calls and the class table come from the library the host is linked with; a
+    // second copy of the engine would keep a class table of its own and miss the page transform.
+    if (getClassObject != &DllGetClassObject) {
+        std::fprintf(stderr, "sample host: the library given is not the one it was linked with\n");
         return 1;
     }
     HRESULT hr = registerServer();
@@ -273,7 +274,7 @@ int RunHost(void* library, const std::string& folder) {
 
         BSTR version = nullptr;
         red->GetRedlineVersion(&version);
-        std::printf("engine version %s\n", Narrow(version).c_str());
+        std::printf("engine version %s\n", NarrowBstr(version).c_str());
         SysFreeString(version);
 
         red->put_Monochrome(1);

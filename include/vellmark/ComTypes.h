@@ -1,8 +1,9 @@
 // The COM and OLE Automation types of the engine's interface: GUIDs, IUnknown, IDispatch,
-// BSTR, VARIANT, SAFEARRAY, DATE, IStream, class factories and connection points. The functions
-// that work on them live in the stand-in layer (src/platform/com).
+// BSTR, VARIANT, SAFEARRAY, DATE, IStream, class factories and connection points. The calls that
+// work on them are declared in OleAuto.h and ClassTable.h.
 #pragma once
 
+#include "vellmark/Export.h"
 #include "vellmark/HResult.h"
 #include "vellmark/WinTypes.h"
 
@@ -27,22 +28,34 @@ inline bool operator==(const GUID& a, const GUID& b) {
             return false;
     return true;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+inline bool operator!=(const GUID& a, const GUID& b) {
+    return !(a == b);
+}
+inline bool IsEqualGUID(REFGUID a, REFGUID b) {
+    return a == b;
+}
 #define IsEqualIID(a, b) IsEqualGUID(a, b)
 #define IsEqualCLSID(a, b) IsEqualGUID(a, b)
 
-extern const IID IID_NULL;
-extern const IID IID_IUnknown;
-extern const IID IID_IDispatch;
-extern const IID IID_IClassFactory;
-extern const IID IID_IStream;
-extern const IID IID_ISequentialStream;
-extern const IID IID_IConnectionPointContainer;
-extern const IID IID_IConnectionPoint;
-extern const IID IID_IEnumConnections;
-extern const IID IID_IEnumConnectionPoints;
-extern const IID IID_ITypeInfo;
+// The standard interface identifiers, with their published values. Defined in the header and
+// compared by value: no module exports them, so a host's copy never clashes with the library's.
+inline constexpr IID IID_NULL = {0x00000000, 0x0000, 0x0000, {0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IDispatch = {0x00020400, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IClassFactory = {
+    0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_IStream = {0x0000000C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+inline constexpr IID IID_ISequentialStream = {
+    0x0C733A30, 0x2A1C, 0x11CE, {0xAD, 0xE5, 0x00, 0xAA, 0x00, 0x44, 0x77, 0x3D}};
+inline constexpr IID IID_IConnectionPointContainer = {
+    0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IConnectionPoint = {
+    0xB196B286, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IEnumConnections = {
+    0xB196B287, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_IEnumConnectionPoints = {
+    0xB196B285, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+inline constexpr IID IID_ITypeInfo = {0x00020401, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 typedef WORD VARTYPE;
 typedef int16_t VARIANT_BOOL;
@@ -53,7 +66,9 @@ typedef OLECHAR* BSTR;
 typedef LONG DISPID;
 typedef DISPID MEMBERID;
 
-struct IUnknown {
+// Interfaces carry VELLMARK_API so that their type information is one across the host and the
+// library (a host's object seen by the engine, and the engine's by the host, are of one type).
+struct VELLMARK_API IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -194,9 +209,9 @@ struct EXCEPINFO {
 #define LOCALE_SYSTEM_DEFAULT 0x0800
 
 // The engine keeps no type library; GetTypeInfo answers that none is there.
-struct ITypeInfo : IUnknown {};
+struct VELLMARK_API ITypeInfo : IUnknown {};
 
-struct IDispatch : IUnknown {
+struct VELLMARK_API IDispatch : IUnknown {
     virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
     virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
     virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
@@ -206,7 +221,7 @@ struct IDispatch : IUnknown {
                            UINT* puArgErr) = 0;
 };
 
-struct IClassFactory : IUnknown {
+struct VELLMARK_API IClassFactory : IUnknown {
     virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
     virtual HRESULT LockServer(BOOL fLock) = 0;
 };
@@ -234,12 +249,12 @@ struct STATSTG {
     DWORD reserved;
 };
 
-struct ISequentialStream : IUnknown {
+struct VELLMARK_API ISequentialStream : IUnknown {
     virtual HRESULT Read(void* pv, ULONG cb, ULONG* pcbRead) = 0;
     virtual HRESULT Write(const void* pv, ULONG cb, ULONG* pcbWritten) = 0;
 };
 
-struct IStream : ISequentialStream {
+struct VELLMARK_API IStream : ISequentialStream {
     virtual HRESULT Seek(LARGE_INTEGER dlibMove, DWORD dwOrigin,
                          ULARGE_INTEGER* plibNewPosition) = 0;
     virtual HRESULT SetSize(ULARGE_INTEGER libNewSize) = 0;
@@ -248,8 +263,7 @@ struct IStream : ISequentialStream {
     virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
     virtual HRESULT Revert() = 0;
     virtual HRESULT LockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) = 0;
-    virtual HRESULT UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb,
-                                 DWORD dwLockType) = 0;
+    virtual HRESULT UnlockRegion(ULARGE_INTEGER libOffset, ULARGE_INTEGER cb, DWORD dwLockType) = 0;
     virtual HRESULT Stat(STATSTG* pstatstg, DWORD grfStatFlag) = 0;
     virtual HRESULT Clone(IStream** ppstm) = 0;
 };
@@ -262,14 +276,14 @@ struct CONNECTDATA {
     DWORD dwCookie;
 };
 
-struct IEnumConnections : IUnknown {
+struct VELLMARK_API IEnumConnections : IUnknown {
     virtual HRESULT Next(ULONG cConnections, CONNECTDATA* rgcd, ULONG* pcFetched) = 0;
     virtual HRESULT Skip(ULONG cConnections) = 0;
     virtual HRESULT Reset() = 0;
     virtual HRESULT Clone(IEnumConnections** ppEnum) = 0;
 };
 
-struct IConnectionPoint : IUnknown {
+struct VELLMARK_API IConnectionPoint : IUnknown {
     virtual HRESULT GetConnectionInterface(IID* pIID) = 0;
     virtual HRESULT GetConnectionPointContainer(IConnectionPointContainer** ppCPC) = 0;
     virtual HRESULT Advise(IUnknown* pUnkSink, DWORD* pdwCookie) = 0;
@@ -277,14 +291,14 @@ struct IConnectionPoint : IUnknown {
     virtual HRESULT EnumConnections(IEnumConnections** ppEnum) = 0;
 };
 
-struct IEnumConnectionPoints : IUnknown {
+struct VELLMARK_API IEnumConnectionPoints : IUnknown {
     virtual HRESULT Next(ULONG cConnections, IConnectionPoint** ppCP, ULONG* pcFetched) = 0;
     virtual HRESULT Skip(ULONG cConnections) = 0;
     virtual HRESULT Reset() = 0;
     virtual HRESULT Clone(IEnumConnectionPoints** ppEnum) = 0;
 };
 
-struct IConnectionPointContainer : IUnknown {
+struct VELLMARK_API IConnectionPointContainer : IUnknown {
     virtual HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) = 0;
     virtual HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) = 0;
 };

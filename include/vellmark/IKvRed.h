@@ -22,7 +22,7 @@ enum KV_EXPORT_FORMATS : int32_t {
     KV_FORMAT_XML = 1, // XML markup
 };
 
-struct IKvRed : IDispatch {
+struct VELLMARK_API IKvRed : IDispatch {
     virtual HRESULT OpenFile(BSTR FileName) = 0;
     virtual HRESULT CloseFile(BSTR FileName) = 0;
     virtual HRESULT OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) = 0;
@@ -282,4 +282,4 @@ struct IKvRed : IDispatch {
 //   4 ChangeElement(LONG handle)   5 PickElement(LONG handle)
 // Arguments arrive by position: FileName as VT_BYREF | VT_BSTR, bGo as VT_BYREF | VT_I4, handles
 // as VT_I4.
-struct _IKvRedEvents : IDispatch {};
+struct VELLMARK_API _IKvRedEvents : IDispatch {};

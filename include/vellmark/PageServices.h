@@ -37,7 +37,7 @@ inline constexpr LONG kPageSnapFlags = 0x100;
 inline constexpr LONG kPageSnapTolerance = 10;
 
 // The drawing page of the host. Slots 0-6 are IUnknown and IDispatch.
-struct IPageContainer : IDispatch {
+struct VELLMARK_API IPageContainer : IDispatch {
     VELLMARK_RESERVED_SLOT(7)
     VELLMARK_RESERVED_SLOT(8)
     VELLMARK_RESERVED_SLOT(9)
@@ -72,7 +72,7 @@ struct IPageContainer : IDispatch {
 };
 
 // The document behind a page container. Slot 26 gives an object that answers IPageProperties.
-struct IPageDocument : IDispatch {
+struct VELLMARK_API IPageDocument : IDispatch {
     VELLMARK_RESERVED_SLOT(7)
     VELLMARK_RESERVED_SLOT(8)
     VELLMARK_RESERVED_SLOT(9)
@@ -96,7 +96,7 @@ struct IPageDocument : IDispatch {
 };
 
 // The document's properties: "FilterName" (a string) and "DocType" (a 32-bit integer).
-struct IPageProperties : IDispatch {
+struct VELLMARK_API IPageProperties : IDispatch {
     VELLMARK_RESERVED_SLOT(7)
     VELLMARK_RESERVED_SLOT(8)
     VELLMARK_RESERVED_SLOT(9)
@@ -106,7 +106,7 @@ struct IPageProperties : IDispatch {
 
 // The page's mapping between the host's page coordinates and device pixels, for the view that
 // the last descriptor describes.
-struct IPageTransform : IDispatch {
+struct VELLMARK_API IPageTransform : IDispatch {
     VELLMARK_RESERVED_SLOT(7)
     VELLMARK_RESERVED_SLOT(8)
     VELLMARK_RESERVED_SLOT(9)
@@ -144,6 +144,6 @@ struct IPageTransform : IDispatch {
 };
 
 // The drawing descriptor of OnDraw and SetDescriptor; the engine only hands it on.
-struct IViewDescriptor : IDispatch {};
+struct VELLMARK_API IViewDescriptor : IDispatch {};
 
 #undef VELLMARK_RESERVED_SLOT

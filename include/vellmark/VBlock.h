@@ -26,7 +26,7 @@ inline constexpr DWORD kVBlockBitmapRop = 0xCC0020;
 inline constexpr LONG kVBlockPropertyFlags = 2;
 
 // Whole-number coordinates.
-struct IVBlock : IUnknown {
+struct VELLMARK_API IVBlock : IUnknown {
     // Opens the entity of one element, by its handle; its properties and figures follow.
     virtual HRESULT BeginEntity(LONG handle) = 0;
     // A named property of the open entity ("User", "Created", "Name", "Custom", "Modified").
@@ -57,7 +57,7 @@ struct IVBlock : IUnknown {
 };
 
 // Real coordinates: points are x, y pairs of doubles.
-struct IVBlockD : IUnknown {
+struct VELLMARK_API IVBlockD : IUnknown {
     virtual HRESULT BeginEntity(LONG handle) = 0;
     virtual HRESULT SetEntityProperty(BSTR name, VARIANT value, LONG flags) = 0;
     virtual HRESULT EndEntity() = 0;

@@ -1,11 +1,10 @@
 // The entry points a host finds in libvellmark.so.
 #include "engine/Module.h"
 #include "platform/atl/Utf.h"
+#include "vellmark/Server.h"
 
 #include <dlfcn.h>
 #include <string>
-
-#define VELLMARK_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 // The path of this library, for the server key (a host may have loaded it from anywhere).
@@ -17,19 +16,19 @@ std::u16string LibraryPath() {
 }
 } // namespace
 
-VELLMARK_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
     return ModuleGetClassObject(rclsid, riid, ppv);
 }
 
-VELLMARK_EXPORT HRESULT DllCanUnloadNow() {
+HRESULT DllCanUnloadNow() {
     return ModuleCanUnloadNow();
 }
 
-VELLMARK_EXPORT HRESULT DllRegisterServer() {
+HRESULT DllRegisterServer() {
     std::u16string path = LibraryPath();
     return ModuleRegisterServer(path.empty() ? nullptr : path.c_str());
 }
 
-VELLMARK_EXPORT HRESULT DllUnregisterServer() {
+HRESULT DllUnregisterServer() {
     return ModuleUnregisterServer();
 }
