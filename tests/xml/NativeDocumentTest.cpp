@@ -296,4 +296,48 @@ TEST(NativeHeader, ValuesAndDialect) {
     EXPECT_EQ(info.Version, 0xB500);
 }
 
+// Only FileVersion tells the dialect: the texts of other header children are the user's.
+TEST(NativeHeader, DialectIsToldByFileVersionAlone) {
+    const struct {
+        const char16_t* header;
+        bool r360;
+        uint32_t version;
+    } rows[] = {
+        {u"<Header><FileVersion>0xB500</FileVersion><Remark>Rev B</Remark></Header>", false,
+         0xB500},
+        {u"<Header><Remark>Rev B</Remark><FileVersion>0xB500</FileVersion></Header>", false,
+         0xB500},
+        {u"<Header><FileVersion>0xB500</FileVersion><Format>Custom</Format></Header>", false,
+         0xB500},
+        {u"<Header><Scale>R1</Scale></Header>", false, 0},
+        {u"<Header><fileversion>R360</fileversion></Header>", true, 0xB500},
+        {u"<Header><FileVersion>r360</FileVersion></Header>", false, 0},
+        {u"<Header><FileVersion>C360</FileVersion></Header>", false, 0xC360},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(Utf16ToUtf8(row.header)));
+        const std::u16string text = row.header;
+        XmlParseOptions options;
+        XmlNode header;
+        ASSERT_NE(header.Load(text.c_str(), text.size(), options), nullptr);
+        MarkupHeaderInfo info;
+        NativeHeaderDialect dialect;
+        ReadNativeHeader(header, info, dialect);
+        EXPECT_EQ(dialect.IsR360, row.r360);
+        EXPECT_EQ(info.Version, row.version);
+    }
+}
+
+TEST_F(NativeDocumentTest, HeaderRemarkStartingWithRIsRead) {
+    auto page = MakePage();
+    const std::u16string document =
+        u"<VantrellMarkup><Header><FileVersion>0xB500</FileVersion><Remark>Rev B</Remark>"
+        u"</Header><Users><User name='Ann'><Entities><Entity><Type>7</Type><Text>x</Text>"
+        u"</Entity></Entities></User></Users></VantrellMarkup>";
+    ASSERT_EQ(Read(*page, document), 1);
+    ASSERT_EQ(page->m_UserCount, 1);
+    EXPECT_EQ(Str(page->GetUser(0)->m_Name), u"Ann");
+    EXPECT_EQ(page->GetUser(0)->GetElementCount(), 1);
+}
+
 } // namespace
