@@ -260,6 +260,37 @@ TEST_F(NativeDocumentTest, FilesThatAreNotMarkupText) {
     EXPECT_EQ(page->LoadFileXML(PathOf("missing.xml").c_str()), E_FAIL);
 }
 
+TEST_F(NativeDocumentTest, FileTextDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        XmlFileText result;
+        std::u16string text;
+    } rows[] = {
+        {"empty", "", XML_FILE_TEXT, u""},
+        {"UTF-8", "<a>\xC3\xA9</a>", XML_FILE_TEXT, u"<a>\u00E9</a>"},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF<a/>", XML_FILE_TEXT, u"<a/>"},
+        {"CR LF as LF, lone CR kept", "a\r\nb\rc\t", XML_FILE_TEXT, u"a\nb\rc\t"},
+        {"coded units are the parser's", "<a>\\u000B</a>", XML_FILE_TEXT, u"<a>\\u000B</a>"},
+        {"bad UTF-8 replaced", "<a>\xFF</a>", XML_FILE_TEXT, u"<a>\xFFFD</a>"},
+        {"noncharacters are text", "\xEF\xBF\xBE", XML_FILE_TEXT, u"\xFFFE"},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0\r\0\n\0\x3D\xD8", 12), XML_FILE_TEXT, u"<a\n\xD83D"},
+        {"UTF-16 odd last byte dropped", std::string("\xFF\xFEx\0y", 5), XML_FILE_TEXT, u"x"},
+        {"raw vertical tab", "<a>\x0B</a>", XML_FILE_NOT_TEXT, u""},
+        {"UTF-16 control", std::string("\xFF\xFEx\0\x1B\0", 6), XML_FILE_NOT_TEXT, u""},
+        {"big-endian UTF-16 is not read", std::string("\xFE\xFF\0<", 4), XML_FILE_NOT_TEXT, u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(dir / "text.xml", std::ios::binary) << row.bytes;
+        std::u16string text = u"old";
+        EXPECT_EQ(ReadXmlFileText(PathOf("text.xml").c_str(), text), row.result);
+        EXPECT_EQ(text, row.text);
+    }
+    std::u16string text;
+    EXPECT_EQ(ReadXmlFileText(PathOf("missing.xml").c_str(), text), XML_FILE_UNREADABLE);
+}
+
 TEST_F(NativeDocumentTest, SaveToATargetThatCannotBeOpened) {
     auto page = MakePage();
     ASSERT_TRUE(page->AddUser(u"A"));
