@@ -3,6 +3,8 @@
 // XML is XML it and any standard parser read back.
 #pragma once
 
+#include <expat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -82,7 +84,7 @@ inline std::u16string FuzzHostText(const uint8_t* data, size_t size) {
 }
 
 // Every unit of written XML is one XML 1.0 can carry: a surrogate only as half of a pair.
-inline bool FuzzIsXmlText(std::u16string_view text) {
+inline bool FuzzCarriesOnlyXmlUnits(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (XmlCannotCarry(c))
@@ -96,6 +98,21 @@ inline bool FuzzIsXmlText(std::u16string_view text) {
         }
     }
     return true;
+}
+
+// What the engine writes is XML: every unit one XML can carry, and a document a strict standard
+// parser (expat) takes whole.
+inline bool FuzzIsXmlText(std::u16string_view text) {
+    if (!FuzzCarriesOnlyXmlUnits(text))
+        return false;
+    const std::string bytes = Utf16ToUtf8(text);
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (parser == nullptr)
+        std::abort();
+    const bool wellFormed =
+        XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return wellFormed;
 }
 
 // The active page written as XML must be XML, and a fresh page must read it back whole: as many
