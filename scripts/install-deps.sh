@@ -6,7 +6,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     zlib1g-dev libpng-dev libcairo2-dev libfreetype-dev libfontconfig-dev
-    libcurl4-openssl-dev librsvg2-dev libpugixml-dev
+    libcurl4-openssl-dev librsvg2-dev libpugixml-dev libexpat1-dev
     fonts-liberation2 fonts-dejavu-core openssl
 )
 missing=()

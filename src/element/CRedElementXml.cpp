@@ -276,9 +276,11 @@ void ReadFont(CRedElement& e, const XmlNode& node, ReadState& state) {
 void ReadHandle(CRedElement& e, const XmlNode& node, ReadState& state) {
     const auto handle = static_cast<uint32_t>(IntOf(node));
     // Only the element being read is left out of the test, and a kept handle raises the page's
-    // counter past it, so that no later element is given the same handle.
-    const bool free = state.taken != nullptr ? state.taken->count(handle) == 0
-                                             : IsElementHandleFree(e.Page, handle, &e) != 0;
+    // counter past it, so that no later element is given the same handle. 0 names no element (a
+    // host could not reach it, nor learn its handle from AddElementXML): it is never kept.
+    const bool free =
+        handle != 0 && (state.taken != nullptr ? state.taken->count(handle) == 0
+                                               : IsElementHandleFree(e.Page, handle, &e) != 0);
     if (free) {
         e.Handle = handle;
         ReserveElementHandle(e.Page, handle);

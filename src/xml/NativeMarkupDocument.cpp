@@ -51,14 +51,17 @@ const FormatName kFormats[] = {{u"pdfjs", 1}, {u"vector", 2}, {u"image", 3}};
 void ReadHeaderChild(const XmlNode& child, MarkupHeaderInfo& info, NativeHeaderDialect& dialect) {
     const std::u16string& name = child.m_Name;
     const char16_t* text = child.m_Value.c_str();
-    if (NameIs(name, u"FileVersion"))
-        info.Version = static_cast<uint16_t>(XmlTextToHex(text));
-    // The dialect's version text is its letter and a hexadecimal number ("R360"); older
-    // writers put a C in front of the number.
-    if (text[0] == u'R' || text[0] == u'C') {
-        dialect.IsR360 = true;
-        info.Version = static_cast<uint16_t>(kNativeXmlFileVersion);
-        dialect.R360Version = XmlTextToHex(text + 1);
+    if (NameIs(name, u"FileVersion")) {
+        // The other dialect writes its letter and a hexadecimal version here ("R360"); the
+        // letter is no hexadecimal digit, so no native version reads as it. Other header texts
+        // are the user's ("Rev B") and tell nothing of the dialect.
+        if (text[0] == kR360VersionLetter) {
+            dialect.IsR360 = true;
+            info.Version = static_cast<uint16_t>(kNativeXmlFileVersion);
+            dialect.R360Version = XmlTextToHex(text + 1);
+        } else {
+            info.Version = static_cast<uint16_t>(XmlTextToHex(text));
+        }
         return;
     }
     for (const RealKey& key : kRealKeys) {

@@ -14,6 +14,8 @@ class CRedIO;
 class XmlNode;
 
 constexpr uint32_t kNativeXmlFileVersion = 0xB500;
+// The first letter of the "R360" dialect's FileVersion text; the hexadecimal version follows it.
+constexpr char16_t kR360VersionLetter = u'R';
 
 // The page values the header carries.
 struct NativeHeaderValues {
@@ -45,7 +47,7 @@ void WriteNativeDocumentEnd(CRedIO* stream);
 
 // What the header tells beyond the page values.
 struct NativeHeaderDialect {
-    bool IsR360 = false;      // a header text began with the letter R (or C)
+    bool IsR360 = false;      // FileVersion began with the dialect's letter
     uint32_t R360Version = 0; // the hexadecimal number after the letter
     int FormatCode = 0;       // Format: "pdfjs" 1, "vector" 2, "image" 3, else 0
 };

@@ -7,6 +7,7 @@
 #include "page/CRedIO.h"
 #include "platform/atl/FormatW.h"
 #include "platform/sys/CodePage.h"
+#include "xml/XmlTextScan.h"
 
 namespace {
 
@@ -33,6 +34,32 @@ const char16_t* EscapeOf(char16_t c) {
     default:
         return nullptr;
     }
+}
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A unit that XML cannot hold, or a surrogate that is not half of a pair (it has no UTF-8 form),
+// goes out in the coded form the reader decodes.
+bool NeedsCoding(std::u16string_view text, size_t i) {
+    const char16_t c = text[i];
+    if (IsHighSurrogate(c))
+        return i + 1 >= text.size() || !IsLowSurrogate(text[i + 1]);
+    if (IsLowSurrogate(c))
+        return i == 0 || !IsHighSurrogate(text[i - 1]);
+    return XmlCannotCarry(c);
+}
+
+void AppendCoded(std::u16string& out, char16_t c) {
+    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+    out += u"\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out.push_back(kHex[(c >> shift) & 0xF]);
 }
 
 } // namespace
@@ -83,17 +110,22 @@ bool WriteUtf8Failed(CRedIO* stream) {
 
 void EscapeXml(std::u16string& text) {
     size_t extra = 0;
-    for (char16_t c : text) {
-        if (const char16_t* entity = EscapeOf(c))
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (const char16_t* entity = EscapeOf(text[i]))
             extra += std::char_traits<char16_t>::length(entity) - 1;
+        else if (NeedsCoding(text, i))
+            extra += kXmlCodedUnitLength - 1;
     }
     if (extra == 0)
         return;
     std::u16string out;
     out.reserve(text.size() + extra);
-    for (char16_t c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (const char16_t* entity = EscapeOf(c))
             out += entity;
+        else if (NeedsCoding(text, i))
+            AppendCoded(out, c);
         else
             out.push_back(c);
     }

@@ -35,7 +35,10 @@ bool WriteUtf8Format(CRedIO* stream, const char16_t* format, const Args&... args
 }
 
 // Replaces the characters special in XML text: & < > " ' by their entities, and doubles each
-// backslash (the reader takes a backslash as the escape of the character after it).
+// backslash (the reader takes a backslash as the escape of the character after it). A unit that
+// XML 1.0 cannot carry (a control other than TAB, LF and CR, U+FFFE, U+FFFF, a lone surrogate)
+// becomes a backslash, u and four hexadecimal digits, which the reader turns back into the unit:
+// written raw, one such unit would make the whole document unreadable to every XML parser.
 void EscapeXml(std::u16string& text);
 
 // "<tag>value</tag>\r\n" with the value escaped; a null value is the empty text.

@@ -1,6 +1,7 @@
 #include "xml/XmlTextScan.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -10,6 +11,20 @@ constexpr char16_t FoldCase(char16_t c) {
 
 bool InSet(char16_t c, std::u16string_view set) {
     return set.find(c) != std::u16string_view::npos;
+}
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+bool IsSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
 }
 
 } // namespace
@@ -127,6 +142,24 @@ const char16_t* XmlFindText(const char16_t* p, const char16_t* end, std::u16stri
     return end;
 }
 
+size_t XmlCodedUnitLength(const char16_t* p, const char16_t* end, char16_t escape, char16_t* unit) {
+    if (escape == 0 || !p || end - p < static_cast<std::ptrdiff_t>(kXmlCodedUnitLength) ||
+        p[0] != escape || p[1] != u'u')
+        return 0;
+    unsigned value = 0;
+    for (size_t i = 2; i < kXmlCodedUnitLength; ++i) {
+        const int digit = HexDigit(p[i]);
+        if (digit < 0)
+            return 0;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    const auto c = static_cast<char16_t>(value);
+    if (!XmlCannotCarry(c) && !IsSurrogate(c))
+        return 0;
+    *unit = c;
+    return kXmlCodedUnitLength;
+}
+
 size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t* end) {
     if (!start || !end || end <= start)
         return 0;
@@ -136,6 +169,12 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
     bool dropped = false;
     for (const char16_t* p = start; p < end; ++p) {
         if (*p == escape && !dropped) {
+            char16_t unit = 0;
+            if (const size_t coded = XmlCodedUnitLength(p, end, escape, &unit)) {
+                p += coded - 1;
+                ++n;
+                continue;
+            }
             dropped = true;
             continue;
         }
@@ -150,6 +189,12 @@ void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, co
         bool dropped = false;
         for (const char16_t* p = start; p < end; ++p) {
             if (escape != 0 && *p == escape && !dropped) {
+                char16_t unit = 0;
+                if (const size_t coded = XmlCodedUnitLength(p, end, escape, &unit)) {
+                    p += coded - 1;
+                    *dest++ = unit;
+                    continue;
+                }
                 dropped = true;
                 continue;
             }

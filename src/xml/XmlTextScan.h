@@ -11,6 +11,24 @@ constexpr bool XmlIsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
+// True for a UTF-16 unit that XML 1.0 text cannot hold as it stands: the C0 controls other than
+// TAB, LF and CR, U+FFFE and U+FFFF. Surrogates are not among them: a pair is one character; a
+// lone surrogate the writer escapes as well (see XmlCodedUnitLength).
+constexpr bool XmlCannotCarry(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF;
+}
+
+// The engine's writers put a unit that XML cannot hold as the escape character, the letter u and
+// four upper-case hexadecimal digits (a vertical tab as backslash, u, 000B): plain ASCII that any
+// XML parser takes, and that the escape removal below turns back into the unit. Only units the
+// writers escape (those of XmlCannotCarry and surrogates) are decoded so; any other escaped u
+// stays a u, as before.
+constexpr size_t kXmlCodedUnitLength = 6;
+
+// kXmlCodedUnitLength when [p, end) begins with the escape character and the coded form of such a
+// unit, which is then stored in *unit; else 0.
+size_t XmlCodedUnitLength(const char16_t* p, const char16_t* end, char16_t escape, char16_t* unit);
+
 // True for the wide white-space class (the blanks and the other Unicode spaces), locale-free.
 bool XmlIsWhiteSpace(char16_t c);
 
@@ -43,7 +61,8 @@ const char16_t* XmlMatchNoCase(const char16_t* p, const char16_t* end, std::u16s
 const char16_t* XmlFindText(const char16_t* p, const char16_t* end, std::u16string_view seq,
                             char16_t escape);
 
-// The number of characters [start, end) keeps once escape characters are removed.
+// The number of characters [start, end) keeps once escape characters are removed (a coded unit
+// counts as one).
 size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t* end);
 
 // Copies [start, end) with escape removal and a closing NUL; dest holds

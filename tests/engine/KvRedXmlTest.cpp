@@ -130,6 +130,22 @@ TEST_F(KvRedXmlTest, ElementFragmentsTravelBetweenPages) {
     EXPECT_EQ(red->get_ElementXML(0x7FFFFFFF, &xml), E_FAIL);
 }
 
+TEST_F(KvRedXmlTest, AddedElementIsFoundByTheHandleAnswered) {
+    CRedFile* page = OpenPage(u"P");
+    page->AddUser(u"Ann");
+    for (const char16_t* stored : {u"0", u"268435456", u"-5"}) {
+        SCOPED_TRACE(Utf16ToUtf8(stored));
+        const std::u16string xml =
+            std::u16string(u"<VantrellMarkup><Entity><Type>7</Type><Handle>") + stored +
+            u"</Handle></Entity></VantrellMarkup>";
+        LONG handle = 0;
+        ASSERT_EQ(red->AddElementXML(-1, CComBSTR(xml.c_str()), &handle), S_OK);
+        const CRedElement* found = red->FindElement(static_cast<DWORD>(handle));
+        ASSERT_NE(found, nullptr);
+        EXPECT_NE(found->Handle, 0u);
+    }
+}
+
 TEST_F(KvRedXmlTest, FragmentsThatMakeNoElement) {
     CRedFile* page = OpenPage(u"P");
     LONG handle = 0;

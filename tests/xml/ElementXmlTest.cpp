@@ -366,6 +366,10 @@ TEST_F(ElementXmlTest, StoredHandlesStayUniqueOnThePage) {
     EXPECT_GT(page.Counter, 0x10001000u);
     auto d = Make();
     EXPECT_GT(d->Handle, 0x10001000u);
+
+    // 0 is no handle: the element gets a new one.
+    auto zero = Entity(u"<Handle>0</Handle>");
+    EXPECT_GT(zero->Handle, d->Handle);
 }
 
 std::u16string CompressedData(const std::vector<uint8_t>& data, int statedLength) {

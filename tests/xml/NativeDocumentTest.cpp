@@ -260,6 +260,37 @@ TEST_F(NativeDocumentTest, FilesThatAreNotMarkupText) {
     EXPECT_EQ(page->LoadFileXML(PathOf("missing.xml").c_str()), E_FAIL);
 }
 
+TEST_F(NativeDocumentTest, FileTextDecoding) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        XmlFileText result;
+        std::u16string text;
+    } rows[] = {
+        {"empty", "", XML_FILE_TEXT, u""},
+        {"UTF-8", "<a>\xC3\xA9</a>", XML_FILE_TEXT, u"<a>\u00E9</a>"},
+        {"UTF-8 mark dropped", "\xEF\xBB\xBF<a/>", XML_FILE_TEXT, u"<a/>"},
+        {"CR LF as LF, lone CR kept", "a\r\nb\rc\t", XML_FILE_TEXT, u"a\nb\rc\t"},
+        {"coded units are the parser's", "<a>\\u000B</a>", XML_FILE_TEXT, u"<a>\\u000B</a>"},
+        {"bad UTF-8 replaced", "<a>\xFF</a>", XML_FILE_TEXT, u"<a>\xFFFD</a>"},
+        {"noncharacters are text", "\xEF\xBF\xBE", XML_FILE_TEXT, u"\xFFFE"},
+        {"UTF-16", std::string("\xFF\xFE<\0a\0\r\0\n\0\x3D\xD8", 12), XML_FILE_TEXT, u"<a\n\xD83D"},
+        {"UTF-16 odd last byte dropped", std::string("\xFF\xFEx\0y", 5), XML_FILE_TEXT, u"x"},
+        {"raw vertical tab", "<a>\x0B</a>", XML_FILE_NOT_TEXT, u""},
+        {"UTF-16 control", std::string("\xFF\xFEx\0\x1B\0", 6), XML_FILE_NOT_TEXT, u""},
+        {"big-endian UTF-16 is not read", std::string("\xFE\xFF\0<", 4), XML_FILE_NOT_TEXT, u""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(dir / "text.xml", std::ios::binary) << row.bytes;
+        std::u16string text = u"old";
+        EXPECT_EQ(ReadXmlFileText(PathOf("text.xml").c_str(), text), row.result);
+        EXPECT_EQ(text, row.text);
+    }
+    std::u16string text;
+    EXPECT_EQ(ReadXmlFileText(PathOf("missing.xml").c_str(), text), XML_FILE_UNREADABLE);
+}
+
 TEST_F(NativeDocumentTest, SaveToATargetThatCannotBeOpened) {
     auto page = MakePage();
     ASSERT_TRUE(page->AddUser(u"A"));
@@ -294,6 +325,50 @@ TEST(NativeHeader, ValuesAndDialect) {
     EXPECT_TRUE(dialect.IsR360);
     EXPECT_EQ(dialect.R360Version, 0x360u);
     EXPECT_EQ(info.Version, 0xB500);
+}
+
+// Only FileVersion tells the dialect: the texts of other header children are the user's.
+TEST(NativeHeader, DialectIsToldByFileVersionAlone) {
+    const struct {
+        const char16_t* header;
+        bool r360;
+        uint32_t version;
+    } rows[] = {
+        {u"<Header><FileVersion>0xB500</FileVersion><Remark>Rev B</Remark></Header>", false,
+         0xB500},
+        {u"<Header><Remark>Rev B</Remark><FileVersion>0xB500</FileVersion></Header>", false,
+         0xB500},
+        {u"<Header><FileVersion>0xB500</FileVersion><Format>Custom</Format></Header>", false,
+         0xB500},
+        {u"<Header><Scale>R1</Scale></Header>", false, 0},
+        {u"<Header><fileversion>R360</fileversion></Header>", true, 0xB500},
+        {u"<Header><FileVersion>r360</FileVersion></Header>", false, 0},
+        {u"<Header><FileVersion>C360</FileVersion></Header>", false, 0xC360},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(Utf16ToUtf8(row.header)));
+        const std::u16string text = row.header;
+        XmlParseOptions options;
+        XmlNode header;
+        ASSERT_NE(header.Load(text.c_str(), text.size(), options), nullptr);
+        MarkupHeaderInfo info;
+        NativeHeaderDialect dialect;
+        ReadNativeHeader(header, info, dialect);
+        EXPECT_EQ(dialect.IsR360, row.r360);
+        EXPECT_EQ(info.Version, row.version);
+    }
+}
+
+TEST_F(NativeDocumentTest, HeaderRemarkStartingWithRIsRead) {
+    auto page = MakePage();
+    const std::u16string document =
+        u"<VantrellMarkup><Header><FileVersion>0xB500</FileVersion><Remark>Rev B</Remark>"
+        u"</Header><Users><User name='Ann'><Entities><Entity><Type>7</Type><Text>x</Text>"
+        u"</Entity></Entities></User></Users></VantrellMarkup>";
+    ASSERT_EQ(Read(*page, document), 1);
+    ASSERT_EQ(page->m_UserCount, 1);
+    EXPECT_EQ(Str(page->GetUser(0)->m_Name), u"Ann");
+    EXPECT_EQ(page->GetUser(0)->GetElementCount(), 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "engine/EngineState.h"
 #include "page/CRedIO.h"
@@ -68,8 +69,23 @@ TEST_F(TagWriterTest, SimpleElementsHaveTheirValueForms) {
          "<T>\xC3\xA9</T>\r\n"},
         {"surrogate pair", [](CRedIO* s) { WriteXmlText(s, u"T", u"\U0001F600"); },
          "<T>\xF0\x9F\x98\x80</T>\r\n"},
-        {"lone surrogate", [](CRedIO* s) { WriteXmlText(s, u"T", u"\xD800x"); },
-         "<T>\xEF\xBF\xBDx</T>\r\n"},
+        // Units XML 1.0 cannot carry go out as a backslash, u and four hexadecimal digits.
+        {"lone surrogates", [](CRedIO* s) { WriteXmlText(s, u"T", u"\xD800x\xDC00"); },
+         "<T>\\uD800x\\uDC00</T>\r\n"},
+        {"surrogates out of order",
+         [](CRedIO* s) { WriteXmlText(s, u"T", u"\xDE00\xD83D\xD83D\xDE00"); },
+         "<T>\\uDE00\\uD83D\xF0\x9F\x98\x80</T>\r\n"},
+        {"controls", [](CRedIO* s) { WriteXmlText(s, u"T", u"a\vb\x01\x1F\x0C"); },
+         "<T>a\\u000Bb\\u0001\\u001F\\u000C</T>\r\n"},
+        {"NUL inside the text",
+         [](CRedIO* s) { WriteXmlText(s, u"T", std::u16string_view(u"a\0b", 3)); },
+         "<T>a\\u0000b</T>\r\n"},
+        {"noncharacters", [](CRedIO* s) { WriteXmlText(s, u"T", u"\xFFFE\xFFFF\xFFFD"); },
+         "<T>\\uFFFE\\uFFFF\xEF\xBF\xBD</T>\r\n"},
+        {"tab, line ends and DEL stay", [](CRedIO* s) { WriteXmlText(s, u"T", u"\t\r\n\x7F"); },
+         "<T>\t\r\n\x7F</T>\r\n"},
+        {"backslash before u is doubled", [](CRedIO* s) { WriteXmlText(s, u"T", u"\\u000B"); },
+         "<T>\\\\u000B</T>\r\n"},
         {"tag not escaped", [](CRedIO* s) { WriteXmlInt(s, u"A&B", 1); }, "<A&B>1</A&B>\r\n"},
         {"int -1", [](CRedIO* s) { WriteXmlInt(s, u"I", -1); }, "<I>-1</I>\r\n"},
         {"int min", [](CRedIO* s) { WriteXmlInt(s, u"I", INT32_MIN); }, "<I>-2147483648</I>\r\n"},

@@ -116,10 +116,25 @@ TEST(XmlNodeTextScan, SetStringTrimsAndRemovesEscapes) {
         char16_t escape;
         const char16_t* stored; // null: the target keeps its old text
     } rows[] = {
-        {u"a\\\\b", false, u'\\', u"a\\b"}, {u"\\x\\", false, u'\\', u"x"},
-        {u"\\\\\\", false, u'\\', u"\\"},   {u"a\\\\b", false, 0, u"a\\\\b"},
-        {u"  a b \t", true, u'\\', u"a b"}, {u" \u00a0 ", true, u'\\', nullptr},
+        {u"a\\\\b", false, u'\\', u"a\\b"},
+        {u"\\x\\", false, u'\\', u"x"},
+        {u"\\\\\\", false, u'\\', u"\\"},
+        {u"a\\\\b", false, 0, u"a\\\\b"},
+        {u"  a b \t", true, u'\\', u"a b"},
+        {u" \u00a0 ", true, u'\\', nullptr},
         {u"", false, u'\\', nullptr},
+        // The coded form of the units XML cannot carry; other escaped u's stay as they were.
+        {u"a\\u000Bb", false, u'\\', u"a\vb"},
+        {u"\\u000b\\u001f", false, u'\\', u"\v\x1F"},
+        {u"\\uFFFE\\uFFFF", false, u'\\', u"\xFFFE\xFFFF"},
+        {u"\\uD800", false, u'\\', u"\xD800"},
+        {u"\\u0041", false, u'\\', u"u0041"},
+        {u"\\u0009", false, u'\\', u"u0009"},
+        {u"\\u00", false, u'\\', u"u00"},
+        {u"\\u00G1", false, u'\\', u"u00G1"},
+        {u"\\\\u000B", false, u'\\', u"\\u000B"},
+        {u"\\U000B", false, u'\\', u"U000B"},
+        {u"\\u000B", false, 0, u"\\u000B"},
     };
     for (const auto& row : rows) {
         const std::u16string range = row.range;
