@@ -441,6 +441,37 @@ TEST(GdiShapeRulesTest, InsideFramePensStayInTheBoxAndTouchItsEdges) {
     }
 }
 
+int CALLBACK PlayInto(HDC, HANDLETABLE* table, const ENHMETARECORD* record, int count,
+                      LPARAM target) {
+    if (record->iType == EMR_CREATEBRUSHINDIRECT) {
+        const auto* words = reinterpret_cast<const DWORD*>(record);
+        EXPECT_EQ(words[3], static_cast<DWORD>(BS_HATCHED));
+        EXPECT_EQ(words[5], static_cast<DWORD>(HS_CROSS));
+    }
+    PlayEnhMetaFileRecord(reinterpret_cast<HDC>(target), table, record, static_cast<UINT>(count));
+    return 1;
+}
+
+TEST(GdiShapeRulesTest, AMetafileKeepsTheHatchOfFillRect) {
+    HDC meta = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(meta, nullptr);
+    SetBkColor(meta, kBack);
+    HBRUSH brush = CreateHatchBrush(HS_CROSS, kBrush);
+    const RECT box{1, 1, 17, 17};
+    FillRect(meta, &box, brush);
+    DeleteObject(brush);
+    HENHMETAFILE emf = CloseEnhMetaFile(meta);
+    ASSERT_NE(emf, nullptr);
+    GdiTestBitmap b(20, 20, 24);
+    b.Fill(kPage);
+    EnumEnhMetaFile(nullptr, emf, PlayInto, reinterpret_cast<void*>(b.Dc()), nullptr);
+    DeleteEnhMetaFile(emf);
+    EXPECT_EQ(b.At(3, 5), kBrush);
+    EXPECT_EQ(b.At(5, 3), kBrush);
+    EXPECT_EQ(b.At(5, 5), kBack);
+    EXPECT_EQ(b.At(17, 5), kPage);
+}
+
 TEST(GdiShapeRulesTest, PicturesOfTheCases) {
     // For looking at: the scaled figures, the dashed gaps and the wide pens side by side.
     GdiTestBitmap b(120, 110, 24);

@@ -499,7 +499,8 @@ BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
     AddRectanglePath(figure.path, frameState, f.l, f.t, f.r, f.b);
     figure.thinOutline = [&](CoverageMask& mask, const DashPattern* dash) {
         auto at = [&](double x, double y) {
-            return DevicePixel(frameState, POINT{ClampToInt(x), ClampToInt(y)});
+            const DevicePoint d = ToDevice(frameState, x, y);
+            return POINT{ClampToInt(std::floor(d.x + 0.5)), ClampToInt(std::floor(d.y + 0.5))};
         };
         int64_t phase = 0;
         ThinClosed(mask, {at(f.l, f.t), at(f.r, f.t), at(f.r, f.b), at(f.l, f.b)}, dash, phase);
