@@ -405,6 +405,37 @@ TEST(GdiShapeRulesTest, EllipsesAreSymmetricAndTheirFillStaysInsideTheOutline) {
     DeleteObject(brush);
 }
 
+TEST(GdiShapeRulesTest, AStyledEllipseKeepsItsGaps) {
+    GdiTestBitmap b(48, 40, 24);
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        b.Fill(kPage);
+        SetBkMode(b.Dc(), mode);
+        SetBkColor(b.Dc(), kBack);
+        HPEN pen = CreatePen(PS_DOT, 1, kInk);
+        HGDIOBJ oldPen = SelectObject(b.Dc(), pen);
+        HGDIOBJ oldBrush = SelectObject(b.Dc(), GetStockObject(NULL_BRUSH));
+        Ellipse(b.Dc(), 2, 2, 44, 36);
+        SelectObject(b.Dc(), oldBrush);
+        SelectObject(b.Dc(), oldPen);
+        DeleteObject(pen);
+        int ink = 0;
+        int back = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                ink += b.At(x, y) == kInk;
+                back += b.At(x, y) == kBack;
+            }
+        }
+        EXPECT_GT(ink, 20) << mode;
+        if (mode == OPAQUE) {
+            EXPECT_GT(back, 20);
+        } else {
+            EXPECT_EQ(back, 0);
+        }
+        EXPECT_EQ(b.At(22, 18), kPage) << mode; // no brush
+    }
+}
+
 TEST(GdiShapeRulesTest, InsideFramePensStayInTheBoxAndTouchItsEdges) {
     using Figure = BOOL (*)(HDC, int, int, int, int);
     const Figure figures[] = {Rectangle, Ellipse, [](HDC dc, int l, int t, int r, int bottom) {

@@ -519,14 +519,18 @@ BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
 BOOL BitmapTarget::Ellipse(GdiDc& dc, const RECT& rect) {
     const DcState& s = dc.State();
     FigureFrame f = FrameOf(s, rect);
-    InsetForPen(f, ResolvePen(s));
+    const ResolvedPen pen = ResolvePen(s);
+    InsetForPen(f, pen);
     Figure figure;
     AddEllipsePath(figure.path, f.device ? DeviceState(s) : s, f.l, f.t, f.r, f.b);
     if (f.device) {
         const EllipseBox box{f.l, f.t, f.r, f.b};
-        figure.thinOutline = [box](CoverageMask& mask, const DashPattern*) {
-            EllipseOutline(mask, box);
-        };
+        if (pen.dash.count == 0) {
+            // A styled pen needs the length along the curve: cairo dashes that one.
+            figure.thinOutline = [box](CoverageMask& mask, const DashPattern*) {
+                EllipseOutline(mask, box);
+            };
+        }
         figure.interior = [box](CoverageMask& mask) { EllipseInterior(mask, box); };
     }
     return DrawFigure(dc, figure);
