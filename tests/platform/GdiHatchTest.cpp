@@ -1,6 +1,7 @@
-// Hatch brushes of the drawing stand-in: the six 8 by 8 patterns, laid from the device origin
-// whatever the figure's position, the viewport origin or the bitmap's row order, with the
-// background mode and colour deciding the clear pixels.
+// Hatch brushes of the drawing stand-in: the six 8 by 8 patterns in one phase (the straight lines
+// in row and column 3, where the diagonals cross), laid from the device origin whatever the
+// figure's position, the viewport origin or the bitmap's row order, with the background mode and
+// colour deciding the clear pixels.
 #include <gtest/gtest.h>
 
 #include "GdiTestBitmap.h"
@@ -21,11 +22,11 @@ struct StyleCase {
 };
 
 const StyleCase kStyles[] = {
-    {HS_HORIZONTAL, "horizontal", [](int, int y) { return y == 0; }},
-    {HS_VERTICAL, "vertical", [](int x, int) { return x == 0; }},
+    {HS_HORIZONTAL, "horizontal", [](int, int y) { return y == 3; }},
+    {HS_VERTICAL, "vertical", [](int x, int) { return x == 3; }},
     {HS_FDIAGONAL, "falling", [](int x, int y) { return x == y; }},
     {HS_BDIAGONAL, "rising", [](int x, int y) { return x + y == 7; }},
-    {HS_CROSS, "cross", [](int x, int y) { return x == 0 || y == 0; }},
+    {HS_CROSS, "cross", [](int x, int y) { return x == 3 || y == 3; }},
     {HS_DIAGCROSS, "diagonal cross", [](int x, int y) { return x == y || x + y == 7; }},
 };
 
@@ -83,9 +84,9 @@ TEST(GdiHatchTest, EveryPixelFormatTakesThePattern) {
         HGDIOBJ oldPen = SelectObject(b.Dc(), GetStockObject(NULL_PEN));
         SetBkMode(b.Dc(), TRANSPARENT);
         Rectangle(b.Dc(), 0, 0, 25, 17);
-        EXPECT_EQ(b.At(8, 3), RGB(0, 0, 0)) << bits;
-        EXPECT_EQ(b.At(5, 8), RGB(0, 0, 0)) << bits;
-        EXPECT_EQ(b.At(5, 3), RGB(255, 255, 255)) << bits;
+        EXPECT_EQ(b.At(11, 5), RGB(0, 0, 0)) << bits;
+        EXPECT_EQ(b.At(5, 11), RGB(0, 0, 0)) << bits;
+        EXPECT_EQ(b.At(5, 5), RGB(255, 255, 255)) << bits;
         SelectObject(b.Dc(), oldPen);
         SelectObject(b.Dc(), oldBrush);
         DeleteObject(brush);
@@ -113,8 +114,8 @@ TEST(GdiHatchTest, HatchGoesThroughTheRasterOperation) {
         SetROP2(b.Dc(), c.rop);
         Rectangle(b.Dc(), 0, 0, 17, 17);
         SetROP2(b.Dc(), R2_COPYPEN);
-        EXPECT_EQ(b.At(4, 8), c.line) << c.rop;
-        EXPECT_EQ(b.At(4, 9), c.page) << c.rop;
+        EXPECT_EQ(b.At(4, 11), c.line) << c.rop;
+        EXPECT_EQ(b.At(4, 12), c.page) << c.rop;
         SelectObject(b.Dc(), oldPen);
         SelectObject(b.Dc(), oldBrush);
         DeleteObject(brush);

@@ -166,7 +166,7 @@ TEST(GdiRasterOpTest, HatchBrushLeavesTheBackgroundWhenTransparent) {
     SelectObject(b.Dc(), GetStockObject(NULL_PEN));
     SetBkMode(b.Dc(), TRANSPARENT);
     Rectangle(b.Dc(), 0, 0, 9, 9);
-    EXPECT_EQ(b.At(3, 0), RGB(255, 0, 0));
+    EXPECT_EQ(b.At(3, 3), RGB(255, 0, 0)); // the line lies in row 3 of the pattern
     EXPECT_EQ(b.At(3, 1), RGB(0, 255, 0));
     SetBkMode(b.Dc(), OPAQUE);
     SetBkColor(b.Dc(), RGB(0, 0, 255));

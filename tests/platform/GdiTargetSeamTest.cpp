@@ -34,7 +34,7 @@ public:
     }
     BOOL Ellipse(GdiDc&, const RECT&) override { return Note("Ellipse"); }
     BOOL RoundRect(GdiDc&, const RECT&, int, int) override { return Note("RoundRect"); }
-    BOOL FillRect(GdiDc&, const RECT&, COLORREF) override { return Note("FillRect"); }
+    BOOL FillRect(GdiDc&, const RECT&, const GdiBrush&) override { return Note("FillRect"); }
     COLORREF SetPixel(GdiDc&, int, int, COLORREF c) override {
         Note("SetPixel");
         return c;

@@ -92,9 +92,9 @@ TEST_F(PolyPolygonGdiTest, RingInsideARingIsAHoleInEveryFilledMode) {
 
 TEST_F(PolyPolygonGdiTest, HatchStaysOutOfTheHoleAndHighlighterMasks) {
     Draw(FILL_HATCH, HATCH_HORIZONTAL);
-    EXPECT_EQ(At(20, 40), kLine);
+    EXPECT_EQ(At(20, 43), kLine); // the pattern's line lies in row 3 of every 8
     EXPECT_EQ(At(20, 41), kWhite);
-    EXPECT_EQ(At(40, 40), kWhite); // on a pattern row, but in the hole
+    EXPECT_EQ(At(40, 43), kWhite); // on a pattern row, but in the hole
     EXPECT_EQ(GetBkMode(dc()), TRANSPARENT);
 
     Fill(RGB(0, 255, 255));

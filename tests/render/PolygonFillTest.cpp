@@ -69,7 +69,7 @@ TEST_F(PolygonFillGdiTest, EachFillMode) {
     struct Case {
         int mode;
         COLORREF inside;   // (41, 41): no hatch line there
-        COLORREF hatchRow; // (41, 40): on a horizontal hatch line
+        COLORREF hatchRow; // (41, 43): on a horizontal hatch line (row 3 of every 8)
         COLORREF top;      // (40, 20): the first edge
         COLORREF left;     // (20, 40): the closing edge
     };
@@ -87,7 +87,7 @@ TEST_F(PolygonFillGdiTest, EachFillMode) {
         Fill(kWhite);
         Draw(c.mode);
         EXPECT_EQ(At(41, 41), c.inside) << c.mode;
-        EXPECT_EQ(At(41, 40), c.hatchRow) << c.mode;
+        EXPECT_EQ(At(41, 43), c.hatchRow) << c.mode;
         EXPECT_EQ(At(40, 20), c.top) << c.mode;
         EXPECT_EQ(At(20, 40), c.left) << c.mode;
         EXPECT_EQ(At(70, 40), kWhite) << c.mode;
@@ -103,9 +103,9 @@ TEST_F(PolygonFillGdiTest, HatchStylesFollowTheBrushPatterns) {
         int x, y;   // a point on a line of the pattern
         int ox, oy; // a point off every line
     };
-    const Case cases[] = {{HATCH_HORIZONTAL, 33, 32, 33, 33}, {HATCH_VERTICAL, 32, 37, 33, 37},
+    const Case cases[] = {{HATCH_HORIZONTAL, 33, 35, 33, 33}, {HATCH_VERTICAL, 35, 37, 33, 37},
                           {HATCH_FDIAGONAL, 35, 35, 35, 36},  {HATCH_BDIAGONAL, 33, 38, 33, 33},
-                          {HATCH_CROSS, 40, 37, 37, 37},      {HATCH_DIAGCROSS, 36, 35, 36, 37}};
+                          {HATCH_CROSS, 43, 37, 37, 37},      {HATCH_DIAGCROSS, 36, 35, 36, 37}};
     for (const Case& c : cases) {
         Fill(kWhite);
         Draw(FILL_HATCH, 1.0, c.style);
@@ -114,7 +114,7 @@ TEST_F(PolygonFillGdiTest, HatchStylesFollowTheBrushPatterns) {
     }
     Fill(kWhite);
     Draw(FILL_HATCH, 1.0, 9); // no such brush: the open outline only
-    EXPECT_EQ(At(33, 32), kWhite);
+    EXPECT_EQ(At(33, 35), kWhite);
     EXPECT_EQ(At(40, 20), kLine);
 }
 
@@ -144,7 +144,7 @@ TEST_F(PolygonFillGdiTest, ExtendedFormColours) {
     }
     Fill(kWhite);
     DrawEx(FILL_HATCH);
-    EXPECT_EQ(At(41, 40), kFill); // hatched in the fill colour
+    EXPECT_EQ(At(41, 43), kFill); // hatched in the fill colour
     EXPECT_EQ(At(41, 41), kWhite);
     EXPECT_EQ(At(40, 20), kLine);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdi/DevicePath.h"
+#include "platform/gdi/EllipseRaster.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
@@ -51,19 +52,21 @@ DashPattern DashFor(DWORD style, bool geometric) {
     }
 }
 
-// 8 by 8 hatch patterns, bit 7 of a row for x % 8 == 0.
+// 8 by 8 hatch patterns from the brush origin, bit 7 of a row for x % 8 == 0. All six share one
+// phase: the straight lines run through row 3 and column 3, where the diagonals cross.
 constexpr uint8_t kHatchRows[6][8] = {
-    {0xFF, 0, 0, 0, 0, 0, 0, 0},                      // HS_HORIZONTAL
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // HS_VERTICAL
+    {0, 0, 0, 0xFF, 0, 0, 0, 0},                      // HS_HORIZONTAL
+    {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10}, // HS_VERTICAL
     {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // HS_FDIAGONAL
     {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // HS_BDIAGONAL
-    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}, // HS_CROSS
+    {0x10, 0x10, 0x10, 0xFF, 0x10, 0x10, 0x10, 0x10}, // HS_CROSS
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // HS_DIAGCROSS
 };
 
 struct ResolvedPen {
     bool null = true;
     bool thin = true;
+    bool insideFrame = false; // a wide pen kept inside the box of the figure it outlines
     double width = 1.0;
     COLORREF color = 0;
     cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
@@ -83,9 +86,12 @@ ResolvedPen ResolvePen(const DcState& s) {
         pen->m_Extended ? (pen->m_Style & PS_TYPE_MASK) == PS_GEOMETRIC : pen->m_Width > 1;
     resolved.width = geometric ? pen->m_Width * DeviceScale(s) : 1.0;
     resolved.thin = resolved.width <= 1.0;
+    resolved.insideFrame = !resolved.thin && pen->DashStyle() == PS_INSIDEFRAME;
     if (resolved.thin || pen->m_Extended) {
         // A wide pen made by CreatePen draws solid whatever its dash style.
         resolved.dash = DashFor(pen->DashStyle(), pen->m_Extended && geometric);
+        // In OPAQUE mode the gaps of a styled pen take the background colour.
+        resolved.dash.gap = s.bkMode == OPAQUE ? kGapCoverage : 0;
     }
     if (pen->m_Extended && geometric) {
         switch (pen->m_Style & PS_ENDCAP_MASK) {
@@ -112,20 +118,38 @@ ResolvedPen ResolvePen(const DcState& s) {
     return resolved;
 }
 
-void ApplyStroke(cairo_t* cr, const ResolvedPen& pen) {
+void ApplyStroke(cairo_t* cr, const ResolvedPen& pen, bool dashed) {
     const double width = std::max(pen.width, 1.0);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, pen.cap);
     cairo_set_line_join(cr, pen.join);
     cairo_set_miter_limit(cr, 10.0);
-    if (pen.dash.count > 0) {
+    if (dashed && pen.dash.count > 0) {
         double dashes[8];
         const int n = std::min(pen.dash.count, 8);
         for (int i = 0; i < n; ++i) {
             dashes[i] = pen.dash.lengths[i] * width;
         }
         cairo_set_dash(cr, dashes, n, 0.0);
+    } else {
+        cairo_set_dash(cr, nullptr, 0, 0.0);
     }
+}
+
+// A wide pen along the path, at pixel centres. A styled pen in OPAQUE mode first lays its whole
+// line at gap coverage, then its dashes at full coverage over it.
+void StrokeWide(cairo_t* cr, const DevicePath& path, const MaskBox& guard, const ResolvedPen& pen) {
+    EmitPath(cr, path, guard, 0.5);
+    if (pen.dash.count > 0 && pen.dash.gap != 0) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, pen.dash.gap / 255.0);
+        ApplyStroke(cr, pen, false);
+        cairo_stroke_preserve(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    }
+    ApplyStroke(cr, pen, true);
+    cairo_stroke(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
 }
 
 int ClampToInt(double v) {
@@ -199,21 +223,92 @@ void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPat
     }
 }
 
-// The corners of a Rectangle or Ellipse box: GDI leaves out the right and bottom edge unless a
-// world transform is in use (advanced mode), where the box is inclusive.
-struct FigureBox {
-    double l, t, r, b;
+bool KeepsAxes(const DcState& s) {
+    return s.world.eM12 == 0.0f && s.world.eM21 == 0.0f;
+}
+
+// The box of a Rectangle, Ellipse or RoundRect as a box of pixel centres, edges included. Under
+// a transform that keeps the axes (scaling, moving, flipping) the corners go to device pixels
+// first, rounded to whole ones, and GDI's rule applies there: in the compatible mode the right
+// and bottom pixel is left out, one pixel whatever the scale. Under a rotation the box stays
+// logical and leaves out what one device pixel takes.
+struct FigureFrame {
+    bool device = false;
+    double l = 0.0, t = 0.0, r = 0.0, b = 0.0;
+    double pixel = 1.0; // one device pixel in the frame's units
 };
-FigureBox FigureBoxOf(const DcState& s, const RECT& box) {
-    double l = std::min(box.left, box.right);
-    double r = std::max(box.left, box.right);
-    double t = std::min(box.top, box.bottom);
-    double b = std::max(box.top, box.bottom);
-    if (s.graphicsMode != GM_ADVANCED) {
-        r -= 1.0;
-        b -= 1.0;
+
+double RoundToPixel(double v) {
+    return ClampToInt(std::floor(v + 0.5));
+}
+
+FigureFrame FrameOf(const DcState& s, const RECT& box) {
+    FigureFrame f;
+    double x0 = box.left, y0 = box.top, x1 = box.right, y1 = box.bottom;
+    if (KeepsAxes(s)) {
+        const DevicePoint p0 = ToDevice(s, x0, y0);
+        const DevicePoint p1 = ToDevice(s, x1, y1);
+        x0 = RoundToPixel(p0.x);
+        y0 = RoundToPixel(p0.y);
+        x1 = RoundToPixel(p1.x);
+        y1 = RoundToPixel(p1.y);
+        f.device = true;
+    } else {
+        f.pixel = 1.0 / std::max(DeviceScale(s), 1e-9);
     }
-    return {l, t, std::max(l, r), std::max(t, b)};
+    f.l = std::min(x0, x1);
+    f.t = std::min(y0, y1);
+    f.r = std::max(x0, x1);
+    f.b = std::max(y0, y1);
+    if (s.graphicsMode != GM_ADVANCED) {
+        f.r = std::max(f.l, f.r - f.pixel);
+        f.b = std::max(f.t, f.b - f.pixel);
+    }
+    return f;
+}
+
+// PS_INSIDEFRAME: the figure shrinks so that the whole width of the pen lies inside the box.
+// Returns the inset, in the frame's units.
+double InsetForPen(FigureFrame& f, const ResolvedPen& pen) {
+    if (!pen.insideFrame) {
+        return 0.0;
+    }
+    const double inset = (pen.width - 1.0) / 2.0 * f.pixel;
+    auto shrink = [inset](double& lo, double& hi) {
+        if (hi - lo >= 2.0 * inset) {
+            lo += inset;
+            hi -= inset;
+        } else {
+            lo = hi = (lo + hi) / 2.0;
+        }
+    };
+    shrink(f.l, f.r);
+    shrink(f.t, f.b);
+    return inset;
+}
+
+// The state figures of a device frame are built with: device pixels, no transform.
+DcState DeviceState(const DcState& s) {
+    DcState d = s;
+    d.world = XFORM{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    d.windowOrg = POINT{0, 0};
+    d.viewportOrg = POINT{0, 0};
+    return d;
+}
+
+// Fills the whole-pixel box [x0, x1) x [y0, y1), clipped to the mask's box.
+void FillBox(CoverageMask& mask, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    const MaskBox& m = mask.Box();
+    if (m.Empty()) {
+        return;
+    }
+    x0 = std::max<int64_t>(x0, m.x0);
+    y0 = std::max<int64_t>(y0, m.y0);
+    x1 = std::min<int64_t>(x1, m.x1);
+    y1 = std::min<int64_t>(y1, m.y1);
+    for (int64_t y = y0; y < y1 && x0 < x1; ++y) {
+        std::memset(mask.Row(static_cast<int>(y)) + x0, 0xFF, static_cast<size_t>(x1 - x0));
+    }
 }
 
 } // namespace
@@ -247,9 +342,8 @@ Paint BitmapTarget::ColorPaint(const PixelSurface& s, COLORREF color) {
     return paint;
 }
 
-Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
+Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s, const GdiBrush* brush) {
     Paint paint;
-    const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(state.brush);
     if (brush == nullptr) {
         return paint;
     }
@@ -262,22 +356,31 @@ Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
     return paint;
 }
 
+Paint BitmapTarget::PenPaint(const DcState& state, const PixelSurface& s, COLORREF color,
+                             bool styled) {
+    Paint paint = ColorPaint(s, color);
+    if (styled && state.bkMode == OPAQUE) {
+        paint.back = ColorToPixel(s, state.bkColor);
+        paint.gapsBack = true;
+    }
+    return paint;
+}
+
 MaskBox BitmapTarget::Guard(double margin) const {
     const int m = ClampToInt(std::ceil(margin)) + 2;
     return MaskBox{-m, -m, m_Surface.width + m, m_Surface.height + m};
 }
 
-BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
-                              const std::function<void(CoverageMask&, int64_t&)>& thinOutline) {
+BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
     if (!Ready(dc)) {
         return FALSE;
     }
     const DcState& s = dc.State();
     const ResolvedPen pen = ResolvePen(s);
     const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(s.brush);
-    const bool doFill = fill && brush != nullptr && !brush->IsNull();
+    const bool doFill = brush != nullptr && !brush->IsNull();
     DeviceBox dbox;
-    if (!path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1)) {
+    if (!figure.path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1)) {
         return TRUE;
     }
     const double margin = PenMargin(pen);
@@ -287,28 +390,29 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
     const bool doPen = !pen.null;
     if (doPen) {
         m_Pen.Begin(mbox);
-        if (pen.thin && thinOutline) {
-            int64_t phase = 0;
-            thinOutline(m_Pen, phase);
+        if (pen.thin && figure.thinOutline) {
+            figure.thinOutline(m_Pen, pen.dash.count > 0 ? &pen.dash : nullptr);
         } else if (cairo_t* cr = m_Pen.Cairo(false)) {
-            EmitPath(cr, path, guard, 0.5);
-            ApplyStroke(cr, pen);
-            cairo_stroke(cr);
+            StrokeWide(cr, figure.path, guard, pen);
         }
     }
     if (doFill) {
         m_Fill.Begin(mbox);
-        if (cairo_t* cr = m_Fill.Cairo(false)) {
-            EmitPath(cr, path, guard, 0.0);
+        if (figure.interior) {
+            figure.interior(m_Fill);
+        } else if (cairo_t* cr = m_Fill.Cairo(false)) {
+            // At pixel centres, as the pen: a pixel is filled when its centre is inside.
+            EmitPath(cr, figure.path, guard, 0.5);
             cairo_set_fill_rule(cr, s.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING
                                                               : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr);
         }
-        CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface),
+        CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface, brush),
                       s.rop2);
     }
     if (doPen) {
-        CompositeMask(m_Surface, m_Pen, nullptr, ColorPaint(m_Surface, pen.color), s.rop2);
+        CompositeMask(m_Surface, m_Pen, nullptr,
+                      PenPaint(s, m_Surface, pen.color, pen.dash.count > 0), s.rop2);
     }
     return TRUE;
 }
@@ -353,26 +457,24 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
             at += counts[f];
         }
     } else if (cairo_t* cr = m_Pen.Cairo(false)) {
-        EmitPath(cr, path, Guard(margin), 0.5);
-        ApplyStroke(cr, pen);
-        cairo_stroke(cr);
+        StrokeWide(cr, path, Guard(margin), pen);
     }
-    CompositeMask(m_Surface, m_Pen, nullptr, ColorPaint(m_Surface, pen.color), s.rop2);
+    CompositeMask(m_Surface, m_Pen, nullptr, PenPaint(s, m_Surface, pen.color, pen.dash.count > 0),
+                  s.rop2);
     return TRUE;
 }
 
 BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) {
     const DcState& s = dc.State();
-    DevicePath path;
+    Figure figure;
     size_t at = 0;
     for (size_t f = 0; f < figures; ++f) {
         const size_t n = static_cast<size_t>(counts[f]);
-        AddPointsPath(path, s, points + at, n, true);
+        AddPointsPath(figure.path, s, points + at, n, true);
         at += n;
     }
-    auto thin = [&](CoverageMask& mask, int64_t& phase) {
-        const ResolvedPen pen = ResolvePen(s);
-        const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
+    figure.thinOutline = [&](CoverageMask& mask, const DashPattern* dash) {
+        int64_t phase = 0;
         std::vector<POINT> pts;
         size_t first = 0;
         for (size_t f = 0; f < figures; ++f) {
@@ -385,42 +487,74 @@ BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts
             first += n;
         }
     };
-    return DrawFigure(dc, path, true, thin);
+    return DrawFigure(dc, figure);
 }
 
 BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
     const DcState& s = dc.State();
-    const FigureBox f = FigureBoxOf(s, rect);
-    DevicePath path;
-    AddRectanglePath(path, s, f.l, f.t, f.r, f.b);
-    auto thin = [&](CoverageMask& mask, int64_t& phase) {
-        const ResolvedPen pen = ResolvePen(s);
-        const DashPattern* dash = pen.dash.count > 0 ? &pen.dash : nullptr;
+    FigureFrame f = FrameOf(s, rect);
+    InsetForPen(f, ResolvePen(s));
+    const DcState frameState = f.device ? DeviceState(s) : s;
+    Figure figure;
+    AddRectanglePath(figure.path, frameState, f.l, f.t, f.r, f.b);
+    figure.thinOutline = [&](CoverageMask& mask, const DashPattern* dash) {
         auto at = [&](double x, double y) {
-            return DevicePixel(s, POINT{ClampToInt(x), ClampToInt(y)});
+            const DevicePoint d = ToDevice(frameState, x, y);
+            return POINT{ClampToInt(std::floor(d.x + 0.5)), ClampToInt(std::floor(d.y + 0.5))};
         };
+        int64_t phase = 0;
         ThinClosed(mask, {at(f.l, f.t), at(f.r, f.t), at(f.r, f.b), at(f.l, f.b)}, dash, phase);
     };
-    return DrawFigure(dc, path, true, thin);
+    if (f.device) {
+        // Left and top edges in, right and bottom out, as a polygon through the pixel centres.
+        figure.interior = [&](CoverageMask& mask) {
+            FillBox(mask, static_cast<int64_t>(std::ceil(f.l)),
+                    static_cast<int64_t>(std::ceil(f.t)), static_cast<int64_t>(std::ceil(f.r)),
+                    static_cast<int64_t>(std::ceil(f.b)));
+        };
+    }
+    return DrawFigure(dc, figure);
 }
 
 BOOL BitmapTarget::Ellipse(GdiDc& dc, const RECT& rect) {
     const DcState& s = dc.State();
-    const FigureBox f = FigureBoxOf(s, rect);
-    DevicePath path;
-    AddEllipsePath(path, s, f.l, f.t, f.r, f.b);
-    return DrawFigure(dc, path, true, nullptr);
+    FigureFrame f = FrameOf(s, rect);
+    const ResolvedPen pen = ResolvePen(s);
+    InsetForPen(f, pen);
+    Figure figure;
+    AddEllipsePath(figure.path, f.device ? DeviceState(s) : s, f.l, f.t, f.r, f.b);
+    if (f.device) {
+        const EllipseBox box{f.l, f.t, f.r, f.b};
+        if (pen.dash.count == 0) {
+            // A styled pen needs the length along the curve: cairo dashes that one.
+            figure.thinOutline = [box](CoverageMask& mask, const DashPattern*) {
+                EllipseOutline(mask, box);
+            };
+        }
+        figure.interior = [box](CoverageMask& mask) { EllipseInterior(mask, box); };
+    }
+    return DrawFigure(dc, figure);
 }
 
 BOOL BitmapTarget::RoundRect(GdiDc& dc, const RECT& rect, int width, int height) {
     const DcState& s = dc.State();
-    const FigureBox f = FigureBoxOf(s, rect);
-    DevicePath path;
-    AddRoundRectPath(path, s, f.l, f.t, f.r, f.b, width, height);
-    return DrawFigure(dc, path, true, nullptr);
+    FigureFrame f = FrameOf(s, rect);
+    const double inset = InsetForPen(f, ResolvePen(s));
+    // The corner ellipse, in the frame's units and shrunk with the frame.
+    double w = std::fabs(static_cast<double>(width));
+    double h = std::fabs(static_cast<double>(height));
+    if (f.device) {
+        w *= std::fabs(s.world.eM11);
+        h *= std::fabs(s.world.eM22);
+    }
+    w = std::max(0.0, w - 2.0 * inset);
+    h = std::max(0.0, h - 2.0 * inset);
+    Figure figure;
+    AddRoundRectPath(figure.path, f.device ? DeviceState(s) : s, f.l, f.t, f.r, f.b, w, h);
+    return DrawFigure(dc, figure);
 }
 
-BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
+BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, const GdiBrush& brush) {
     if (!Ready(dc)) {
         return FALSE;
     }
@@ -429,15 +563,16 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
     const double r = std::max(rect.left, rect.right);
     const double t = std::min(rect.top, rect.bottom);
     const double b = std::max(rect.top, rect.bottom);
-    if (IsIdentityTransform(s)) {
+    if (KeepsAxes(s)) {
         const DevicePoint p0 = ToDevice(s, l, t);
         const DevicePoint p1 = ToDevice(s, r, b);
-        m_Fill.Begin(Clipped(
-            s, MaskBox{ClampToInt(p0.x), ClampToInt(p0.y), ClampToInt(p1.x), ClampToInt(p1.y)}));
+        const double x0 = RoundToPixel(p0.x), x1 = RoundToPixel(p1.x);
+        const double y0 = RoundToPixel(p0.y), y1 = RoundToPixel(p1.y);
+        m_Fill.Begin(
+            Clipped(s, MaskBox{ClampToInt(std::min(x0, x1)), ClampToInt(std::min(y0, y1)),
+                               ClampToInt(std::max(x0, x1)), ClampToInt(std::max(y0, y1))}));
         const MaskBox& box = m_Fill.Box();
-        for (int y = box.y0; y < box.y1; ++y) {
-            std::memset(m_Fill.Row(y) + box.x0, 0xFF, static_cast<size_t>(box.x1 - box.x0));
-        }
+        FillBox(m_Fill, box.x0, box.y0, box.x1, box.y1);
     } else {
         DevicePath path;
         AddRectanglePath(path, s, l, t, r, b);
@@ -445,11 +580,12 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
         path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1);
         m_Fill.Begin(Clipped(s, ToMaskBox(dbox, 1.0)));
         if (cairo_t* cr = m_Fill.Cairo(false)) {
-            EmitPath(cr, path, Guard(1.0), 0.0);
+            EmitPath(cr, path, Guard(1.0), 0.5);
             cairo_fill(cr);
         }
     }
-    CompositeMask(m_Surface, m_Fill, nullptr, ColorPaint(m_Surface, color), R2_COPYPEN);
+    // The brush as it is: its pattern and, in OPAQUE mode, the background colour between.
+    CompositeMask(m_Surface, m_Fill, nullptr, BrushPaint(s, m_Surface, &brush), R2_COPYPEN);
     return TRUE;
 }
 

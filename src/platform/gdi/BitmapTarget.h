@@ -8,10 +8,9 @@
 #include "platform/gdi/Compositor.h"
 #include "platform/gdi/CoverageMask.h"
 #include "platform/gdi/DcTarget.h"
+#include "platform/gdi/DevicePath.h"
 
-struct DcState;
-
-struct DevicePath;
+struct GdiBrush;
 
 class BitmapTarget : public DcTarget {
 public:
@@ -21,7 +20,7 @@ public:
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
     BOOL Ellipse(GdiDc& dc, const RECT& box) override;
     BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) override;
-    BOOL FillRect(GdiDc& dc, const RECT& box, COLORREF color) override;
+    BOOL FillRect(GdiDc& dc, const RECT& box, const GdiBrush& brush) override;
     COLORREF SetPixel(GdiDc& dc, int x, int y, COLORREF color) override;
     COLORREF GetPixel(GdiDc& dc, int x, int y) override;
     BOOL StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src, const BlitRect& from,
@@ -37,17 +36,24 @@ public:
     const PixelSurface* Pixels(GdiDc& dc);
     CoverageMask& FigureMask() { return m_Fill; }
     CoverageMask& OutlineMask() { return m_Pen; }
-    // The paint of the selected brush, or of a plain colour, in the target's pixel values.
-    static Paint BrushPaint(const DcState& state, const PixelSurface& s);
+    // The paint of a brush, of a pen (a styled one paints its gaps in OPAQUE mode) or of a plain
+    // colour, in the target's pixel values.
+    static Paint BrushPaint(const DcState& state, const PixelSurface& s, const GdiBrush* brush);
+    static Paint PenPaint(const DcState& state, const PixelSurface& s, COLORREF color, bool styled);
     static Paint ColorPaint(const PixelSurface& s, COLORREF color);
 
 private:
     // The box cairo may draw in: the bitmap with room for the pen around it.
     MaskBox Guard(double margin) const;
-    // A closed figure: the brush fills the path at pixel edges, the pen strokes it at pixel
-    // centres; `thinOutline` gives the one-pixel outline as device polylines when the pen is thin.
-    BOOL DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
-                    const std::function<void(CoverageMask&, int64_t&)>& thinOutline);
+    // A closed figure, in device coordinates at pixel centres: the brush fills its inside, the
+    // pen strokes it. `thinOutline` lights the one-pixel outline when the pen is thin, and
+    // `interior` marks the inside; either left empty falls back on cairo with the path.
+    struct Figure {
+        DevicePath path;
+        std::function<void(CoverageMask&, const DashPattern*)> thinOutline;
+        std::function<void(CoverageMask&)> interior;
+    };
+    BOOL DrawFigure(GdiDc& dc, const Figure& figure);
     bool Ready(GdiDc& dc);
 
     PixelSurface m_Surface;

@@ -7,6 +7,7 @@
 #include "platform/gdi/BitmapTarget.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
+#include "platform/gdi/GdiHandleTable.h"
 #include "platform/gdi/RasterOps.h"
 
 namespace {
@@ -229,7 +230,8 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     }
     const bool blackSource = usesSource && source.bits == kBlack;
     PixelConverter convert(source, sourceMono, t, bitmap->IsMonochrome(), s);
-    const Paint pattern = usesPattern ? BrushPaint(s, t) : Paint{};
+    const Paint pattern =
+        usesPattern ? BrushPaint(s, t, GdiHandleTable::Get().FindAs<GdiBrush>(s.brush)) : Paint{};
     const uint32_t valueMask = PixelValueMask(t);
 
     // Plain copies of one format at one size move whole rows.

@@ -157,6 +157,21 @@ void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const Coverag
     });
 }
 
+void GapSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
+              const Paint& paint, int rop2) {
+    const uint32_t keep = ~PixelValueMask(t);
+    const RopMasks fore = Rop2Masks(rop2, paint.fore);
+    const RopMasks back = Rop2Masks(rop2, paint.back);
+    ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
+        const uint8_t* m = mask.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t v = ReadPixel(t, x, y);
+            const RopMasks& rop = m[x] == 0xFF ? fore : back;
+            WritePixel(t, x, y, (v & keep) | (rop.Apply(v) & ~keep));
+        }
+    });
+}
+
 } // namespace
 
 void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
@@ -165,7 +180,9 @@ void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
         mask.Height() > target.height) {
         return;
     }
-    if (paint.pattern != nullptr) {
+    if (paint.gapsBack) {
+        GapSpans(target, mask, exclude, paint, rop2);
+    } else if (paint.pattern != nullptr) {
         PatternSpans(target, mask, exclude, paint, rop2);
     } else {
         SolidSpans(target, mask, exclude, Rop2Masks(rop2, paint.fore));

@@ -10,12 +10,14 @@
 
 // The colour source of a figure, as pixel values of the target. A pattern (hatch brushes) is 8
 // rows of 8 bits, bit 7 for x % 8 == 0: set bits take `fore`, clear bits `back`, or are left
-// alone when the background is transparent.
+// alone when the background is transparent. A styled pen's paint (`gapsBack`) chooses by
+// coverage instead: full coverage takes `fore`, the gaps' kGapCoverage takes `back`.
 struct Paint {
     uint32_t fore = 0;
     uint32_t back = 0;
     const uint8_t* pattern = nullptr;
     bool backTransparent = false;
+    bool gapsBack = false;
 };
 
 // Writes the paint through the raster operation wherever the mask covers, inside the mask's

@@ -130,22 +130,27 @@ void CoverageMask::ThinLine(int x0, int y0, int x1, int y1, const DashPattern* d
     if (first > last) {
         return;
     }
-    // Pixel i lies at minor offset floor((2 i minor + major) / (2 major)): the nearest to the
-    // true line, halves rounded away from the start. It is computed once, then stepped.
-    const int64_t twoMajor = 2 * major;
-    const __int128 start = 2 * static_cast<__int128>(first) * minor + major;
-    int64_t offset = static_cast<int64_t>(start / twoMajor);
-    int64_t rest = static_cast<int64_t>(start % twoMajor);
+    // Pixel i lies nearest to the true line. The diamond convention settles a tie (the line
+    // halfway between two pixels) toward the smaller coordinate: the left or the upper pixel.
+    // In steps away from the start, that rounds halves down when the minor axis grows and up
+    // when it shrinks. The offset is computed once, then stepped.
     const int64_t a0Minor = xMajor ? y0 : x0;
     const int sMinor = xMajor ? sy : sx;
+    const int64_t twoMajor = 2 * major;
+    const int64_t bias = sMinor > 0 ? major - 1 : major;
+    const __int128 start = 2 * static_cast<__int128>(first) * minor + bias;
+    int64_t offset = static_cast<int64_t>(start / twoMajor);
+    int64_t rest = static_cast<int64_t>(start % twoMajor);
     for (int64_t i = first; i <= last; ++i) {
-        if (dash == nullptr || dash->On(startPhase + i)) {
+        const uint8_t value = dash == nullptr || dash->On(startPhase + i) ? 0xFF : dash->gap;
+        if (value != 0) {
             const int64_t a = a0 + sa * i;
             const int64_t b = a0Minor + sMinor * offset;
             const int64_t px = xMajor ? a : b;
             const int64_t py = xMajor ? b : a;
             if (px >= m_Box.x0 && px < m_Box.x1 && py >= m_Box.y0 && py < m_Box.y1) {
-                Row(static_cast<int>(py))[px] = 0xFF;
+                uint8_t& cell = Row(static_cast<int>(py))[px];
+                cell = std::max(cell, value);
             }
         }
         rest += 2 * minor;

@@ -18,11 +18,17 @@ struct MaskBox {
     bool Empty() const { return x1 <= x0 || y1 <= y0; }
 };
 
-// The on and off lengths of a dashed one-pixel line, in pixels; empty for a solid line.
+// Coverage the compositor paints with the background colour: the gaps of a styled pen drawn in
+// OPAQUE mode. Full coverage (0xFF) takes the pen colour.
+constexpr uint8_t kGapCoverage = 0x80;
+
+// The on and off lengths of a dashed one-pixel line, in pixels; empty for a solid line. The
+// gaps get `gap` coverage (0 leaves them alone: TRANSPARENT mode).
 struct DashPattern {
     const int* lengths = nullptr;
     int count = 0;
     int total = 0;
+    uint8_t gap = 0;
     bool On(int64_t position) const;
 };
 
@@ -47,8 +53,9 @@ public:
     // matrix and opaque source; null when cairo cannot be had.
     cairo_t* Cairo(bool antialias);
 
-    // One-pixel line from (x0, y0) towards (x1, y1) with its last pixel left out, stepped as
-    // GDI does; a dash pattern continues from and advances `phase`.
+    // One-pixel line from (x0, y0) towards (x1, y1) with its last pixel left out, lit by grid
+    // intersection quantization (one pixel per column or row; a tie lights the left or the upper
+    // pixel, whichever way the line runs); a dash pattern continues from and advances `phase`.
     void ThinLine(int x0, int y0, int x1, int y1, const DashPattern* dash, int64_t& phase);
     void SetPixel(int x, int y) {
         if (x >= m_Box.x0 && x < m_Box.x1 && y >= m_Box.y0 && y < m_Box.y1) {

@@ -12,6 +12,7 @@
 
 class GdiDc;
 class BitmapTarget;
+struct GdiBrush;
 
 // The source of a block transfer, already resolved to pixels (null bits for a source without
 // pixels, which reads as black). Monochrome device-dependent sources turn 0 into the destination's
@@ -66,8 +67,9 @@ public:
     virtual BOOL Rectangle(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL Ellipse(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) = 0;
-    // Fills a rectangle, left and top in, right and bottom out, with a brush colour (no pen).
-    virtual BOOL FillRect(GdiDc& dc, const RECT& box, COLORREF color) = 0;
+    // Fills a rectangle, left and top in, right and bottom out, with a brush (no pen): its colour,
+    // or its hatch over the background colour in OPAQUE mode.
+    virtual BOOL FillRect(GdiDc& dc, const RECT& box, const GdiBrush& brush) = 0;
     virtual COLORREF SetPixel(GdiDc& dc, int x, int y, COLORREF color) = 0;
     virtual COLORREF GetPixel(GdiDc& dc, int x, int y) = 0;
     // Copies (or stretches) source pixels through a ternary raster operation; a null source for

@@ -192,18 +192,19 @@ BOOL EmfRecorder::RoundRect(GdiDc& dc, const RECT& box, int width, int height) {
     return TRUE;
 }
 
-BOOL EmfRecorder::FillRect(GdiDc& dc, const RECT& box, COLORREF color) {
+BOOL EmfRecorder::FillRect(GdiDc& dc, const RECT& box, const GdiBrush& brush) {
     if (box.right <= box.left || box.bottom <= box.top) {
         return TRUE;
     }
     BoundBox(dc, box, true, 0.0);
-    // A brush of the colour for one pattern copy, then the context's own brush again.
+    // A copy of the brush for one pattern copy, then the context's own brush again.
+    const bool hatched = brush.m_Style == BS_HATCHED;
     const uint32_t index = NewIndex();
     size_t at = m_Out.Begin(EMR_CREATEBRUSHINDIRECT);
     m_Out.Dword(index);
-    m_Out.Dword(BS_SOLID);
-    m_Out.Dword(color);
-    m_Out.Dword(0);
+    m_Out.Dword(hatched ? BS_HATCHED : BS_SOLID);
+    m_Out.Dword(brush.m_DcBrush ? dc.State().dcBrushColor : brush.m_Color);
+    m_Out.Dword(hatched ? static_cast<DWORD>(brush.m_Hatch) : 0);
     m_Out.End(at);
     WriteSelect(index);
     const BlitRect dst{box.left, box.top, box.right - box.left, box.bottom - box.top};

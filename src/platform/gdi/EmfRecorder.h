@@ -23,7 +23,7 @@ public:
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
     BOOL Ellipse(GdiDc& dc, const RECT& box) override;
     BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) override;
-    BOOL FillRect(GdiDc& dc, const RECT& box, COLORREF color) override;
+    BOOL FillRect(GdiDc& dc, const RECT& box, const GdiBrush& brush) override;
     COLORREF SetPixel(GdiDc& dc, int x, int y, COLORREF color) override;
     COLORREF GetPixel(GdiDc& dc, int x, int y) override;
     BOOL StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* src, const BlitRect& from,

@@ -119,8 +119,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
         if (brush->IsNull()) {
             return TRUE;
         }
-        const COLORREF color = brush->m_DcBrush ? dc.State().dcBrushColor : brush->m_Color;
-        return dc.Target().FillRect(dc, *lprc, color);
+        return dc.Target().FillRect(dc, *lprc, *brush);
     });
 }
 

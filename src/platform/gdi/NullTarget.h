@@ -11,7 +11,7 @@ public:
     BOOL Rectangle(GdiDc&, const RECT&) override { return TRUE; }
     BOOL Ellipse(GdiDc&, const RECT&) override { return TRUE; }
     BOOL RoundRect(GdiDc&, const RECT&, int, int) override { return TRUE; }
-    BOOL FillRect(GdiDc&, const RECT&, COLORREF) override { return TRUE; }
+    BOOL FillRect(GdiDc&, const RECT&, const GdiBrush&) override { return TRUE; }
     COLORREF SetPixel(GdiDc&, int, int, COLORREF color) override { return color; }
     COLORREF GetPixel(GdiDc&, int, int) override { return RGB(0, 0, 0); }
     BOOL AlphaBlend(GdiDc&, const BlitRect&, const BlitSource&, const BlitRect&,
