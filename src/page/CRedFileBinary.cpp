@@ -15,13 +15,6 @@
 
 namespace {
 
-// Files older than the masked UTF-16 layout (their headers, 8-bit strings and older records)
-// are not read yet: they are refused and the page stays as it was.
-int LoadOlderMarkupFile(uint16_t version) {
-    (void)version;
-    return 0;
-}
-
 void TakeHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
     info = MarkupHeaderInfo{};
     std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
@@ -45,19 +38,6 @@ void TakeHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
 // Year to second; day of week and milliseconds do not count.
 auto StampKey(const SYSTEMTIME& t) {
     return std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-}
-
-// The current user's earliest set is chosen; of equal stamps the one read last.
-void UpdateChosenSet(CRedFile& page) {
-    const EngineState* owner = page.m_pOwner;
-    CRedUser* user = page.GetCurrentUser();
-    if (owner == nullptr || user == nullptr || !owner->m_EditOldRedlines)
-        return;
-    if (CompareNoCaseW(FixedTextView(user->m_Name), FixedTextView(owner->m_Signature)) != 0)
-        return;
-    const CRedUser* chosen = page.m_ChosenSet >= 0 ? page.GetUser(page.m_ChosenSet) : nullptr;
-    if (chosen == nullptr || StampKey(user->m_TimeStamp) <= StampKey(chosen->m_TimeStamp))
-        page.m_ChosenSet = page.m_CurrentUser;
 }
 
 void ReadViews(CRedFile& page, CRedIO* stream, int32_t count) {
@@ -134,6 +114,18 @@ void ReadTrailer(CRedFile& page, CRedIO* stream, uint16_t version) {
 
 } // namespace
 
+// The current user's earliest set is chosen; of equal stamps the one read last.
+void CRedFile::UpdateChosenSet() {
+    CRedUser* user = GetCurrentUser();
+    if (m_pOwner == nullptr || user == nullptr || !m_pOwner->m_EditOldRedlines)
+        return;
+    if (CompareNoCaseW(FixedTextView(user->m_Name), FixedTextView(m_pOwner->m_Signature)) != 0)
+        return;
+    const CRedUser* chosen = m_ChosenSet >= 0 ? GetUser(m_ChosenSet) : nullptr;
+    if (chosen == nullptr || StampKey(user->m_TimeStamp) <= StampKey(chosen->m_TimeStamp))
+        m_ChosenSet = m_CurrentUser;
+}
+
 int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     if (stream == nullptr)
         return 0;
@@ -144,14 +136,18 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     std::memcpy(&version, bytes + 32, sizeof version);
     if (version > kMarkupFormatVersion)
         return 0;
-    if (version < kMarkupOldestUtf16)
-        return LoadOlderMarkupFile(version);
-    if (!IsMarkupFormatText(bytes) || !ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
-                                                 kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
-        return 0;
-    MarkupFileHeader header;
-    ReadMarkupFileHeader(bytes, header);
-    TakeHeader(header, m_Header);
+    if (version < kMarkupHeader136Version) {
+        int result = 0;
+        if (!ReadOlderHeader(path, stream, result))
+            return result;
+    } else {
+        if (!IsMarkupFormatText(bytes) || !ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
+                                                     kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
+            return 0;
+        MarkupFileHeader header;
+        ReadMarkupFileHeader(bytes, header);
+        TakeHeader(header, m_Header);
+    }
 
     if (m_Header.AuthorCount < 1) {
         if (!xmlFallback || path == nullptr)
@@ -171,7 +167,7 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
         CopyFixedText(user->m_SourcePath, path != nullptr ? path : u"");
         user->ReadUserBlock(stream, m_Header, m_OriginalScaling, m_OriginalTranslationX,
                             m_OriginalTranslationY, m_OriginalTranslationZ);
-        UpdateChosenSet(*this);
+        UpdateChosenSet();
     }
     ReadTrailer(*this, stream, m_Header.Version);
     return 1;

@@ -149,11 +149,6 @@ private:
 
 } // namespace
 
-int CRedFile::ImportRoomIni(CRedIO* stream) {
-    (void)stream;
-    return 0;
-}
-
 namespace {
 
 // A stream or file of no bytes holds no markup yet; reading it is no error. The stream is left
@@ -325,7 +320,7 @@ int CRedFile::LoadPage() {
             CopyFixedText(m_MarkupPath, keptPath);
             CRedIO io(s);
             if (io.OpenRead(drawingIni.c_str())) {
-                ImportRoomIni(&io);
+                ImportRoomIni(drawingIni.c_str(), &io);
                 io.Close();
             }
         } else {

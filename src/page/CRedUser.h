@@ -21,6 +21,7 @@ class CRedFile;
 class CRedIO;
 class CRedDib;
 struct MarkupHeaderInfo;
+struct CommentsAuthorRecord;
 
 // An author's last undoable action; one level only.
 enum UndoAction : int32_t {
@@ -109,6 +110,15 @@ public:
     void WriteElementsBlock(CRedIO* stream, bool selectedOnly);
     void ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
                        double translationY, double translationZ);
+    // Older files (CRedUserOlder.cpp): the name, stamp and count that start an author block of a
+    // file below the masked UTF-16 layout; false when they did not arrive. ReadCommentsElements
+    // fills this new author with the records of a comments file's element area of words 16-bit
+    // words, stopping at the first record that comes short.
+    bool ReadOlderBlockHead(CRedIO* stream, uint16_t version, uint16_t& count);
+    void ReadCommentsElements(CRedIO* stream, MarkupHeaderInfo& header, double scale,
+                              double translationX, double translationY, double translationZ,
+                              const SYSTEMTIME& stamp, const CommentsAuthorRecord& author,
+                              uint32_t words);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
