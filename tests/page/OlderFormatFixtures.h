@@ -351,3 +351,35 @@ inline std::string CommentsFile(uint16_t version, double scale, double origoX, d
 }
 
 } // namespace olderfixture
+
+namespace olderfixture {
+
+// A room description: sections of rooms, each with its kind and outlines of whole-number points
+// (in ten-thousandths of the unit the import converts), lines ended by CR LF.
+struct RoomOutline {
+    int number;
+    std::vector<std::pair<long, long>> points;
+};
+struct RoomSection {
+    std::string header; // "[<R...]"
+    std::string kind;   // empty: no "Type" line
+    std::vector<RoomOutline> outlines;
+};
+inline std::string RoomDescription(const std::vector<RoomSection>& sections,
+                                   const std::string& before = "; rooms\r\n") {
+    std::string text = before;
+    for (const RoomSection& s : sections) {
+        text += s.header + "\r\n";
+        if (!s.kind.empty())
+            text += "Type=" + s.kind + ";\r\n";
+        text += "m_Attr=1\r\n";
+        for (const RoomOutline& o : s.outlines)
+            for (const auto& [x, y] : o.points)
+                text += "Poly_" + std::to_string(o.number) + "=" + std::to_string(x) + ";" +
+                        std::to_string(y) + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace olderfixture
