@@ -363,6 +363,12 @@ std::filesystem::path KeptFile(const char* name) {
     return std::filesystem::path(VELLMARK_TEST_DATA) / "older" / name;
 }
 
+// The seeds of the older files' fuzz target are the same files.
+std::filesystem::path FuzzSeed(const char* name) {
+    return std::filesystem::path(VELLMARK_TEST_DATA) / ".." / ".." / "fuzz" / "corpus" /
+           "oldermarkup" / name;
+}
+
 // A page as the host opens one, with the engine's defaults around it.
 class OlderFormatsTest : public OpenSaveTest {
 protected:
@@ -382,11 +388,15 @@ TEST_F(OlderFormatsTest, KeptFilesAreWhatTheGeneratorMakes) {
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.file);
         const std::string bytes = s.make();
+        // VELLMARK_WRITE_FIXTURES=1 writes them again after a change of the generator.
         if (write) {
-            std::filesystem::create_directories(KeptFile(s.file).parent_path());
-            std::ofstream(KeptFile(s.file), std::ios::binary) << bytes;
+            for (const auto& path : {KeptFile(s.file), FuzzSeed(s.file)}) {
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path, std::ios::binary) << bytes;
+            }
         }
         EXPECT_EQ(ReadFile(KeptFile(s.file)), bytes);
+        EXPECT_EQ(ReadFile(FuzzSeed(s.file)), bytes);
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 using namespace olderfixture;
@@ -132,6 +135,23 @@ TEST_F(RoomImportTest, OpeningAPageWithoutMarkupImportsTheRoomsBesideTheDrawing)
     // The rooms are saved as the author's markup.
     EXPECT_EQ(viewer.red->SaveFile(), S_OK);
     EXPECT_EQ(Stored("hall.XCM"), "Ann:4");
+}
+
+TEST_F(RoomImportTest, KeptDescriptionIsWhatTheGeneratorMakes) {
+    // VELLMARK_WRITE_FIXTURES=1 writes it again, with the fuzz target's seed.
+    const std::filesystem::path data(VELLMARK_TEST_DATA);
+    const std::filesystem::path files[] = {data / "rooms" / "two-sections.INI",
+                                           data / ".." / ".." / "fuzz" / "corpus" / "roomini" /
+                                               "two-sections.INI"};
+    const std::string text = RoomDescription(kTwoSections);
+    for (const auto& path : files) {
+        if (std::getenv("VELLMARK_WRITE_FIXTURES") != nullptr) {
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary) << text;
+        }
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text) << path;
+    }
 }
 
 TEST_F(RoomImportTest, ResolutionScalesThePoints) {
