@@ -30,7 +30,6 @@ template <class T> T Get(const uint8_t* in, size_t offset) {
     return value;
 }
 
-constexpr size_t kLogFontASize = 60;
 constexpr size_t kLogFontAFaceOffset = 28;
 constexpr size_t kFaceBytes = 32;
 
