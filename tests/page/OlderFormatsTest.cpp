@@ -769,3 +769,70 @@ TEST(OlderMarkupFaults, TruncatedAndBitFlippedFilesOfEachVersion) {
         }
     }
 }
+
+TEST(OlderMarkupFiles, RecordsArePlacedOnAPageOfAnotherScale) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char16_t* filter;
+        double factor; // of the stored points on the page
+    };
+    OldRecord box = Rect(4);
+    box.box[0] = {10, 20, 0}, box.box[1] = {30, 40, 0};
+    box.rectA[0] = 10, box.rectA[1] = 20, box.rectA[2] = 30, box.rectA[3] = 40;
+    OldRecord typed = box;
+    typed.type = 3;
+    const Case cases[] = {
+        {"older formula",
+         LegacyHeader("KvHighlight Redlines", 0x3100, 1) + Author392("Ann", kAnnStamp, 1) +
+             RecordBelow5000(box, 0x3100),
+         u"", 2.0},
+        {"224 first arrangement",
+         LegacyHeader("Vantrell Redlines", 0x5800, 1) + Author100("Ann", kAnnStamp, 1, false) +
+             Record224(box, 0x5800),
+         u"KvFilterDWF", 2.0},
+        {"224 on a DWF page",
+         LegacyHeader("Vantrell Redlines", 0x6000, 1) + Author100("Ann", kAnnStamp, 1, false) +
+             Record224(typed, 0x6000),
+         u"KvFilterDWF", 1.0},
+        {"176",
+         LegacyHeader("Vantrell Redlines", 0x7000, 1) + AuthorAnsi("Ann", kAnnStamp, 1) +
+             Record176(Record7000(0x7000), 0x7000),
+         u"", 2.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineState state;
+        auto page = std::make_unique<CRedFile>(&state);
+        page->m_DirectionX = page->m_DirectionY = 1;
+        page->m_OriginalScaling = 2.0;
+        CopyFixedText(page->m_FilterName, c.filter);
+        ASSERT_EQ(binarytest::LoadInto(*page, c.file).taken, 1);
+        const CRedElement* e = page->GetUser(0)->GetElement(0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Box[1].x, (e->Points.empty() ? 30.0 : 0.0) * c.factor);
+        if (!e->Points.empty()) {
+            EXPECT_EQ(e->Points[0].x, 3.0 * c.factor);
+            EXPECT_EQ(e->Points[0].y, 4.0 * c.factor);
+        }
+        EXPECT_EQ(e->Width, (e->Points.empty() ? 1.0 : 2.0) * c.factor);
+    }
+}
+
+TEST(OlderCommentsFile, RecordsArePlacedOnAPageOfAnotherScale) {
+    EngineState state;
+    auto page = std::make_unique<CRedFile>(&state);
+    page->m_DirectionX = page->m_DirectionY = 1;
+    page->m_OriginalScaling = 2.0;
+    Bytes d;
+    d.U16(10).U16(20).U16(14).U16(8).Zeros(24).Raw("A", 2).Raw("B", 2);
+    const std::string file =
+        CommentsFile(0x2800, 1.0, 0, 0, 0, 0, kAnnStamp, "Cid", {CommentsRecord{50, 3, d.Str()}});
+    ASSERT_EQ(binarytest::LoadInto(*page, file).taken, 1);
+    const CRedElement* e = page->GetUser(0)->GetElement(0);
+    EXPECT_EQ(e->Box[0].x, 20.0);
+    EXPECT_EQ(e->Box[0].y, 40.0);
+    EXPECT_EQ(e->Width, 6.0);
+    EXPECT_EQ(e->Font.lfHeight, 28);
+    EXPECT_EQ(e->Font.lfWidth, 0); // set to 0 before the placement
+}
