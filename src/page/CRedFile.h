@@ -120,12 +120,8 @@ public:
     // not (not markup, a version not read here, a short header). The writers put the header
     // (filled from the page) and the trailer (saved views, settings, layers) around the blocks.
     int LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback);
-    // Older files (CRedFileOlder.cpp). ReadOlderHeader runs for a version below the 136-byte
-    // header: false when the load ends there with result (the comments file, a short header);
-    // true when m_Header holds the older header (author count 0 when its text or version is not
-    // accepted), so that the author blocks are read as for any file. LoadCommentsFile reads the
-    // comments file into one new author: 1 when the author was added.
-    bool ReadOlderHeader(LPCWSTR path, CRedIO* stream, int& result);
+    // The comments file, an older file kind (CRedFileOlder.cpp), read into one new author: 1
+    // when the author was added.
     int LoadCommentsFile(LPCWSTR path, CRedIO* stream);
     // After an author was read: with EditOldRedlines, the current user's earliest set becomes
     // the chosen one (of equal stamps the one read last).
@@ -228,6 +224,11 @@ public:
     uint32_t OtherUsersChanged = 0;
 
 private:
+    // For a version below the 136-byte header (CRedFileOlder.cpp): false when the load ends
+    // there with result (the comments file, a short header); true when m_Header holds the older
+    // header (author count 0 when its text or version is not accepted), so that the author
+    // blocks are read as for any file.
+    bool ReadOlderHeader(LPCWSTR path, CRedIO* stream, int& result);
     std::unique_ptr<CRedUser> MakeUser(const char16_t* name);
     void CreateTransform();
     void CreateBackBuffer();

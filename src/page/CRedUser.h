@@ -110,11 +110,8 @@ public:
     void WriteElementsBlock(CRedIO* stream, bool selectedOnly);
     void ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
                        double translationY, double translationZ);
-    // Older files (CRedUserOlder.cpp): the name, stamp and count that start an author block of a
-    // file below the masked UTF-16 layout; false when they did not arrive. ReadCommentsElements
-    // fills this new author with the records of a comments file's element area of words 16-bit
-    // words, stopping at the first record that comes short.
-    bool ReadOlderBlockHead(CRedIO* stream, uint16_t version, uint16_t& count);
+    // Comments file (CRedUserOlder.cpp): fills this new author with the records of the file's
+    // element area of words 16-bit words, stopping at the first record that comes short.
     void ReadCommentsElements(CRedIO* stream, MarkupHeaderInfo& header, double scale,
                               double translationX, double translationY, double translationZ,
                               const SYSTEMTIME& stamp, const CommentsAuthorRecord& author,
@@ -166,6 +163,9 @@ public:
     CRedElement* m_pUndoNew = nullptr;
 
 private:
+    // The name, stamp and count that start an author block of a file below the masked UTF-16
+    // layout (CRedUserOlder.cpp); false when they did not arrive.
+    bool ReadOlderBlockHead(CRedIO* stream, uint16_t version, uint16_t& count);
     // One element through the element drawer (mode a DrawMode); for DRAW_MODE_EXTENTS nonzero
     // when the element is shown (not culled).
     int DrawElement(CRedElement& element, HDC hdc, int mode);
