@@ -37,6 +37,7 @@ class CRedIO;
 class CRedUser;
 class XmlNode;
 struct MarkupHeaderInfo;
+struct CommentsAuthorRecord;
 class ElementPage;
 struct IVBlock;
 struct IVBlockD;
@@ -138,6 +139,10 @@ public:
     void Write(CRedIO* stream);
     void Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
               double translationY, double translationZ);
+    // Older records (CRedElementOlder.cpp). ReadLegacy reads one record of a comments file,
+    // places it and answers the 16-bit words it used (also when it came short).
+    int ReadLegacy(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
+                   double translationY, double translationZ, const CommentsAuthorRecord& author);
 
     // Drawing: the drawer (CRedElementDraw.cpp), its primitives (render/DrawPrimitives.cpp) and
     // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units
@@ -284,10 +289,29 @@ public:
     uint32_t HasAttached = 0;
 
 private:
+    // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
+    // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
+    // False when it came short or could not be trusted.
+    bool ReadOlderRecord(CRedIO* stream, const MarkupHeaderInfo& header, double& pageScale);
+    // The 176-byte record start of files 0x7000 to 0xAFFF; the three counts apart.
+    bool ReadRecordHead176(CRedIO* stream, uint32_t& textLength, uint32_t& pointCount,
+                           uint32_t& dataSize);
+    // The 8-bit masked text of files 0x7000 to 0xAFFF, converted by the font's character set.
+    bool ReadOlderText(CRedIO* stream, uint32_t byteCount, uint16_t version);
+    // The points of files 0x7000 to 0x7110: raw below 0x7110; at 0x7110 a compressed block whose
+    // raw form is followed by the surplus bytes that version's writer left.
+    bool ReadOlderPoints(CRedIO* stream, uint64_t count, uint16_t version);
+    // The last step of every binary record: the record moves from the file's placement (header
+    // scale and origin) to the page's.
+    void PlaceRead(MarkupHeaderInfo& header, double pageScale, double translationX,
+                   double translationY);
     void ReleaseMetafileCache();
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);
 };
+
+// A font size of a record stored at headerScale, at pageScale: cut toward zero, within 32 bits.
+LONG ScaledFontSize(LONG size, double headerScale, double pageScale);
 
 // Page-wide element handles, counted by the page.
 uint32_t NextElementHandle(ElementPage* page);

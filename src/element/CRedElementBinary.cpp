@@ -13,6 +13,7 @@
 #include "page/CompressedBlock.h"
 #include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
+#include "page/OlderMarkupFormats.h"
 
 #include <cmath>
 #include <cstring>
@@ -99,19 +100,25 @@ struct ItemWriter {
     }
 };
 
+// A masked string into a fixed field: UTF-16, or 8-bit in files below 0xB000.
+template <size_t N> bool ReadString(CRedIO* s, char16_t (&field)[N], bool ansi) {
+    return ansi ? ReadMaskedAnsiString(s, field, N) : ReadMaskedString(s, field);
+}
+
 // Reads items in the same order; every reader stops at the first item that does not arrive.
 struct ItemReader {
     CRedIO* s;
     uint32_t flags;
+    bool ansi = false; // 8-bit masked strings
     bool ok = true;
     bool On(uint32_t bit) const { return ok && (flags & bit) != 0; }
     template <size_t N> void Fixed(uint32_t bit, char16_t (&field)[N]) {
         if (On(bit))
-            ok = ReadMaskedString(s, field);
+            ok = ReadString(s, field, ansi);
     }
     void Heap(uint32_t bit, std::optional<std::u16string>& text) {
         if (On(bit))
-            ok = ReadMaskedStringAlloc(s, text);
+            ok = ansi ? ReadMaskedAnsiStringAlloc(s, text) : ReadMaskedStringAlloc(s, text);
     }
     void Number(uint32_t bit, double& value) {
         if (On(bit))
@@ -128,7 +135,7 @@ struct ItemReader {
     template <size_t N> void Stamp(SYSTEMTIME& time, char16_t (&name)[N]) {
         if (!ok)
             return;
-        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadMaskedString(s, name));
+        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi));
     }
 };
 
@@ -147,21 +154,21 @@ double UsableScale(double scale) {
     return scale != 0.0 && std::isfinite(scale) ? scale : 1.0;
 }
 
-LONG ScaledHeight(LONG height, double headerScale, double pageScale) {
-    const double value = std::trunc(static_cast<double>(height) / headerScale * pageScale);
-    if (!(value > double(std::numeric_limits<LONG>::min())))
-        return std::numeric_limits<LONG>::min();
-    if (!(value < double(std::numeric_limits<LONG>::max())))
-        return std::numeric_limits<LONG>::max();
-    return static_cast<LONG>(value);
-}
-
 bool IsDwfPage(const CRedElement& e) {
     const CRedFile* page = e.Parent != nullptr ? e.Parent->m_pFile : nullptr;
     return page != nullptr && FixedTextView(page->m_FilterName) == u"KvFilterDWF";
 }
 
 } // namespace
+
+LONG ScaledFontSize(LONG size, double headerScale, double pageScale) {
+    const double value = std::trunc(static_cast<double>(size) / headerScale * pageScale);
+    if (!(value > double(std::numeric_limits<LONG>::min())))
+        return std::numeric_limits<LONG>::min();
+    if (!(value < double(std::numeric_limits<LONG>::max())))
+        return std::numeric_limits<LONG>::max();
+    return static_cast<LONG>(value);
+}
 
 void CRedElement::Write(CRedIO* stream) {
     if (stream == nullptr)
@@ -264,20 +271,36 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     if (stream == nullptr)
         return;
     NoStamp = 0;
-    uint8_t bytes[kElementAttributesSize];
-    if (!ReadBytes(stream, bytes, sizeof bytes))
+    if (header.Version < kOlderRecord176Version) {
+        double pageScale = scale;
+        if (ReadOlderRecord(stream, header, pageScale))
+            PlaceRead(header, pageScale, translationX, translationY);
         return;
-    MaskFaceName(bytes);
-    // Buffers come in at the end of the record; until each is read its count stays 0.
-    FreeGeometry();
-    ReadElementAttributes(bytes, *this);
-    const uint32_t textLength = TextLength;
-    const uint32_t pointCount = PointCount;
-    const uint32_t dataSize = DataSize;
-    TextLength = PointCount = DataSize = 0;
+    }
+    // Files below 0xB000 start the record with 176 bytes and carry 8-bit strings.
+    const bool ansi = header.Version < kMarkupOldestUtf16;
+    uint32_t textLength = 0;
+    uint32_t pointCount = 0;
+    uint32_t dataSize = 0;
+    if (ansi) {
+        if (!ReadRecordHead176(stream, textLength, pointCount, dataSize))
+            return;
+    } else {
+        uint8_t bytes[kElementAttributesSize];
+        if (!ReadBytes(stream, bytes, sizeof bytes))
+            return;
+        MaskFaceName(bytes);
+        // Buffers come in at the end of the record; until each is read its count stays 0.
+        FreeGeometry();
+        ReadElementAttributes(bytes, *this);
+        textLength = TextLength;
+        pointCount = PointCount;
+        dataSize = DataSize;
+        TextLength = PointCount = DataSize = 0;
+    }
 
     uint32_t handle = 0;
-    if (!ReadMaskedString(stream, Layout) || !ReadMaskedString(stream, View) ||
+    if (!ReadString(stream, Layout, ansi) || !ReadString(stream, View, ansi) ||
         !ReadU32(stream, handle))
         return;
     Handle = handle;
@@ -288,7 +311,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         return;
     IsDeleted = (Flags & ELEMENT_FLAG_DELETED) ? 1 : 0;
 
-    ItemReader r{stream, Flags};
+    ItemReader r{stream, Flags, ansi};
     VisitOptionalItems(*this, r);
     VisitStamps(*this, r);
     std::vector<uint32_t> rings;
@@ -305,7 +328,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             }
             ok = ReadVector(s, count, *rings);
         }
-    } styles{{stream, Flags}, &rings};
+    } styles{{stream, Flags, ansi}, &rings};
     if (r.ok)
         VisitStyleItems(*this, styles);
     if (!r.ok || !styles.ok)
@@ -326,7 +349,10 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     if (!ReadU32(stream, Revision))
         return;
 
-    if (textLength != 0) {
+    if (ansi) {
+        if (!ReadOlderText(stream, textLength, header.Version))
+            return;
+    } else if (textLength != 0) {
         std::vector<char16_t> text;
         if (!ReadVector(stream, textLength, text))
             return;
@@ -339,7 +365,8 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         }
         Text = std::move(text);
         TextLength = textLength;
-    } else if (IsDimensionLine(*this) && !SetText(u"", true)) {
+    }
+    if (TextLength == 0 && IsDimensionLine(*this) && !SetText(u"", true)) {
         RefuseRecord(stream);
         return;
     }
@@ -353,8 +380,12 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             RefuseRecord(stream);
             return;
         }
-        if (!ReadCompressedBlock(stream, total, Points))
+        if (ansi && header.Version <= kOlderCompressedVersion) {
+            if (!ReadOlderPoints(stream, total, header.Version))
+                return;
+        } else if (!ReadCompressedBlock(stream, total, Points)) {
             return;
+        }
         CutoutCounts = std::move(rings);
         CutoutCount = static_cast<int32_t>(CutoutCounts.size());
         PointCount = pointCount;
@@ -366,11 +397,17 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         pageScale = 1.0;
 
     if (dataSize != 0) {
-        if (!ReadCompressedBlock(stream, dataSize, Data))
+        const bool raw = ansi && header.Version < kOlderCompressedVersion;
+        if (raw ? !ReadVector(stream, dataSize, Data)
+                : !ReadCompressedBlock(stream, dataSize, Data))
             return;
         DataSize = dataSize;
     }
+    PlaceRead(header, pageScale, translationX, translationY);
+}
 
+void CRedElement::PlaceRead(MarkupHeaderInfo& header, double pageScale, double translationX,
+                            double translationY) {
     if (pageScale == 0.0)
         return;
     if (header.Scale == 0.0)
@@ -386,7 +423,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         const double headerScale = UsableScale(header.Scale);
         Width = Width / headerScale * pageScale;
         DimensionOffset = DimensionOffset / headerScale * pageScale;
-        Font.lfHeight = ScaledHeight(Font.lfHeight, headerScale, pageScale);
+        Font.lfHeight = ScaledFontSize(Font.lfHeight, headerScale, pageScale);
     }
     if (!(Flags & ELEMENT_FLAG_COLORS))
         LineColor = FillColor = TextColor = Color;

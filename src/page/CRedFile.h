@@ -125,6 +125,12 @@ public:
     // not (not markup, a version not read here, a short header). The writers put the header
     // (filled from the page) and the trailer (saved views, settings, layers) around the blocks.
     int LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback);
+    // The comments file, an older file kind (CRedFileOlder.cpp), read into one new author: 1
+    // when the author was added.
+    int LoadCommentsFile(LPCWSTR path, CRedIO* stream);
+    // After an author was read: with EditOldRedlines, the current user's earliest set becomes
+    // the chosen one (of equal stamps the one read last).
+    void UpdateChosenSet();
     void WriteMarkupHeader(CRedIO* stream, BOOL singleAuthor, INT authorCount,
                            uint32_t keepWord = 1);
     void WriteMarkupTrailer(CRedIO* stream);
@@ -143,8 +149,10 @@ public:
     void DeleteUsers();
     int ExportSelectedBinary(LPCWSTR path);
     void RefreshFile();
-    // Room description import beside the drawing: nothing is imported yet (answers 0).
-    int ImportRoomIni(CRedIO* stream);
+    // Room description import beside the drawing (CRedFileRoomImport.cpp): every room outline of
+    // the file becomes a polygon of a new author, and a copy of the file named fileName + ".new"
+    // gets the handle of each outline's element. 0 when the file cannot be held in memory.
+    int ImportRoomIni(LPCWSTR fileName, CRedIO* stream);
 
     // ElementPage: what the page's elements read of it.
     const char16_t* GetPageName() const override { return m_PageName; }
@@ -221,6 +229,11 @@ public:
     uint32_t OtherUsersChanged = 0;
 
 private:
+    // For a version below the 136-byte header (CRedFileOlder.cpp): false when the load ends
+    // there with result (the comments file, a short header); true when m_Header holds the older
+    // header (author count 0 when its text or version is not accepted), so that the author
+    // blocks are read as for any file.
+    bool ReadOlderHeader(LPCWSTR path, CRedIO* stream, int& result);
     std::unique_ptr<CRedUser> MakeUser(const char16_t* name);
     void CreateTransform();
     void CreateBackBuffer();

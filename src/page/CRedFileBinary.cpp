@@ -7,6 +7,7 @@
 #include "page/BinaryMarkup.h"
 #include "page/CRedIO.h"
 #include "page/CRedUser.h"
+#include "page/OlderMarkupFormats.h"
 #include "platform/atl/WideCase.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@
 #include <tuple>
 
 namespace {
-
-// Files older than the masked UTF-16 layout (their headers, 8-bit strings and older records)
-// are not read yet: they are refused and the page stays as it was.
-int LoadOlderMarkupFile(uint16_t version) {
-    (void)version;
-    return 0;
-}
 
 // The older binary formats begin with one of these texts: two ended by NUL, two by the byte 0x1A.
 bool IsOlderMarkupFormatText(const uint8_t* bytes) {
@@ -88,19 +82,6 @@ void TakeHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
 // Year to second; day of week and milliseconds do not count.
 auto StampKey(const SYSTEMTIME& t) {
     return std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-}
-
-// The current user's earliest set is chosen; of equal stamps the one read last.
-void UpdateChosenSet(CRedFile& page) {
-    const EngineState* owner = page.m_pOwner;
-    CRedUser* user = page.GetCurrentUser();
-    if (owner == nullptr || user == nullptr || !owner->m_EditOldRedlines)
-        return;
-    if (CompareNoCaseW(FixedTextView(user->m_Name), FixedTextView(owner->m_Signature)) != 0)
-        return;
-    const CRedUser* chosen = page.m_ChosenSet >= 0 ? page.GetUser(page.m_ChosenSet) : nullptr;
-    if (chosen == nullptr || StampKey(user->m_TimeStamp) <= StampKey(chosen->m_TimeStamp))
-        page.m_ChosenSet = page.m_CurrentUser;
 }
 
 void ReadViews(CRedFile& page, CRedIO* stream, int32_t count) {
@@ -174,6 +155,18 @@ void ReadTrailer(CRedFile& page, CRedIO* stream, uint16_t version) {
 
 } // namespace
 
+// The current user's earliest set is chosen; of equal stamps the one read last.
+void CRedFile::UpdateChosenSet() {
+    CRedUser* user = GetCurrentUser();
+    if (m_pOwner == nullptr || user == nullptr || !m_pOwner->m_EditOldRedlines)
+        return;
+    if (CompareNoCaseW(FixedTextView(user->m_Name), FixedTextView(m_pOwner->m_Signature)) != 0)
+        return;
+    const CRedUser* chosen = m_ChosenSet >= 0 ? GetUser(m_ChosenSet) : nullptr;
+    if (chosen == nullptr || StampKey(user->m_TimeStamp) <= StampKey(chosen->m_TimeStamp))
+        m_ChosenSet = m_CurrentUser;
+}
+
 int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     if (stream == nullptr)
         return 0;
@@ -187,23 +180,27 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
     }
     if (!ReadBytes(stream, bytes + 1, kMarkupHeaderLeadSize - 1))
         return 0;
-    if (!IsMarkupFormatText(bytes)) {
-        // Not this format: an older binary format, or else (XML text) the XML reader's.
-        if (IsOlderMarkupFormatText(bytes))
-            return LoadOlderMarkupFile(ReadLeadVersion(bytes));
+    // Not this format nor an older binary one: XML text is the XML reader's.
+    const bool native = IsMarkupFormatText(bytes);
+    if (!native && !IsOlderMarkupFormatText(bytes))
         return xmlFallback ? LoadXmlFallback(*this, path, stream) : 0;
-    }
+    // The comments file keeps its version elsewhere than the markup formats do.
+    const bool comments = IsCommentsText(bytes);
     const uint16_t version = ReadLeadVersion(bytes);
-    if (version > kMarkupFormatVersion)
+    if (!comments && version > kMarkupFormatVersion)
         return 0;
-    if (version < kMarkupOldestUtf16)
-        return LoadOlderMarkupFile(version);
-    if (!ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
-                   kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
-        return 0;
-    MarkupFileHeader header;
-    ReadMarkupFileHeader(bytes, header);
-    TakeHeader(header, m_Header);
+    if (comments || version < kMarkupHeader136Version) {
+        int result = 0;
+        if (!ReadOlderHeader(path, stream, result))
+            return result;
+    } else {
+        if (!native || !ReadBytes(stream, bytes + kMarkupHeaderLeadSize,
+                                  kMarkupFileHeaderSize - kMarkupHeaderLeadSize))
+            return 0;
+        MarkupFileHeader header;
+        ReadMarkupFileHeader(bytes, header);
+        TakeHeader(header, m_Header);
+    }
 
     if (m_Header.AuthorCount < 1)
         return xmlFallback ? LoadXmlFallback(*this, path, stream) : 0;
@@ -225,7 +222,7 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
             DeleteUser(static_cast<uint16_t>(m_CurrentUser));
             break;
         }
-        UpdateChosenSet(*this);
+        UpdateChosenSet();
     }
     ReadTrailer(*this, stream, m_Header.Version);
     return 1;

@@ -149,11 +149,6 @@ private:
 
 } // namespace
 
-int CRedFile::ImportRoomIni(CRedIO* stream) {
-    (void)stream;
-    return 0;
-}
-
 namespace {
 
 // Reads one opened markup file or stream into the page (one of no bytes holds no markup yet).
@@ -311,7 +306,7 @@ int CRedFile::LoadPage() {
             CopyFixedText(m_MarkupPath, keptPath);
             CRedIO io(s);
             if (io.OpenRead(drawingIni.c_str())) {
-                ImportRoomIni(&io);
+                ImportRoomIni(drawingIni.c_str(), &io);
                 io.Close();
             }
         } else {

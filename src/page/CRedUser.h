@@ -21,6 +21,7 @@ class CRedFile;
 class CRedIO;
 class CRedDib;
 struct MarkupHeaderInfo;
+struct CommentsAuthorRecord;
 
 // An author's last undoable action; one level only.
 enum UndoAction : int32_t {
@@ -109,6 +110,12 @@ public:
     void WriteElementsBlock(CRedIO* stream, bool selectedOnly);
     void ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
                        double translationY, double translationZ);
+    // Comments file (CRedUserOlder.cpp): fills this new author with the records of the file's
+    // element area of words 16-bit words, stopping at the first record that comes short.
+    void ReadCommentsElements(CRedIO* stream, MarkupHeaderInfo& header, double scale,
+                              double translationX, double translationY, double translationZ,
+                              const SYSTEMTIME& stamp, const CommentsAuthorRecord& author,
+                              uint32_t words);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
@@ -156,6 +163,9 @@ public:
     CRedElement* m_pUndoNew = nullptr;
 
 private:
+    // The name, stamp and count that start an author block of a file below the masked UTF-16
+    // layout (CRedUserOlder.cpp); false when they did not arrive.
+    bool ReadOlderBlockHead(CRedIO* stream, uint16_t version, uint16_t& count);
     // One element through the element drawer (mode a DrawMode); for DRAW_MODE_EXTENTS nonzero
     // when the element is shown (not culled).
     int DrawElement(CRedElement& element, HDC hdc, int mode);

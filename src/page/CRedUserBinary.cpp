@@ -43,8 +43,11 @@ void CRedUser::ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double sc
         return;
     m_OwnFile = header.SingleAuthor != 0 ? 1 : 0;
     uint16_t stored = 0;
-    if (!ReadMaskedString(stream, m_Name) || !ReadSystemTime(stream, m_TimeStamp) ||
-        !ReadU16(stream, stored))
+    const bool head = header.Version < kMarkupOldestUtf16
+                          ? ReadOlderBlockHead(stream, header.Version, stored)
+                          : ReadMaskedString(stream, m_Name) &&
+                                ReadSystemTime(stream, m_TimeStamp) && ReadU16(stream, stored);
+    if (!head)
         return;
     const auto count = static_cast<int16_t>(stored);
     if (count < 0) {

@@ -68,11 +68,14 @@ bool Inflate(const std::vector<uint8_t>& in, uint64_t count, std::vector<T>& out
     }
 }
 
-template <class T> bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out) {
+template <class T>
+bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw = nullptr) {
     out.clear();
     uint32_t length = 0;
     if (!ReadU32(stream, length))
         return false;
+    if (wasRaw != nullptr)
+        *wasRaw = length == 0;
     if (length == 0)
         return ReadVector(stream, count, out);
     std::vector<uint8_t> packed;
@@ -122,4 +125,20 @@ bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& o
 
 bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<uint8_t>& out) {
     return ReadBlock(stream, count, out);
+}
+
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out, bool& wasRaw) {
+    return ReadBlock(stream, count, out, &wasRaw);
+}
+
+uint64_t CompressedLength(const void* raw, uint64_t rawSize) {
+    const uint64_t room = rawSize + rawSize / 10; // 1.1 times the raw size, as the writer takes
+    if (rawSize > std::numeric_limits<uLong>::max() / 2)
+        return 0;
+    std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[static_cast<size_t>(room)]);
+    uLongf length = static_cast<uLongf>(room);
+    if (!packed || compress(packed.get(), &length, static_cast<const Bytef*>(raw),
+                            static_cast<uLong>(rawSize)) != Z_OK)
+        return 0;
+    return length;
 }

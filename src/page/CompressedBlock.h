@@ -20,3 +20,9 @@ void WriteCompressedBlock(CRedIO* stream, const void* raw, uint64_t rawSize);
 // large. False (out emptied) when the block did not arrive whole or was refused.
 bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out);
 bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<uint8_t>& out);
+// The same, telling whether the block held the raw bytes (L = 0).
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out, bool& wasRaw);
+
+// The length the writer's compression gives the raw bytes in its buffer of 1.1 times their size;
+// 0 when they do not fit it (or memory runs out).
+uint64_t CompressedLength(const void* raw, uint64_t rawSize);

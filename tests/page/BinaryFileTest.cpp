@@ -154,9 +154,9 @@ TEST_F(BinaryFileTest, VersionGates) {
     };
     const Case cases[] = {
         {0xB501, 0, 0, -1}, // newer than this reader
-        {0xB500, 1, 2, 45}, {0xB100, 1, 2, 45},
-        {0xB000, 1, 2, -1}, {0xAFFF, 0, 0, -1}, // 8-bit strings: older formats are not read yet
-        {0x7910, 0, 0, -1}, {0x7000, 0, 0, -1},
+        {0xB500, 1, 2, 45},
+        {0xB100, 1, 2, 45},
+        {0xB000, 1, 2, -1}, // older layouts have files of their own (OlderFormatsTest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -45,8 +45,14 @@ TEST(AtlCodePage, SizeQueriesAndBuffersFollowWindowsRules) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xff", 1, wbuf, 8), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
-    EXPECT_EQ(MultiByteToWideChar(1252, 0, "x", 1, wbuf, 8), 0);
+    EXPECT_EQ(MultiByteToWideChar(37, 0, "x", 1, wbuf, 8), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // The Windows code pages that fonts' character sets name.
+    EXPECT_EQ(MultiByteToWideChar(1253, 0, "\xc1\xe1", -1, wbuf, 8), 3);
+    EXPECT_EQ(std::u16string(wbuf), u"\u0391\u03b1");
+    EXPECT_EQ(MultiByteToWideChar(932, 0, "\x82\xa0", 2, wbuf, 8), 1);
+    EXPECT_EQ(wbuf[0], u'\u3042');
+    EXPECT_EQ(MultiByteToWideChar(1251, 0, "\xc0", 1, nullptr, 0), 1);
 
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, u"\u20ac", -1, nullptr, 0, nullptr, nullptr), 4);
     char buf[8] = {};

@@ -1,5 +1,7 @@
-// Code page conversions. Only UTF-8 exists here: CP_UTF8, and CP_ACP/CP_OEMCP/CP_THREAD_ACP,
-// which are taken as UTF-8 too. Other code pages fail with ERROR_INVALID_PARAMETER.
+// Code page conversions. CP_UTF8, and CP_ACP/CP_OEMCP/CP_THREAD_ACP, which are taken as UTF-8
+// too. MultiByteToWideChar also reads the Windows code pages that fonts' character sets name
+// (874, 932, 936, 949, 950, 1250 to 1258, 1361). Other code pages fail with
+// ERROR_INVALID_PARAMETER.
 //
 // Windows' size rules hold: a source length of -1 means "up to and including the NUL" (the NUL
 // is converted and counted); a destination size of 0 asks for the size needed; a destination
