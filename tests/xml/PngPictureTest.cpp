@@ -408,11 +408,14 @@ TEST(PngPictureTest, ClaimsLargerThanTheFileAreRefusedWithoutBuffers) {
         EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
     }
 
-    // Ancillary chunks the picture does not use are passed over, however large.
+    // Ancillary chunks the picture does not use, known to libpng or not, are passed over
+    // however large.
     const std::vector<BYTE> note(3 << 20, 'n');
-    const Loaded noted = Load(WithChunkAfterHeader(good, Chunk("noTe", note, note.size())));
-    ASSERT_EQ(noted.hr, S_OK);
-    EXPECT_EQ(noted.block, Load(good).block);
+    for (const char* type : {"noTe", "zTXt", "eXIf", "sPLT"}) {
+        const Loaded noted = Load(WithChunkAfterHeader(good, Chunk(type, note, note.size())));
+        ASSERT_EQ(noted.hr, S_OK) << type;
+        EXPECT_EQ(noted.block, Load(good).block) << type;
+    }
 }
 
 std::u16string TempPath(const char16_t* name) {
