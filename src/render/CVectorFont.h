@@ -40,7 +40,11 @@ public:
     int WalkGlyphPolygons(HDC hdc, const void* data, DWORD size, int penX, int penY, BYTE vertical);
     int FlattenQSpline(GlyphPoint* out, const POINTFX pts[3]);
     int SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTFX b, POINTFX c);
-    static int MidPoint(int a, int b) { return (a + b) / 2; }
+    // Halfway between two 16.16 values, cut toward zero; the sum is taken wide, so points near
+    // the ends of the range do not overflow.
+    static int MidPoint(int a, int b) {
+        return static_cast<int>((static_cast<int64_t>(a) + b) / 2);
+    }
     void EmitPolygons(const GlyphPoint* points, const int* counts, int polygons);
     void PolygonHook(const GlyphPoint* points, int count);
     static void MakeIdentityMatrix(MAT2* m);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,17 @@ namespace {
 // The largest DIB block or file handled: far above any picture of a page, far below what
 // would exhaust memory.
 constexpr uint64_t kMaxBlock = uint64_t{256} << 20;
+
+// Deflate cannot expand its input more than 1032 times, so a file can never carry more filtered
+// image bytes than this many times its own size: a header claiming more is a lie to refuse
+// before any buffer is sized from it.
+constexpr uint64_t kMaxInflation = 1032;
+// The widest and tallest picture taken; libpng refuses larger headers itself.
+constexpr png_uint_32 kMaxSide = 1000000;
+// Chunks libpng may keep in memory, and the largest one it may allocate: no chunk read here
+// needs more than a few kilobytes, and none can be larger than the file.
+constexpr png_uint_32 kMaxCachedChunks = 16;
+constexpr size_t kMaxChunkBytes = size_t{1} << 20;
 
 struct ReadSource {
     const BYTE* bytes;
@@ -113,6 +125,23 @@ void WriteColorTable(png_structp png, png_infop info, const DibLayout& layout, B
     }
 }
 
+// What libpng may allocate for one file: nothing from a chunk the DIB does not use (the PNG's
+// ancillary chunks other than transparency are skipped unread, not buffered), and no chunk or
+// row buffer larger than the file could fill.
+void LimitReading(png_structp png, size_t size) {
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_cache_max(png, kMaxCachedChunks);
+    png_set_chunk_malloc_max(png, std::min(size, kMaxChunkBytes)); // never 0: that is no limit
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+}
+
+// Whether the compressed bytes of a file of this size can hold the filtered rows its header
+// declares (one filter byte and the packed samples per row; interlaced files need more).
+bool FitsInFile(png_structp png, png_infop info, png_uint_32 height, size_t size) {
+    const uint64_t filtered = (uint64_t{png_get_rowbytes(png, info)} + 1) * height;
+    return filtered / kMaxInflation <= size;
+}
+
 struct ReadState {
     HGLOBAL block = nullptr;
     BYTE* locked = nullptr;
@@ -149,6 +178,7 @@ HRESULT DecodePng(const BYTE* bytes, size_t size, HGLOBAL* out) {
         return s->failure;
     }
     png_set_read_fn(png, &source, ReadBytes);
+    LimitReading(png, size);
     png_read_info(png, info);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -156,6 +186,9 @@ HRESULT DecodePng(const BYTE* bytes, size_t size, HGLOBAL* out) {
     int colorType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+    if (!FitsInFile(png, info, height, size)) {
+        png_error(png, "cut");
+    }
     const DibLayout layout = ChooseLayout(png, info, colorType, bitDepth);
     if (layout.bitCount == 0) {
         png_error(png, "type");

@@ -2,6 +2,7 @@
 // records that do not fit, scale and line steps, layout of lines and measures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -129,6 +130,36 @@ TEST(VectorFontTest, SplineRecordsStartAtThePointBeforeThem) {
     EXPECT_EQ(q[2].y, 10.0);
     EXPECT_EQ(q[6].x, 0.0); // last chord ends at the record's last point
     EXPECT_EQ(q[6].y, 10.0);
+}
+
+TEST(VectorFontTest, MidPointsHoldAtTheEndsOfTheRange) {
+    struct Case {
+        int a, b, mid;
+    };
+    const Case cases[] = {
+        {INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, INT32_MIN},
+        {INT32_MAX, INT32_MIN, 0},
+        {1325400065, 1330597632, 1327998848},
+        {3, 4, 3},
+        {-3, -4, -3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CVectorFont::MidPoint(c.a, c.b), c.mid) << c.a << " " << c.b;
+    }
+    // Consecutive off-curve points near the largest coordinate: the implied point between
+    // them lies between them.
+    CVectorFont f(nullptr);
+    f.m_PolygonHook = 1;
+    OutlineBytes o;
+    const size_t p = o.Polygon(Pfx(0, 0));
+    o.Curve(TT_PRIM_QSPLINE, {Pfx(32767, 32767), Pfx(32766, 32767), Pfx(0, 32767)});
+    o.Close(p);
+    ASSERT_EQ(Walk(f, o), 1);
+    for (int i = 0; i < f.GlyphPointCount(); ++i) {
+        EXPECT_LE(f.GlyphPoints()[i].x, 32767.0);
+        EXPECT_GE(f.GlyphPoints()[i].x, 0.0);
+    }
 }
 
 TEST(VectorFontTest, RefusesRecordsWhoseSizesDoNotFit) {

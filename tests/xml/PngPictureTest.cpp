@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -323,6 +325,97 @@ TEST(PngPictureTest, CutForeignAndEmptyFilesGiveErrors) {
     std::vector<BYTE> flipped = good;
     flipped[good.size() / 2] ^= 0xFF;
     EXPECT_TRUE(FAILED(Load(flipped).hr) || Load(flipped).consistent);
+}
+
+// A chunk as a PNG stores it: length, type, data and the checksum of type and data.
+std::vector<BYTE> Chunk(const char* type, const std::vector<BYTE>& data, uint32_t length) {
+    std::vector<BYTE> out;
+    out.reserve(12 + data.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(BYTE(length >> shift));
+    }
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(BYTE(type[i]));
+    }
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(BYTE(crc >> shift));
+    }
+    return out;
+}
+
+// The PNG with a chunk put right after its header.
+std::vector<BYTE> WithChunkAfterHeader(const std::vector<BYTE>& png,
+                                       const std::vector<BYTE>& chunk) {
+    std::vector<BYTE> out(png.begin(), png.begin() + 33); // signature and IHDR
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+// The process's peak resident memory since the last reset, in kilobytes; -1 where unknown.
+long PeakKilobytes() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof(line), status) != nullptr) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
+            break;
+        }
+    }
+    std::fclose(status);
+    return kb;
+}
+
+bool ResetPeak() {
+    FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (refs == nullptr) {
+        return false;
+    }
+    const bool done = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && done;
+}
+
+TEST(PngPictureTest, ClaimsLargerThanTheFileAreRefusedWithoutBuffers) {
+    PngSpec spec = Spec(7, 5, PNG_COLOR_TYPE_PALETTE, 4);
+    for (int i = 0; i < 16; ++i) {
+        spec.palette.push_back(png_color{BYTE(i * 16), BYTE(255 - i * 16), BYTE(i)});
+    }
+    spec.rows.assign(5, std::vector<BYTE>{0x01, 0x23, 0x45, 0x60});
+    const std::vector<BYTE> good = MakePng(spec);
+    ASSERT_EQ(Load(good).hr, S_OK);
+
+    // A suggested-palette chunk claiming 1.9 GB in a 265-byte file (found by fuzzing: libpng
+    // allocated the claimed size before finding the file cut).
+    const std::vector<BYTE> claim = {0x73, 0x73, 0x73, 0x73};
+    const std::vector<BYTE> huge = WithChunkAfterHeader(good, Chunk("sPLT", claim, 0x73737373));
+    // A header claiming 20000 x 20000 pixels, which no file of this size can carry.
+    std::vector<BYTE> tall = good;
+    const std::vector<BYTE> ihdr = {0, 0, 0x4E, 0x20, 0, 0, 0x4E, 0x20, 8, 0, 0, 0, 0};
+    const std::vector<BYTE> header = Chunk("IHDR", ihdr, 13);
+    std::copy(header.begin(), header.end(), tall.begin() + 8);
+
+    const bool measured = ResetPeak();
+    const long before = PeakKilobytes();
+    EXPECT_EQ(Load(huge).hr, E_FAIL);
+    EXPECT_EQ(Load(tall).hr, E_FAIL);
+    if (measured && before > 0) {
+        EXPECT_LT(PeakKilobytes() - before, 64 * 1024);
+    }
+
+    // Ancillary chunks the picture does not use, known to libpng or not, are passed over
+    // however large.
+    const std::vector<BYTE> note(3 << 20, 'n');
+    for (const char* type : {"noTe", "zTXt", "eXIf", "sPLT"}) {
+        const Loaded noted = Load(WithChunkAfterHeader(good, Chunk(type, note, note.size())));
+        ASSERT_EQ(noted.hr, S_OK) << type;
+        EXPECT_EQ(noted.block, Load(good).block) << type;
+    }
 }
 
 std::u16string TempPath(const char16_t* name) {

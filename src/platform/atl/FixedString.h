@@ -14,10 +14,12 @@ inline bool CopyFixed(char16_t* dst, size_t capacity, std::u16string_view src) {
         return src.empty();
     size_t n = src.size() < capacity ? src.size() : capacity - 1;
     const bool whole = n == src.size();
-    if (!whole && n > 0 && src[n - 1] >= 0xD800 && src[n - 1] <= 0xDBFF)
-        --n;
     for (size_t i = 0; i < n; ++i)
         dst[i] = src[i];
+    // The cut is judged on the copy, which lies inside the field, rather than by indexing the
+    // source at the field's end: the source may be shorter than the field.
+    if (!whole && n > 0 && dst[n - 1] >= 0xD800 && dst[n - 1] <= 0xDBFF)
+        --n;
     dst[n] = 0;
     return whole;
 }
