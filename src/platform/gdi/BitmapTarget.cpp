@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/DevicePath.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
@@ -184,6 +185,13 @@ double PenMargin(const ResolvedPen& pen) {
     return (pen.join == CAIRO_LINE_JOIN_MITER ? half * 10.0 : half * 1.5) + 2.0;
 }
 
+// A clip of any shape trims the figure's coverage before it is written.
+void ClipMask(const DcState& s, CoverageMask& mask) {
+    if (s.region) {
+        mask.ClipTo(*s.region);
+    }
+}
+
 // A closed run of device pixels stepped one segment after another.
 void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPattern* dash,
                 int64_t& phase) {
@@ -254,7 +262,11 @@ Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
         return paint;
     }
     paint.fore = ColorToPixel(s, brush->m_DcBrush ? state.dcBrushColor : brush->m_Color);
-    if (brush->m_Style == BS_HATCHED && brush->m_Hatch <= HS_DIAGCROSS) {
+    if (brush->m_HasPattern) {
+        paint.pattern = brush->m_Pattern.data();
+        paint.fore = ColorToPixel(s, brush->m_MonoPattern ? state.bkColor : brush->m_Color);
+        paint.back = ColorToPixel(s, brush->m_MonoPattern ? state.textColor : brush->m_Back);
+    } else if (brush->m_Style == BS_HATCHED && brush->m_Hatch <= HS_DIAGCROSS) {
         paint.pattern = kHatchRows[brush->m_Hatch];
         paint.back = ColorToPixel(s, state.bkColor);
         paint.backTransparent = state.bkMode == TRANSPARENT;
@@ -295,6 +307,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
             ApplyStroke(cr, pen);
             cairo_stroke(cr);
         }
+        ClipMask(s, m_Pen);
     }
     if (doFill) {
         m_Fill.Begin(mbox);
@@ -304,6 +317,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const DevicePath& path, bool fill,
                                                               : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr);
         }
+        ClipMask(s, m_Fill);
         CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface),
                       s.rop2);
     }
@@ -357,6 +371,7 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
         ApplyStroke(cr, pen);
         cairo_stroke(cr);
     }
+    ClipMask(s, m_Pen);
     CompositeMask(m_Surface, m_Pen, nullptr, ColorPaint(m_Surface, pen.color), s.rop2);
     return TRUE;
 }
@@ -386,6 +401,10 @@ BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts
         }
     };
     return DrawFigure(dc, path, true, thin);
+}
+
+BOOL BitmapTarget::DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill) {
+    return DrawFigure(dc, path, fill, nullptr);
 }
 
 BOOL BitmapTarget::Rectangle(GdiDc& dc, const RECT& rect) {
@@ -449,6 +468,7 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, COLORREF color) {
             cairo_fill(cr);
         }
     }
+    ClipMask(s, m_Fill);
     CompositeMask(m_Surface, m_Fill, nullptr, ColorPaint(m_Surface, color), R2_COPYPEN);
     return TRUE;
 }
@@ -460,8 +480,8 @@ COLORREF BitmapTarget::SetPixel(GdiDc& dc, int x, int y, COLORREF color) {
         return CLR_INVALID;
     }
     const DcState& c = dc.State();
-    if (c.clipped &&
-        (p.x < c.clip.left || p.x >= c.clip.right || p.y < c.clip.top || p.y >= c.clip.bottom)) {
+    if (c.clipped && (p.x < c.clip.left || p.x >= c.clip.right || p.y < c.clip.top ||
+                      p.y >= c.clip.bottom || (c.region && !c.region->Contains(p.x, p.y)))) {
         return CLR_INVALID;
     }
     const uint32_t value = ColorToPixel(*s, color);

@@ -18,6 +18,7 @@ public:
     BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
     BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts, size_t figures) override;
     BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) override;
+    BOOL DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill) override;
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
     BOOL Ellipse(GdiDc& dc, const RECT& box) override;
     BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) override;

@@ -7,6 +7,7 @@
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/gdi/GdiStock.h"
 #include "platform/gdi/RasterOps.h"
+#include "platform/gdi/Text.h"
 #include "platform/gdi/TextFont.h"
 #include "platform/gdi/TextRaster.h"
 
@@ -372,7 +373,8 @@ BOOL EmfRecorder::ExtTextOut(GdiDc& dc, int x, int y, UINT options, const RECT* 
     return TRUE;
 }
 
-bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) {
+bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count,
+                             const TextExtras& extras) {
     const FontInstance* font = ContextFont(dc);
     if (count > 0x3FFFFFFF) {
         return true; // nothing this long is written; the text is left out
@@ -381,10 +383,12 @@ bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t 
     RECT box{x, y, x + 1, y + 1};
     if (font != nullptr) {
         dx.reserve(count);
+        int64_t sum = 0;
         for (size_t i = 0; i < count; ++i) {
-            dx.push_back(font->Advance(font->Shape(text[i])));
+            dx.push_back(extras.dx != nullptr ? extras.dx[i] : font->Advance(font->Shape(text[i])));
+            sum += dx.back();
         }
-        const int width = TextWidth(*font, text, count);
+        const int width = static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         const int ascent = font->metrics.tmAscent;
         const int height = font->metrics.tmHeight;
         const UINT align = dc.State().textAlign;
@@ -407,8 +411,8 @@ bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t 
             box = RECT{x - reach, y - reach, x + reach, y + reach};
         }
     }
-    ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count),
-               dx.empty() ? nullptr : dx.data(), box);
+    ExtTextOut(dc, x, y, extras.options, extras.rect, text, static_cast<UINT>(count),
+               dx.empty() ? extras.dx : dx.data(), box);
     return true;
 }
 

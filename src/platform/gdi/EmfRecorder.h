@@ -30,7 +30,8 @@ public:
                     DWORD rop) override;
     BOOL AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& src, const BlitRect& from,
                     const BLENDFUNCTION& blend) override;
-    bool RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) override;
+    bool RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count,
+                    const TextExtras& extras) override;
     void StateChanged(GdiDc& dc, DcChange what) override;
     void ObjectSelected(GdiDc& dc, uint32_t handle) override;
 
