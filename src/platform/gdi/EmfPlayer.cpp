@@ -697,6 +697,10 @@ bool PlayPatternBrush(RecordContext& c, uint32_t type) {
         sum[2] += GetBValue(v);
     }
     const bool mono = type == EMR_CREATEMONOBRUSH;
+    // Which pixels of a monochrome pattern are 1: those of the table's second colour.
+    const RGBQUAD q = dib.Info()->bmiColors[1];
+    const COLORREF one = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    const bool oneBit = dib.Info()->bmiHeader.biBitCount == 1 && usage == DIB_RGB_COLORS;
     if (!two && !mono) {
         Store(c, index, CreateSolidBrush(RGB(sum[0] / 64, sum[1] / 64, sum[2] / 64)));
         return true;
@@ -709,7 +713,9 @@ bool PlayPatternBrush(RecordContext& c, uint32_t type) {
         b->m_Back = back;
         for (int i = 0; i < 64; ++i) {
             // Monochrome patterns: bit 1 is the background colour, 0 the text colour.
-            const bool set = mono ? (cells[i] & 0xFFFFFF) != 0 : cells[i] == fore && fore != back;
+            const COLORREF v = cells[i];
+            const bool bright = GetRValue(v) + GetGValue(v) + GetBValue(v) >= 384;
+            const bool set = mono ? (oneBit ? v == one : bright) : v == fore && fore != back;
             b->m_Pattern[static_cast<size_t>(i / 8)] |=
                 static_cast<uint8_t>(set ? 0x80u >> (i % 8) : 0u);
         }
