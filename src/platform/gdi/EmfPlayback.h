@@ -12,11 +12,13 @@
 #include "platform/gdi/EmfFile.h"
 #include "platform/gdi/GdiDc.h"
 
-// Bounds on what one picture may ask: points in one figure (a self-crossing polygon costs the
-// fill about the square of its points), points over the whole picture, saved states, and the
+// Bounds on what one picture may ask: points in one figure, points over the whole picture (what
+// it holds in memory), device work over the whole picture (the rows the edges of its fills cross
+// and the length of its strokes, in pixels: what it costs in time), saved states, and the
 // rectangles of one region.
-constexpr uint32_t kEmfMaxFigurePoints = 32768;
+constexpr uint32_t kEmfMaxFigurePoints = 16384;
 constexpr uint64_t kEmfMaxPicturePoints = uint64_t{1} << 22;
+constexpr uint64_t kEmfMaxDeviceWork = uint64_t{1} << 23;
 constexpr size_t kEmfMaxSaveDepth = 256;
 constexpr uint32_t kEmfMaxRegionRects = 4096;
 
@@ -51,6 +53,7 @@ struct EmfPlayback {
     RECT targetClip{0, 0, 0, 0};
     std::shared_ptr<const ClipRegion> targetRegion;
     uint64_t points = 0; // spent on figures so far
+    uint64_t work = 0;   // device work spent so far
     bool failed = false;
     bool ended = false;
     // Figures collected between EMR_BEGINPATH and the record that fills, strokes or clips them.
@@ -73,6 +76,10 @@ struct EmfRecordContext {
 
 // Counts points against the picture's bounds; false (the record is refused) beyond them.
 bool EmfSpend(EmfRecordContext& c, uint64_t points);
+// Counts the device work of a figure, filled or stroked; false (the record is refused) beyond
+// the picture's bound. The logical form goes through the target's transform.
+bool EmfSpendWork(EmfRecordContext& c, const DevicePath& path, bool fill);
+bool EmfSpendWork(EmfRecordContext& c, const POINT* pts, size_t n, bool fill);
 // A count at countAt and that many points at pointsAt (16-bit or 32-bit), within the bounds.
 bool EmfReadPoints(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,
                    std::vector<POINT>& out);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/EmfFile.h"
 #include "platform/gdi/EmfPlayback.h"
@@ -134,7 +135,9 @@ void ApplyTransform(Playback& pb) {
 bool PlayPoly(RecordContext& c, uint32_t type) {
     const bool shortPoints = type >= EMR_POLYBEZIER16;
     std::vector<POINT> pts;
-    if (!EmfReadPoints(c.r, 24, 28, shortPoints, pts) || !EmfSpend(c, pts.size())) {
+    const bool polygon = type == EMR_POLYGON || type == EMR_POLYGON16;
+    if (!EmfReadPoints(c.r, 24, 28, shortPoints, pts) || !EmfSpend(c, pts.size()) ||
+        !EmfSpendWork(c, pts.data(), pts.size(), polygon)) {
         return false;
     }
     const int n = static_cast<int>(std::min<size_t>(pts.size(), INT32_MAX));
@@ -193,7 +196,11 @@ bool PlayPolyPoly(RecordContext& c, uint32_t type) {
             std::memcpy(&pts[i], p + 8 * size_t{i}, 8);
         }
     }
-    if (type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYLINE16) {
+    const bool lines = type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYLINE16;
+    if (!EmfSpendWork(c, pts.data(), pts.size(), !lines)) {
+        return false;
+    }
+    if (lines) {
         PolyPolyline(c.hdc, pts.data(), counts.data(), figures);
     } else {
         std::vector<INT> ints(counts.begin(), counts.end());
@@ -947,6 +954,55 @@ int CALLBACK PlayEveryRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r
 bool EmfSpend(EmfRecordContext& c, uint64_t points) {
     c.pb.points += std::max<uint64_t>(points, 1);
     return c.pb.points <= kEmfMaxPicturePoints;
+}
+
+namespace {
+
+// The pixels one edge costs: the rows it crosses when filled, its length when stroked, within
+// the surface's reach.
+uint64_t EdgeWork(DevicePoint a, DevicePoint b, bool fill, const RECT& surface) {
+    auto clampX = [&](double v) { return std::clamp(v, surface.left - 1.0, surface.right + 1.0); };
+    auto clampY = [&](double v) { return std::clamp(v, surface.top - 1.0, surface.bottom + 1.0); };
+    const double dy = std::fabs(clampY(b.y) - clampY(a.y));
+    const double dx = std::fabs(clampX(b.x) - clampX(a.x));
+    const double pixels = fill ? dy : std::max(dx, dy);
+    return std::isfinite(pixels) ? static_cast<uint64_t>(pixels) + 1 : 1;
+}
+
+bool Spend(EmfRecordContext& c, uint64_t work) {
+    c.pb.work += work;
+    return c.pb.work <= kEmfMaxDeviceWork;
+}
+
+} // namespace
+
+bool EmfSpendWork(EmfRecordContext& c, const DevicePath& path, bool fill) {
+    const RECT surface = ClipSurface(c.dc);
+    uint64_t work = 0;
+    for (const DevicePath::Figure& f : path.figures) {
+        for (size_t i = 0; i + 1 < f.count; ++i) {
+            work += EdgeWork(path.points[f.first + i], path.points[f.first + i + 1], fill, surface);
+        }
+        if (f.count > 1 && (fill || f.closed)) {
+            work +=
+                EdgeWork(path.points[f.first + f.count - 1], path.points[f.first], fill, surface);
+        }
+    }
+    return Spend(c, work);
+}
+
+bool EmfSpendWork(EmfRecordContext& c, const POINT* pts, size_t n, bool fill) {
+    const RECT surface = ClipSurface(c.dc);
+    const DcState& s = c.dc.State();
+    uint64_t work = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const POINT& a = pts[i];
+        const POINT& b = pts[(i + 1) % n];
+        if (i + 1 < n || fill) {
+            work += EdgeWork(ToDevice(s, a.x, a.y), ToDevice(s, b.x, b.y), fill, surface);
+        }
+    }
+    return Spend(c, work);
 }
 
 bool EmfReadPoints(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,

@@ -33,7 +33,7 @@ bool ReadRegion(EmfRecordContext& c, size_t at, uint32_t bytes, DevicePath& out)
                  m.Apply(b.left, b.bottom)},
                 true);
     }
-    return !r.Failed();
+    return !r.Failed() && EmfSpendWork(c, out, true);
 }
 
 // The target's own clip, which every clip the metafile selects stays inside.
@@ -93,6 +93,10 @@ bool EmfPlaySelectClipRegion(EmfRecordContext& c, uint32_t) {
 bool EmfPlaySelectClipPath(EmfRecordContext& c, uint32_t) {
     const uint32_t mode = c.r.Dword(8);
     const DcState& s = c.dc.State();
+    if (!EmfSpendWork(c, c.pb.path.shape, true)) {
+        c.pb.path = EmfPlayback::Path{};
+        return false;
+    }
     const ClipRegion region =
         ClipRegion::FromOutline(c.pb.path.shape, s.polyFillMode == WINDING, ClipSurface(c.dc));
     c.pb.path = EmfPlayback::Path{};

@@ -111,7 +111,7 @@ bool PaintFigure(EmfRecordContext& c, const PixelSurface& surface, const Vertex*
     if (bx0 >= bx1 || by0 >= by1) {
         return true;
     }
-    if (!EmfSpend(c, static_cast<uint64_t>((bx1 - bx0) * (by1 - by0) / 64))) {
+    if (!EmfSpend(c, static_cast<uint64_t>((bx1 - bx0) * (by1 - by0) / 16))) {
         return false;
     }
     const Inverse inverse(s);

@@ -362,7 +362,7 @@ bool AddBox(EmfRecordContext& c, uint32_t type) {
     return true;
 }
 
-void DrawPath(EmfRecordContext& c, bool fill, bool stroke) {
+bool DrawPath(EmfRecordContext& c, bool fill, bool stroke) {
     DevicePath shape = std::move(c.pb.path.shape);
     c.pb.path = EmfPlayback::Path{};
     if (fill) {
@@ -370,11 +370,15 @@ void DrawPath(EmfRecordContext& c, bool fill, bool stroke) {
             f.closed = true; // filling closes every figure
         }
     }
+    if ((fill && !EmfSpendWork(c, shape, true)) || (stroke && !EmfSpendWork(c, shape, false))) {
+        return false;
+    }
     HGDIOBJ pen = stroke ? nullptr : SelectObject(c.hdc, GetStockObject(NULL_PEN));
     c.dc.Target().DrawDevicePath(c.dc, shape, fill);
     if (pen != nullptr) {
         SelectObject(c.hdc, pen);
     }
+    return true;
 }
 
 } // namespace
@@ -389,6 +393,9 @@ bool EmfPlayCurve(EmfRecordContext& c, uint32_t type) {
         return false;
     }
     if (!path.shape.figures.empty()) {
+        if (!EmfSpendWork(c, path.shape, fill)) {
+            return false;
+        }
         c.dc.Target().DrawDevicePath(c.dc, path.shape, fill);
     }
     if (moves) {
@@ -467,14 +474,11 @@ bool EmfPlayPathRecord(EmfRecordContext& c, uint32_t type) {
         path = Path{};
         break;
     case EMR_FILLPATH:
-        DrawPath(c, true, false);
-        break;
+        return DrawPath(c, true, false);
     case EMR_STROKEPATH:
-        DrawPath(c, false, true);
-        break;
+        return DrawPath(c, false, true);
     case EMR_STROKEANDFILLPATH:
-        DrawPath(c, true, true);
-        break;
+        return DrawPath(c, true, true);
     default:
         break;
     }
