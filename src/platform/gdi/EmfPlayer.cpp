@@ -151,13 +151,7 @@ bool PlayPoly(RecordContext& c, uint32_t type) {
     case EMR_POLYLINETO:
         PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(n));
         break;
-    case EMR_POLYBEZIER:
-        PolyBezier(c.hdc, pts.data(), static_cast<DWORD>(n));
-        break;
-    case EMR_POLYBEZIERTO:
-        PolyBezierTo(c.hdc, pts.data(), static_cast<DWORD>(n));
-        break;
-    default:
+    default: // curves are flattened on the device (EmfPlayCurve)
         break;
     }
     return true;
