@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "GdiTestBitmap.h"
@@ -692,11 +693,32 @@ TEST(EmfPlayerTest, GradientFillsShadeRectanglesAndTriangles) {
     EXPECT_EQ(p.At(35, 35), kWhite); // outside the triangle
 }
 
-TEST(EmfPlayerTest, BrushOriginIsPlayedAndUnknownDirectionsKeepTheDefault) {
+TEST(EmfPlayerTest, BrushOriginShiftsThePattern) {
+    const COLORREF green = RGB(0, 255, 0);
+    auto play = [&](LONG origin) {
+        EmfBytes e;
+        e.Stock(NULL_PEN);
+        e.Begin(EMR_SETBRUSHORGEX).Long(origin).Long(0).End();
+        PatternBrush(e, EMR_CREATEDIBPATTERNBRUSHPT, 1, kRed, green);
+        e.Select(1).Box(EMR_RECTANGLE, 0, 0, 17, 17);
+        return std::make_unique<Played>(e, kSize, kSize);
+    };
+    const auto plain = play(0);
+    const auto shifted = play(1);
+    for (int x = 1; x < 15; ++x) {
+        EXPECT_EQ(shifted->At(x, 4), plain->At(x - 1, 4)) << x;
+        EXPECT_NE(shifted->At(x, 4), plain->At(x, 4)) << x;
+    }
+}
+
+TEST(EmfPlayerTest, UnknownArcDirectionsKeepTheDefault) {
     EmfBytes e;
-    e.Begin(EMR_SETBRUSHORGEX).Long(3).Long(4).End();
+    e.Pen(1, kRed).Select(1);
     e.Begin(EMR_SETARCDIRECTION).Dword(77).End();
-    EXPECT_TRUE(Played(e, kSize, kSize).result);
+    e.Begin(EMR_ARC).Rect(0, 0, 40, 40).Long(20).Long(0).Long(20).Long(40).End();
+    const Played p(e, kSize, kSize);
+    EXPECT_TRUE(p.result);
+    EXPECT_GT(p.Count(kRed, 0, 0, 10, kSize), 5);
 }
 
 TEST(EmfPlayerTest, PicturesAskingTooMuchAreRefused) {

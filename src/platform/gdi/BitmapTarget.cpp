@@ -257,6 +257,8 @@ Paint BitmapTarget::ColorPaint(const PixelSurface& s, COLORREF color) {
 
 Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s) {
     Paint paint;
+    paint.originX = state.brushOrg.x;
+    paint.originY = state.brushOrg.y;
     const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(state.brush);
     if (brush == nullptr) {
         return paint;

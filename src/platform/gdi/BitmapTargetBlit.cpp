@@ -311,7 +311,9 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
             }
             uint32_t pv = pattern.fore;
             if (pattern.pattern != nullptr) {
-                const bool set = (pattern.pattern[y & 7] >> (7 - (x & 7))) & 1u;
+                const unsigned row = PatternPhase(y, pattern.originY);
+                const bool set =
+                    (pattern.pattern[row] >> (7u - PatternPhase(x, pattern.originX))) & 1u;
                 pv = set ? pattern.fore : pattern.back;
             }
             const int px = static_cast<int>(x);
