@@ -744,17 +744,24 @@ TEST(EmfPlayerTest, PicturesAskingTooMuchAreRefused) {
     EXPECT_FALSE(saved.result);
     EXPECT_EQ(SaveDC(saved.bitmap.Dc()), 1);
 
-    // Points over the whole picture: many figures each within bounds.
-    EmfBytes many;
-    many.Stock(BLACK_PEN);
-    for (int f = 0; f < 200; ++f) {
-        many.Begin(EMR_POLYLINE16).NoBounds().Dword(30000);
-        for (int i = 0; i < 30000; ++i) {
-            many.Word(static_cast<WORD>(i % 40)).Word(static_cast<WORD>(f % 40));
+    // Many figures, each within bounds: first the work of drawing them (long strokes back and
+    // forth), then the points they hold (strokes that stay on one pixel) run out.
+    auto lines = [](int figures, bool across) {
+        EmfBytes e;
+        e.Stock(BLACK_PEN);
+        for (int f = 0; f < figures; ++f) {
+            e.Begin(EMR_POLYLINE16).NoBounds().Dword(16000);
+            for (int i = 0; i < 16000; ++i) {
+                e.Word(static_cast<WORD>(across && i % 2 == 1 ? 39 : 0)).Word(20);
+            }
+            e.End();
         }
-        many.End();
-    }
-    EXPECT_FALSE(Played(many, kSize, kSize).result);
+        return e;
+    };
+    EXPECT_TRUE(Played(lines(2, true), kSize, kSize).result);
+    EXPECT_FALSE(Played(lines(40, true), kSize, kSize).result);
+    EXPECT_TRUE(Played(lines(2, false), kSize, kSize).result);
+    EXPECT_FALSE(Played(lines(300, false), kSize, kSize).result);
 }
 
 // What the recorder writes: each drawing record's bounds are the device box it covers.
