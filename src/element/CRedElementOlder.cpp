@@ -4,6 +4,7 @@
 
 #include "element/ElementPage.h"
 #include "element/FixedText.h"
+#include "element/LittleEndianBlock.h"
 #include "engine/EngineState.h"
 #include "page/BinaryMarkup.h"
 #include "page/CRedFile.h"
@@ -24,22 +25,16 @@
 
 namespace {
 
-template <class T> T Get(const uint8_t* in, size_t offset) {
-    T value;
-    std::memcpy(&value, in + offset, sizeof value);
-    return value;
-}
-
 constexpr size_t kLogFontAFaceOffset = 28;
 constexpr size_t kFaceBytes = 32;
 
 // A LOGFONTA as stored: five 32-bit numbers, eight bytes, the 32-byte 8-bit face name.
 void ReadLogFontA(const uint8_t* at, LOGFONTW& font) {
-    font.lfHeight = Get<int32_t>(at, 0);
-    font.lfWidth = Get<int32_t>(at, 4);
-    font.lfEscapement = Get<int32_t>(at, 8);
-    font.lfOrientation = Get<int32_t>(at, 12);
-    font.lfWeight = Get<int32_t>(at, 16);
+    font.lfHeight = LittleEndianAt<int32_t>(at, 0);
+    font.lfWidth = LittleEndianAt<int32_t>(at, 4);
+    font.lfEscapement = LittleEndianAt<int32_t>(at, 8);
+    font.lfOrientation = LittleEndianAt<int32_t>(at, 12);
+    font.lfWeight = LittleEndianAt<int32_t>(at, 16);
     font.lfItalic = at[20];
     font.lfUnderline = at[21];
     font.lfStrikeOut = at[22];
@@ -52,7 +47,8 @@ void ReadLogFontA(const uint8_t* at, LOGFONTW& font) {
 }
 
 Point3D PointAt(const uint8_t* at) {
-    return Point3D{Get<double>(at, 0), Get<double>(at, 8), Get<double>(at, 16)};
+    return Point3D{LittleEndianAt<double>(at, 0), LittleEndianAt<double>(at, 8),
+                   LittleEndianAt<double>(at, 16)};
 }
 
 // Rotation of old records from the font's escapement (tenths of a degree, counterclockwise).
@@ -117,27 +113,27 @@ bool ReadRecordBelow5000(CRedElement& e, CRedIO* stream, uint16_t version) {
     if (!ReadBytes(stream, rec, size))
         return false;
     e.Version = version;
-    e.Type = Get<int16_t>(rec, 0);
-    e.Alternative = Get<int16_t>(rec, 4);
-    e.Color = Get<uint32_t>(rec, 8);
-    e.Layer = Get<int16_t>(rec, 12);
-    e.Marker = Get<int32_t>(rec, 16) != 0 ? 1 : 0;
+    e.Type = LittleEndianAt<int16_t>(rec, 0);
+    e.Alternative = LittleEndianAt<int16_t>(rec, 4);
+    e.Color = LittleEndianAt<uint32_t>(rec, 8);
+    e.Layer = LittleEndianAt<int16_t>(rec, 12);
+    e.Marker = LittleEndianAt<int32_t>(rec, 16) != 0 ? 1 : 0;
     e.On = 1;
-    e.Width = Get<int32_t>(rec, 20);
+    e.Width = LittleEndianAt<int32_t>(rec, 20);
     ReadLogFontA(rec + 24, e.Font);
     if (e.Font.lfHeight > 0)
         e.Font.lfHeight = -e.Font.lfHeight;
     e.Font.lfWidth = 0;
-    const int32_t pageNumber = Get<int32_t>(rec, 84);
+    const int32_t pageNumber = LittleEndianAt<int32_t>(rec, 84);
     int32_t a[4];
     int32_t b[4];
     for (size_t i = 0; i < 4; ++i) {
-        a[i] = Get<int32_t>(rec, 88 + 4 * i);
-        b[i] = Get<int32_t>(rec, 104 + 4 * i);
+        a[i] = LittleEndianAt<int32_t>(rec, 88 + 4 * i);
+        b[i] = LittleEndianAt<int32_t>(rec, 104 + 4 * i);
     }
-    const int32_t pointCount = Get<int32_t>(rec, 136);
-    const int32_t textLength = Get<int32_t>(rec, 144);
-    const int32_t dataSize = size == kRecord160 ? Get<int32_t>(rec, 152) : 0;
+    const int32_t pointCount = LittleEndianAt<int32_t>(rec, 136);
+    const int32_t textLength = LittleEndianAt<int32_t>(rec, 144);
+    const int32_t dataSize = size == kRecord160 ? LittleEndianAt<int32_t>(rec, 152) : 0;
     if (RefuseIf(stream, pointCount < 0 || textLength < 0 || dataSize < 0))
         return false;
     e.Box[0] = Point3D{double(b[0]), double(b[1]), 0.0};
@@ -187,22 +183,22 @@ bool ReadRecordBelow5000(CRedElement& e, CRedIO* stream, uint16_t version) {
 
 void TakeArrangement(CRedElement& e, const uint8_t* rec, uint16_t version) {
     if (version < kOlderSubTypeVersion) {
-        e.Type = Get<int16_t>(rec, 52);
-        e.Alternative = Get<int16_t>(rec, 54);
-        e.Marker = Get<uint32_t>(rec, 56);
-        e.On = Get<uint32_t>(rec, 60);
-        e.Layer = Get<int16_t>(rec, 64);
-        e.Color = Get<uint32_t>(rec, 68);
-        e.Rotation = Get<int16_t>(rec, 72);
+        e.Type = LittleEndianAt<int16_t>(rec, 52);
+        e.Alternative = LittleEndianAt<int16_t>(rec, 54);
+        e.Marker = LittleEndianAt<uint32_t>(rec, 56);
+        e.On = LittleEndianAt<uint32_t>(rec, 60);
+        e.Layer = LittleEndianAt<int16_t>(rec, 64);
+        e.Color = LittleEndianAt<uint32_t>(rec, 68);
+        e.Rotation = LittleEndianAt<int16_t>(rec, 72);
     } else {
-        e.Type = Get<int16_t>(rec, 52);
-        e.SubType = Get<int16_t>(rec, 54);
-        e.Alternative = Get<int16_t>(rec, 56);
-        e.Marker = Get<uint32_t>(rec, 60);
-        e.On = Get<uint32_t>(rec, 64);
-        e.Layer = Get<int16_t>(rec, 68);
-        e.Color = Get<uint32_t>(rec, 72);
-        e.Rotation = Get<int16_t>(rec, 76);
+        e.Type = LittleEndianAt<int16_t>(rec, 52);
+        e.SubType = LittleEndianAt<int16_t>(rec, 54);
+        e.Alternative = LittleEndianAt<int16_t>(rec, 56);
+        e.Marker = LittleEndianAt<uint32_t>(rec, 60);
+        e.On = LittleEndianAt<uint32_t>(rec, 64);
+        e.Layer = LittleEndianAt<int16_t>(rec, 68);
+        e.Color = LittleEndianAt<uint32_t>(rec, 72);
+        e.Rotation = LittleEndianAt<int16_t>(rec, 76);
     }
 }
 
@@ -236,13 +232,13 @@ bool ReadRecord224(CRedElement& e, CRedIO* stream, uint16_t version, double& pag
     CopyFixedText(e.View, AnsiToWide(rec, kRecordNameBytes, CP_THREAD_ACP));
     CopyFixedText(e.Layout, AnsiToWide(rec + kRecordNameBytes, kRecordNameBytes, CP_THREAD_ACP));
     TakeArrangement(e, rec, version);
-    e.Width = Get<double>(rec, 80);
+    e.Width = LittleEndianAt<double>(rec, 80);
     ReadLogFontA(rec + 88, e.Font);
     e.Box[0] = PointAt(rec + 152);
     e.Box[1] = PointAt(rec + 176);
-    const uint32_t textLength = Get<uint32_t>(rec, 200);
-    const uint32_t pointCount = Get<uint32_t>(rec, 208);
-    const uint32_t dataSize = Get<uint32_t>(rec, 216);
+    const uint32_t textLength = LittleEndianAt<uint32_t>(rec, 200);
+    const uint32_t pointCount = LittleEndianAt<uint32_t>(rec, 208);
+    const uint32_t dataSize = LittleEndianAt<uint32_t>(rec, 216);
     if (RefuseIf(stream, pointCount > uint32_t(std::numeric_limits<int32_t>::max())))
         return false;
 
@@ -282,7 +278,7 @@ bool ReadRecord224(CRedElement& e, CRedIO* stream, uint16_t version, double& pag
 struct CommentsData {
     const std::vector<uint8_t>& bytes;
     uint16_t U16(size_t offset) const {
-        return offset + 2 <= bytes.size() ? Get<uint16_t>(bytes.data(), offset) : 0;
+        return offset + 2 <= bytes.size() ? LittleEndianAt<uint16_t>(bytes.data(), offset) : 0;
     }
     Point3D PointAt(size_t offset) const {
         return Point3D{double(U16(offset)), double(U16(offset + 2)), 0.0};
@@ -418,23 +414,23 @@ bool CRedElement::ReadRecordHead176(CRedIO* stream, uint32_t& textLength, uint32
     if (!ReadBytes(stream, rec, sizeof rec))
         return false;
     FreeGeometry();
-    Version = Get<uint16_t>(rec, 0);
-    Type = Get<int16_t>(rec, 2);
-    SubType = Get<int16_t>(rec, 4);
-    Alternative = Get<int16_t>(rec, 6);
-    Marker = Get<uint32_t>(rec, 8);
-    On = Get<uint32_t>(rec, 12);
-    Layer = Get<int16_t>(rec, 16);
-    Color = Get<uint32_t>(rec, 20);
-    Rotation = Get<int16_t>(rec, 24);
-    Width = Get<double>(rec, 32);
+    Version = LittleEndianAt<uint16_t>(rec, 0);
+    Type = LittleEndianAt<int16_t>(rec, 2);
+    SubType = LittleEndianAt<int16_t>(rec, 4);
+    Alternative = LittleEndianAt<int16_t>(rec, 6);
+    Marker = LittleEndianAt<uint32_t>(rec, 8);
+    On = LittleEndianAt<uint32_t>(rec, 12);
+    Layer = LittleEndianAt<int16_t>(rec, 16);
+    Color = LittleEndianAt<uint32_t>(rec, 20);
+    Rotation = LittleEndianAt<int16_t>(rec, 24);
+    Width = LittleEndianAt<double>(rec, 32);
     MaskText8(rec + 40 + kLogFontAFaceOffset, kFaceBytes);
     ReadLogFontA(rec + 40, Font);
     Box[0] = PointAt(rec + 104);
     Box[1] = PointAt(rec + 128);
-    textLength = Get<uint32_t>(rec, 152);
-    pointCount = Get<uint32_t>(rec, 160);
-    dataSize = Get<uint32_t>(rec, 168);
+    textLength = LittleEndianAt<uint32_t>(rec, 152);
+    pointCount = LittleEndianAt<uint32_t>(rec, 160);
+    dataSize = LittleEndianAt<uint32_t>(rec, 168);
     return true;
 }
 
@@ -505,14 +501,14 @@ int CRedElement::ReadLegacy(CRedIO* stream, MarkupHeaderInfo& header, double sca
     uint8_t head[kCommentsRecordHeadSize];
     if (!ReadBytes(stream, head, sizeof head))
         return kHeadWords;
-    const uint16_t kind = Get<uint16_t>(head, 0);
-    const uint16_t n = Get<uint16_t>(head, 2);
+    const uint16_t kind = LittleEndianAt<uint16_t>(head, 0);
+    const uint16_t n = LittleEndianAt<uint16_t>(head, 2);
     const int words = kHeadWords + 2 * int(n);
     On = 1;
     Layer = author.Layer;
     Color = author.Color;
     LineColor = FillColor = TextColor = Color;
-    Width = Get<uint16_t>(head, 8);
+    Width = LittleEndianAt<uint16_t>(head, 8);
 
     std::vector<uint8_t> data(size_t(n) * 4);
     if (!ReadBytes(stream, data.data(), data.size()))
