@@ -74,9 +74,8 @@ uint64_t TotalPointCount(uint32_t mainCount, const std::vector<uint32_t>& rings)
     return total;
 }
 
-template <size_t N> void CopyField(char16_t (&to)[N], const char16_t (&from)[N]) {
-    std::copy(std::begin(from), std::end(from), std::begin(to));
-    to[N - 1] = 0;
+template <size_t N> void CopyField(BoundedText<N>& to, const BoundedText<N>& from) {
+    to = from;
 }
 
 } // namespace

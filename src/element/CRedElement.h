@@ -15,6 +15,7 @@
 // other elements are attached to this one (captions) is HasAttached, which is never stored.
 #pragma once
 
+#include "element/BoundedText.h"
 #include "element/ElementAttributes.h"
 #include "element/ElementFlags.h"
 #include "element/ElementReply.h"
@@ -227,9 +228,9 @@ public:
     int64_t TimeStamp = 0;
     uint32_t Flags = 0;
     uint32_t Flags2 = 0;
-    char16_t Hyperlink[kHyperlinkSize] = {};
-    char16_t View[kViewSize] = {};
-    char16_t Layout[kViewSize] = {};
+    BoundedText<kHyperlinkSize> Hyperlink;
+    BoundedText<kViewSize> View;
+    BoundedText<kViewSize> Layout;
     uint32_t Revision = 1;
     uint32_t HatchStyle = 3;
     uint32_t LineStyle = 0;
@@ -250,18 +251,18 @@ public:
     uint32_t Consolidated = 0;
     double InnerRadius = 0.0;
     double OuterRadius = 0.0;
-    char16_t Signature[kNameSize] = {};
-    char16_t CreatedBy[kNameSize] = {};
-    char16_t ModifiedBy[kNameSize] = {};
-    char16_t DeletedBy[kNameSize] = {};
-    char16_t SymbolName[kSymbolSize] = {};
-    char16_t LibraryName[kSymbolSize] = {};
-    char16_t SymbolID[kSymbolSize] = {};
-    char16_t SymbolLink[kSymbolTextSize] = {};
-    char16_t SymbolDescription[kSymbolTextSize] = {};
-    char16_t EntityName[kNameSize] = {};
-    char16_t StampText[kStampTextSize] = {};
-    char16_t Category[kNameSize] = {};
+    BoundedText<kNameSize> Signature;
+    BoundedText<kNameSize> CreatedBy;
+    BoundedText<kNameSize> ModifiedBy;
+    BoundedText<kNameSize> DeletedBy;
+    BoundedText<kSymbolSize> SymbolName;
+    BoundedText<kSymbolSize> LibraryName;
+    BoundedText<kSymbolSize> SymbolID;
+    BoundedText<kSymbolTextSize> SymbolLink;
+    BoundedText<kSymbolTextSize> SymbolDescription;
+    BoundedText<kNameSize> EntityName;
+    BoundedText<kStampTextSize> StampText;
+    BoundedText<kNameSize> Category;
     std::optional<std::u16string> CustomData; // absent until set
     std::optional<std::u16string> MetaData;   // absent until set
     // Display state left by the drawer: min corner [0], max corner [1].

@@ -65,13 +65,22 @@ template <class Visitor> void VisitStyleItems(CRedElement& e, Visitor&& v) {
     v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, e.ElementWidth);
 }
 
+// Reads a masked string through a field-sized scratch, so that it is cut and checked exactly as
+// a fixed field is; the field then keeps only the text.
+template <size_t N> bool ReadBoundedString(CRedIO* stream, BoundedText<N>& field) {
+    char16_t units[N];
+    const bool ok = ReadMaskedString(stream, units, N);
+    field.Assign(std::u16string_view(units, FixedTextLength(units, N)), N);
+    return ok;
+}
+
 struct ItemWriter {
     CRedIO* s;
     uint32_t flags;
     bool On(uint32_t bit) const { return (flags & bit) != 0; }
-    template <size_t N> void Fixed(uint32_t bit, const char16_t (&field)[N]) {
+    template <size_t N> void Fixed(uint32_t bit, const BoundedText<N>& field) {
         if (On(bit))
-            WriteMaskedString(s, field);
+            WriteMaskedString(s, field.View());
     }
     void Heap(uint32_t bit, const std::optional<std::u16string>& text) {
         if (On(bit))
@@ -92,10 +101,10 @@ struct ItemWriter {
         if (On(bit))
             WriteU32(s, value);
     }
-    template <size_t N> void Stamp(const SYSTEMTIME& time, const char16_t (&name)[N]) {
+    template <size_t N> void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name) {
         WriteSystemTime(s, time);
         if (time.wYear != 0)
-            WriteMaskedString(s, name);
+            WriteMaskedString(s, name.View());
     }
 };
 
@@ -105,9 +114,9 @@ struct ItemReader {
     uint32_t flags;
     bool ok = true;
     bool On(uint32_t bit) const { return ok && (flags & bit) != 0; }
-    template <size_t N> void Fixed(uint32_t bit, char16_t (&field)[N]) {
+    template <size_t N> void Fixed(uint32_t bit, BoundedText<N>& field) {
         if (On(bit))
-            ok = ReadMaskedString(s, field);
+            ok = ReadBoundedString(s, field);
     }
     void Heap(uint32_t bit, std::optional<std::u16string>& text) {
         if (On(bit))
@@ -125,10 +134,10 @@ struct ItemReader {
         if (On(bit))
             ok = ReadU32(s, value);
     }
-    template <size_t N> void Stamp(SYSTEMTIME& time, char16_t (&name)[N]) {
+    template <size_t N> void Stamp(SYSTEMTIME& time, BoundedText<N>& name) {
         if (!ok)
             return;
-        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadMaskedString(s, name));
+        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadBoundedString(s, name));
     }
 };
 
@@ -169,17 +178,17 @@ void CRedElement::Write(CRedIO* stream) {
     // Presence bits are only ever set: an item once stored is stored on every later save. The
     // deleted bit is the one exception, the stored form of IsDeleted and nothing else.
     const std::pair<bool, uint32_t> presence[] = {
-        {Hyperlink[0] != 0, ELEMENT_FLAG_HYPERLINK},
-        {SymbolName[0] != 0, ELEMENT_FLAG_SYMBOL_NAME},
-        {LibraryName[0] != 0, ELEMENT_FLAG_LIBRARY_NAME},
-        {SymbolID[0] != 0, ELEMENT_FLAG_SYMBOL_ID},
+        {!Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
+        {!SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
+        {!LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
+        {!SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
         {MetaData.has_value(), ELEMENT_FLAG_METADATA},
-        {EntityName[0] != 0, ELEMENT_FLAG_ENTITY_NAME},
+        {!EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
         {DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
         {AnyNonZero(AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
-        {StampText[0] != 0, ELEMENT_FLAG_STAMP_TEXT},
-        {SymbolLink[0] != 0, ELEMENT_FLAG_SYMBOL_LINK},
-        {SymbolDescription[0] != 0, ELEMENT_FLAG_SYMBOL_DESCRIPTION},
+        {!StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
+        {!SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
+        {!SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
         {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
@@ -192,7 +201,7 @@ void CRedElement::Write(CRedIO* stream) {
         if (present)
             Flags |= bit;
     Flags = IsDeleted ? (Flags | ELEMENT_FLAG_DELETED) : (Flags & ~uint32_t(ELEMENT_FLAG_DELETED));
-    if (Category[0] != 0)
+    if (!Category.empty())
         Flags2 |= ELEMENT_FLAG2_CATEGORY;
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
@@ -214,8 +223,8 @@ void CRedElement::Write(CRedIO* stream) {
     MaskFaceName(bytes);
     WriteBytes(stream, bytes, sizeof bytes);
 
-    WriteMaskedString(stream, Layout);
-    WriteMaskedString(stream, View);
+    WriteMaskedString(stream, Layout.View());
+    WriteMaskedString(stream, View.View());
     WriteU32(stream, Handle);
     WriteU32(stream, Associated);
     WriteU32(stream, Flags);
@@ -246,7 +255,7 @@ void CRedElement::Write(CRedIO* stream) {
         WriteF64(stream, TextOpacity);
     }
     if (Flags2 & ELEMENT_FLAG2_CATEGORY)
-        WriteMaskedString(stream, Category);
+        WriteMaskedString(stream, Category.View());
     WriteU32(stream, Revision);
 
     if (hasText) {
@@ -277,7 +286,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     TextLength = PointCount = DataSize = 0;
 
     uint32_t handle = 0;
-    if (!ReadMaskedString(stream, Layout) || !ReadMaskedString(stream, View) ||
+    if (!ReadBoundedString(stream, Layout) || !ReadBoundedString(stream, View) ||
         !ReadU32(stream, handle))
         return;
     Handle = handle;
@@ -321,7 +330,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         (!ReadF64(stream, LineOpacity) || !ReadF64(stream, FillOpacity) ||
          !ReadF64(stream, TextOpacity)))
         return;
-    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadMaskedString(stream, Category))
+    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadBoundedString(stream, Category))
         return;
     if (!ReadU32(stream, Revision))
         return;
