@@ -20,6 +20,7 @@
 #include "element/ElementFlags.h"
 #include "element/ElementReply.h"
 #include "element/ElementType.h"
+#include "element/OnDemandArray.h"
 #include "element/Point3D.h"
 #include "engine/BoundedPoints.h"
 #include "vellmark/ComTypes.h"
@@ -204,7 +205,7 @@ public:
     Point3D MouseDevicePoint = {};
     Point3D MousePoint = {};
     double CreateWidth = 0.0;
-    Point3D LineEndPoints[10] = {};
+    OnDemandArray<Point3D, 10> LineEndPoints;
     Point3D DimensionTextPoint = {};
     double DimensionOffset = 0.0;
     Point3D AreaTextOffset = {};
