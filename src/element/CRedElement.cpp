@@ -174,7 +174,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     DimensionOffset = source.DimensionOffset;
     Revision = source.Revision;
     Hidden = source.Hidden;
-    std::copy(std::begin(source.DeviceBox), std::end(source.DeviceBox), std::begin(DeviceBox));
+    DeviceBox = source.DeviceBox;
     LineStyle = source.LineStyle;
     LineStyleScale = source.LineStyleScale;
     HatchStyle = source.HatchStyle;
@@ -269,7 +269,7 @@ int CRedElement::GetHighlightRop() const {
 
 namespace {
 
-HRESULT CopyHeapText(std::optional<std::u16string>& field, const char16_t* text) {
+HRESULT CopyHeapText(HeapOptional<std::u16string>& field, const char16_t* text) {
     field.reset();
     try {
         field.emplace(text != nullptr ? text : u"");

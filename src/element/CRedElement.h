@@ -20,6 +20,7 @@
 #include "element/ElementFlags.h"
 #include "element/ElementReply.h"
 #include "element/ElementType.h"
+#include "element/HeapOptional.h"
 #include "element/OnDemandArray.h"
 #include "element/Point3D.h"
 #include "engine/BoundedPoints.h"
@@ -198,7 +199,7 @@ public:
     uint32_t ExportMode = 0;
     IVBlock* VBlock = nullptr;   // attached by ExportTo
     IVBlockD* VBlockD = nullptr; // attached by ExportTo when the host has no IVBlock
-    Point3D DeviceBox[2] = {};
+    OnDemandArray<Point3D, 2> DeviceBox;
     EngineState* Owner = nullptr;
     ElementPage* Page = nullptr;
     // Creation work state.
@@ -264,8 +265,8 @@ public:
     BoundedText<kNameSize> EntityName;
     BoundedText<kStampTextSize> StampText;
     BoundedText<kNameSize> Category;
-    std::optional<std::u16string> CustomData; // absent until set
-    std::optional<std::u16string> MetaData;   // absent until set
+    HeapOptional<std::u16string> CustomData; // absent until set
+    HeapOptional<std::u16string> MetaData;   // absent until set
     // Display state left by the drawer: min corner [0], max corner [1].
     Point3D Extents[2] = {};
     Point3D StoredExtents[2] = {};

@@ -82,7 +82,7 @@ struct ItemWriter {
         if (On(bit))
             WriteMaskedString(s, field.View());
     }
-    void Heap(uint32_t bit, const std::optional<std::u16string>& text) {
+    void Heap(uint32_t bit, const HeapOptional<std::u16string>& text) {
         if (On(bit))
             WriteMaskedString(s, text ? std::u16string_view(*text) : std::u16string_view());
     }
@@ -118,9 +118,20 @@ struct ItemReader {
         if (On(bit))
             ok = ReadBoundedString(s, field);
     }
-    void Heap(uint32_t bit, std::optional<std::u16string>& text) {
-        if (On(bit))
-            ok = ReadMaskedStringAlloc(s, text);
+    void Heap(uint32_t bit, HeapOptional<std::u16string>& text) {
+        if (!On(bit))
+            return;
+        std::optional<std::u16string> read;
+        ok = ReadMaskedStringAlloc(s, read);
+        text.reset();
+        if (!read)
+            return;
+        try {
+            text.emplace(std::move(*read));
+        } catch (const std::bad_alloc&) {
+            RefuseRecord(s);
+            ok = false;
+        }
     }
     void Number(uint32_t bit, double& value) {
         if (On(bit))
