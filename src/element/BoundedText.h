@@ -97,3 +97,9 @@ template <size_t N> size_t FixedTextLength(const BoundedText<N>& field) {
 template <size_t N> std::u16string_view FixedTextView(const BoundedText<N>& field) {
     return field.View();
 }
+template <size_t N> bool CopyFixed(BoundedText<N>& field, std::u16string_view text) {
+    return field.Assign(text, N);
+}
+template <size_t N> bool CopyFixed(BoundedText<N>& field, const char16_t* text) {
+    return field.Assign(text, N);
+}

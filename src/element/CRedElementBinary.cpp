@@ -65,15 +65,6 @@ template <class Visitor> void VisitStyleItems(CRedElement& e, Visitor&& v) {
     v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, e.ElementWidth);
 }
 
-// Reads a masked string through a field-sized scratch, so that it is cut and checked exactly as
-// a fixed field is; the field then keeps only the text.
-template <size_t N> bool ReadBoundedString(CRedIO* stream, BoundedText<N>& field) {
-    char16_t units[N];
-    const bool ok = ReadMaskedString(stream, units, N);
-    field.Assign(std::u16string_view(units, FixedTextLength(units, N)), N);
-    return ok;
-}
-
 struct ItemWriter {
     CRedIO* s;
     uint32_t flags;
@@ -116,7 +107,7 @@ struct ItemReader {
     bool On(uint32_t bit) const { return ok && (flags & bit) != 0; }
     template <size_t N> void Fixed(uint32_t bit, BoundedText<N>& field) {
         if (On(bit))
-            ok = ReadBoundedString(s, field);
+            ok = ReadMaskedString(s, field);
     }
     void Heap(uint32_t bit, HeapOptional<std::u16string>& text) {
         if (!On(bit))
@@ -148,7 +139,7 @@ struct ItemReader {
     template <size_t N> void Stamp(SYSTEMTIME& time, BoundedText<N>& name) {
         if (!ok)
             return;
-        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadBoundedString(s, name));
+        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadMaskedString(s, name));
     }
 };
 
@@ -297,7 +288,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     TextLength = PointCount = DataSize = 0;
 
     uint32_t handle = 0;
-    if (!ReadBoundedString(stream, Layout) || !ReadBoundedString(stream, View) ||
+    if (!ReadMaskedString(stream, Layout) || !ReadMaskedString(stream, View) ||
         !ReadU32(stream, handle))
         return;
     Handle = handle;
@@ -341,7 +332,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         (!ReadF64(stream, LineOpacity) || !ReadF64(stream, FillOpacity) ||
          !ReadF64(stream, TextOpacity)))
         return;
-    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadBoundedString(stream, Category))
+    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadMaskedString(stream, Category))
         return;
     if (!ReadU32(stream, Revision))
         return;

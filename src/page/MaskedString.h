@@ -3,6 +3,8 @@
 // shows on disk). The face name of an element's font is masked with the same constant.
 #pragma once
 
+#include "element/BoundedText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,9 @@ template <size_t N> void WriteMaskedString(CRedIO* stream, const char16_t (&fiel
         ++length;
     WriteMaskedString(stream, std::u16string_view(field, length));
 }
+template <size_t N> void WriteMaskedString(CRedIO* stream, const BoundedText<N>& field) {
+    WriteMaskedString(stream, field.View());
+}
 
 // Writes count units masked, without a count or a NUL of their own (an element's text).
 void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count);
@@ -37,6 +42,14 @@ void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count);
 bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity);
 template <size_t N> bool ReadMaskedString(CRedIO* stream, char16_t (&field)[N]) {
     return ReadMaskedString(stream, field, N);
+}
+// The same into a bounded text: read through a field-sized scratch, so that it is cut and
+// checked exactly as a fixed field is; the text then keeps only what it carries.
+template <size_t N> bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field) {
+    char16_t units[N];
+    const bool ok = ReadMaskedString(stream, units, N);
+    field.Assign(std::u16string_view(units, FixedTextLength(units, N)), N);
+    return ok;
 }
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
