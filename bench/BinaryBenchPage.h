@@ -29,8 +29,9 @@ constexpr Kind kKinds[] = {{ELEMENT_FREEHAND, 0, 30},
                            {ELEMENT_TEXT, TEXT_BOX, 2},
                            {ELEMENT_SHAPE, SHAPE_RECTANGLE, 4}};
 
+// An author holds at most CRedUser::kMaxElements elements; larger pages take more authors.
 inline std::unique_ptr<CRedFile> MakePage(EngineState& engine, int elementsPerAuthor,
-                                          int pointFactor) {
+                                          int pointFactor, int authors = 4) {
     auto page = std::make_unique<CRedFile>(&engine);
     page->m_DirectionX = 1;
     page->m_DirectionY = 1;
@@ -40,8 +41,10 @@ inline std::unique_ptr<CRedFile> MakePage(EngineState& engine, int elementsPerAu
         return double((seed >> 8) & 0xFFFF) / 65536.0;
     };
     const char16_t* names[] = {u"Ann", u"Bob", u"Cid", u"Dee"};
-    for (const char16_t* name : names) {
-        page->AddUser(name);
+    for (int a = 0; a < authors; ++a) {
+        const std::u16string name =
+            std::u16string(names[a % 4]) + (a < 4 ? u"" : u" " + std::u16string(1, u'A' + a / 4));
+        page->AddUser(name.c_str());
         CRedUser* user = page->GetCurrentUser();
         for (int i = 0; i < elementsPerAuthor; ++i) {
             CRedElement* e = nullptr;
