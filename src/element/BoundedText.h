@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string_view>
 
 // The storage of every limit; the limit is given to each change.
@@ -30,7 +31,8 @@ public:
     size_t size() const { return View().size(); }
     bool empty() const { return !m_Units; }
 
-    // Copies text cut to capacity units (NUL included). False when the text was cut.
+    // Copies text cut to capacity units (NUL included). False when the text was cut (or, out of
+    // memory, not kept at all).
     bool Assign(std::u16string_view text, size_t capacity) {
         if (capacity == 0) {
             Clear();
@@ -41,8 +43,7 @@ public:
         if (!whole && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
             --n;
         const size_t nul = text.substr(0, n).find(u'\0');
-        Take(text.substr(0, nul == std::u16string_view::npos ? n : nul));
-        return whole;
+        return Take(text.substr(0, nul == std::u16string_view::npos ? n : nul)) && whole;
     }
     // A null pointer is the empty text; a text stops at its first NUL.
     bool Assign(const char16_t* text, size_t capacity) {
@@ -56,15 +57,21 @@ public:
     void Clear() { m_Units.reset(); }
 
 private:
-    void Take(std::u16string_view text) {
+    // Out of memory, the text is left empty and false is returned: copies never throw.
+    bool Take(std::u16string_view text) {
         if (text.empty()) {
             m_Units.reset();
-            return;
+            return true;
         }
-        std::unique_ptr<char16_t[]> units(new char16_t[text.size() + 1]);
+        std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[text.size() + 1]);
+        if (!units) {
+            m_Units.reset();
+            return false;
+        }
         text.copy(units.get(), text.size());
         units[text.size()] = 0;
         m_Units = std::move(units);
+        return true;
     }
 
     std::unique_ptr<char16_t[]> m_Units;

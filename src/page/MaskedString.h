@@ -45,11 +45,12 @@ template <size_t N> bool ReadMaskedString(CRedIO* stream, char16_t (&field)[N]) 
 }
 // The same into a bounded text: read through a field-sized scratch, so that it is cut and
 // checked exactly as a fixed field is; the text then keeps only what it carries.
+// A text that cannot be kept for want of memory refuses the record (last-error word 5).
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch,
+                      size_t capacity);
 template <size_t N> bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field) {
     char16_t units[N];
-    const bool ok = ReadMaskedString(stream, units, N);
-    field.Assign(std::u16string_view(units, FixedTextLength(units, N)), N);
-    return ok;
+    return ReadMaskedString(stream, field, units, N);
 }
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
