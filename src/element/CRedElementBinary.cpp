@@ -70,11 +70,11 @@ struct ItemWriter {
     CRedIO* s;
     uint32_t flags;
     bool On(uint32_t bit) const { return (flags & bit) != 0; }
-    template <size_t N> void Fixed(uint32_t bit, const char16_t (&field)[N]) {
+    template <size_t N> void Fixed(uint32_t bit, const BoundedText<N>& field) {
         if (On(bit))
-            WriteMaskedString(s, field);
+            WriteMaskedString(s, field.View());
     }
-    void Heap(uint32_t bit, const std::optional<std::u16string>& text) {
+    void Heap(uint32_t bit, const HeapOptional<std::u16string>& text) {
         if (On(bit))
             WriteMaskedString(s, text ? std::u16string_view(*text) : std::u16string_view());
     }
@@ -93,16 +93,16 @@ struct ItemWriter {
         if (On(bit))
             WriteU32(s, value);
     }
-    template <size_t N> void Stamp(const SYSTEMTIME& time, const char16_t (&name)[N]) {
+    template <size_t N> void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name) {
         WriteSystemTime(s, time);
         if (time.wYear != 0)
-            WriteMaskedString(s, name);
+            WriteMaskedString(s, name.View());
     }
 };
 
 // A masked string into a fixed field: UTF-16, or 8-bit in files below 0xB000.
-template <size_t N> bool ReadString(CRedIO* s, char16_t (&field)[N], bool ansi) {
-    return ansi ? ReadMaskedAnsiString(s, field, N) : ReadMaskedString(s, field);
+template <size_t N> bool ReadString(CRedIO* s, BoundedText<N>& field, bool ansi) {
+    return ansi ? ReadMaskedAnsiString(s, field) : ReadMaskedString(s, field);
 }
 
 // Reads items in the same order; every reader stops at the first item that does not arrive.
@@ -112,13 +112,24 @@ struct ItemReader {
     bool ansi = false; // 8-bit masked strings
     bool ok = true;
     bool On(uint32_t bit) const { return ok && (flags & bit) != 0; }
-    template <size_t N> void Fixed(uint32_t bit, char16_t (&field)[N]) {
+    template <size_t N> void Fixed(uint32_t bit, BoundedText<N>& field) {
         if (On(bit))
             ok = ReadString(s, field, ansi);
     }
-    void Heap(uint32_t bit, std::optional<std::u16string>& text) {
-        if (On(bit))
-            ok = ansi ? ReadMaskedAnsiStringAlloc(s, text) : ReadMaskedStringAlloc(s, text);
+    void Heap(uint32_t bit, HeapOptional<std::u16string>& text) {
+        if (!On(bit))
+            return;
+        std::optional<std::u16string> read;
+        ok = ansi ? ReadMaskedAnsiStringAlloc(s, read) : ReadMaskedStringAlloc(s, read);
+        text.reset();
+        if (!read)
+            return;
+        try {
+            text.emplace(std::move(*read));
+        } catch (const std::bad_alloc&) {
+            RefuseRecord(s);
+            ok = false;
+        }
     }
     void Number(uint32_t bit, double& value) {
         if (On(bit))
@@ -132,7 +143,7 @@ struct ItemReader {
         if (On(bit))
             ok = ReadU32(s, value);
     }
-    template <size_t N> void Stamp(SYSTEMTIME& time, char16_t (&name)[N]) {
+    template <size_t N> void Stamp(SYSTEMTIME& time, BoundedText<N>& name) {
         if (!ok)
             return;
         ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi));
@@ -176,17 +187,17 @@ void CRedElement::Write(CRedIO* stream) {
     // Presence bits are only ever set: an item once stored is stored on every later save. The
     // deleted bit is the one exception, the stored form of IsDeleted and nothing else.
     const std::pair<bool, uint32_t> presence[] = {
-        {Hyperlink[0] != 0, ELEMENT_FLAG_HYPERLINK},
-        {SymbolName[0] != 0, ELEMENT_FLAG_SYMBOL_NAME},
-        {LibraryName[0] != 0, ELEMENT_FLAG_LIBRARY_NAME},
-        {SymbolID[0] != 0, ELEMENT_FLAG_SYMBOL_ID},
+        {!Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
+        {!SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
+        {!LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
+        {!SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
         {MetaData.has_value(), ELEMENT_FLAG_METADATA},
-        {EntityName[0] != 0, ELEMENT_FLAG_ENTITY_NAME},
+        {!EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
         {DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
         {AnyNonZero(AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
-        {StampText[0] != 0, ELEMENT_FLAG_STAMP_TEXT},
-        {SymbolLink[0] != 0, ELEMENT_FLAG_SYMBOL_LINK},
-        {SymbolDescription[0] != 0, ELEMENT_FLAG_SYMBOL_DESCRIPTION},
+        {!StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
+        {!SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
+        {!SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
         {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
@@ -199,7 +210,7 @@ void CRedElement::Write(CRedIO* stream) {
         if (present)
             Flags |= bit;
     Flags = IsDeleted ? (Flags | ELEMENT_FLAG_DELETED) : (Flags & ~uint32_t(ELEMENT_FLAG_DELETED));
-    if (Category[0] != 0)
+    if (!Category.empty())
         Flags2 |= ELEMENT_FLAG2_CATEGORY;
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
@@ -221,8 +232,8 @@ void CRedElement::Write(CRedIO* stream) {
     MaskFaceName(bytes);
     WriteBytes(stream, bytes, sizeof bytes);
 
-    WriteMaskedString(stream, Layout);
-    WriteMaskedString(stream, View);
+    WriteMaskedString(stream, Layout.View());
+    WriteMaskedString(stream, View.View());
     WriteU32(stream, Handle);
     WriteU32(stream, Associated);
     WriteU32(stream, Flags);
@@ -253,7 +264,7 @@ void CRedElement::Write(CRedIO* stream) {
         WriteF64(stream, TextOpacity);
     }
     if (Flags2 & ELEMENT_FLAG2_CATEGORY)
-        WriteMaskedString(stream, Category);
+        WriteMaskedString(stream, Category.View());
     WriteU32(stream, Revision);
 
     if (hasText) {

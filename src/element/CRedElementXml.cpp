@@ -26,34 +26,42 @@ namespace {
 // The fixed text fields a record carries, in the order the writer puts them out.
 struct TextField {
     const char16_t* key;
-    char16_t* (*field)(CRedElement&);
+    BoundedTextStorage& (*field)(CRedElement&);
     size_t size;
 };
 
-const TextField kLayoutField = {u"Layout", [](CRedElement& e) { return e.Layout; },
+const TextField kLayoutField = {u"Layout",
+                                [](CRedElement& e) -> BoundedTextStorage& { return e.Layout; },
                                 CRedElement::kViewSize};
-const TextField kViewField = {u"View", [](CRedElement& e) { return e.View; },
+const TextField kViewField = {u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
                               CRedElement::kViewSize};
-const TextField kHyperlinkField = {u"Hyperlink", [](CRedElement& e) { return e.Hyperlink; },
-                                   CRedElement::kHyperlinkSize};
-const TextField kEntityNameField = {u"EntityName", [](CRedElement& e) { return e.EntityName; },
-                                    CRedElement::kNameSize};
-const TextField kStampTextField = {u"StampText", [](CRedElement& e) { return e.StampText; },
-                                   CRedElement::kStampTextSize};
-const TextField kSymbolLinkField = {u"SymbolLink", [](CRedElement& e) { return e.SymbolLink; },
-                                    CRedElement::kSymbolTextSize};
+const TextField kHyperlinkField = {
+    u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.Hyperlink; },
+    CRedElement::kHyperlinkSize};
+const TextField kEntityNameField = {
+    u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EntityName; },
+    CRedElement::kNameSize};
+const TextField kStampTextField = {
+    u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.StampText; },
+    CRedElement::kStampTextSize};
+const TextField kSymbolLinkField = {
+    u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolLink; },
+    CRedElement::kSymbolTextSize};
 // Written after DimensionOffset.
 const TextField kSymbolFields[] = {
-    {u"SymbolDescription", [](CRedElement& e) { return e.SymbolDescription; },
+    {u"SymbolDescription",
+     [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolDescription; },
      CRedElement::kSymbolTextSize},
-    {u"SymbolName", [](CRedElement& e) { return e.SymbolName; }, CRedElement::kSymbolSize},
-    {u"LibraryName", [](CRedElement& e) { return e.LibraryName; }, CRedElement::kSymbolSize},
-    {u"SymbolID", [](CRedElement& e) { return e.SymbolID; }, CRedElement::kSymbolSize},
+    {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolName; },
+     CRedElement::kSymbolSize},
+    {u"LibraryName", [](CRedElement& e) -> BoundedTextStorage& { return e.LibraryName; },
+     CRedElement::kSymbolSize},
+    {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolID; },
+     CRedElement::kSymbolSize},
 };
 
 std::u16string_view FieldText(CRedElement& element, const TextField& f) {
-    const char16_t* text = f.field(element);
-    return std::u16string_view(text, FixedTextLength(text, f.size));
+    return f.field(element).View();
 }
 
 void WriteTextField(CRedIO* stream, CRedElement& element, const TextField& f, bool always) {
@@ -68,11 +76,11 @@ std::u16string Escaped(std::u16string_view text) {
     return copy;
 }
 
-void WriteStamp(CRedIO* stream, const char16_t* tag, const char16_t* name, size_t nameSize,
+void WriteStamp(CRedIO* stream, const char16_t* tag, std::u16string_view name,
                 const SYSTEMTIME& time) {
     if (time.wYear == 0)
         return;
-    const std::u16string user = Escaped(std::u16string_view(name, FixedTextLength(name, nameSize)));
+    const std::u16string user = Escaped(name);
     WriteUtf8Format(stream,
                     u"<%s name='%s' year='%d' month='%d' dayofweek='%d' day='%d' hour='%d' "
                     u"minute='%d' second='%d'/>\r\n",
@@ -221,6 +229,11 @@ void CopyField(char16_t* field, size_t size, std::u16string_view text, ReadState
         state.whole = false; // cut to its field
 }
 
+void CopyField(BoundedTextStorage& field, size_t size, std::u16string_view text, ReadState& state) {
+    if (!CopyFixedText(field, size, text))
+        state.whole = false; // cut to its field
+}
+
 void ReadFixed(CRedElement& e, const XmlNode& node, const TextField& f, ReadState& state) {
     CopyField(f.field(e), f.size, node.m_Value, state);
 }
@@ -289,7 +302,7 @@ void ReadHandle(CRedElement& e, const XmlNode& node, ReadState& state) {
     }
 }
 
-void ReadStamp(const XmlNode& node, char16_t (&user)[CRedElement::kNameSize], SYSTEMTIME& time,
+void ReadStamp(const XmlNode& node, BoundedText<CRedElement::kNameSize>& user, SYSTEMTIME& time,
                ReadState& state) {
     const char16_t* name = node.GetAttrValue(u"name");
     CopyField(user, CRedElement::kNameSize,
@@ -615,11 +628,11 @@ void CRedElement::SaveXML(CRedIO* stream) {
             else
                 WriteUtf8Format(stream, u"<AreaTextOffset x='%4.4f' y='%4.4f'/>\r\n", o.x, o.y);
         }
-        WriteStamp(stream, u"Created", CreatedBy, kNameSize, Created);
-        WriteStamp(stream, u"Modified", ModifiedBy, kNameSize, Modified);
+        WriteStamp(stream, u"Created", CreatedBy.View(), Created);
+        WriteStamp(stream, u"Modified", ModifiedBy.View(), Modified);
         // A pending modification counts once, at the first save of either kind after it.
         ApplyPendingRevision();
-        WriteStamp(stream, u"Deleted", DeletedBy, kNameSize, Deleted);
+        WriteStamp(stream, u"Deleted", DeletedBy.View(), Deleted);
         WriteXmlInt(stream, u"Revision", static_cast<int32_t>(Revision));
         if (TextLength != 0 && !Text.empty())
             WriteXmlText(

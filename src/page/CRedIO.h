@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/EngineState.h"
+#include "page/ZlibCoder.h"
 #include "platform/inet/WinInet.h"
 #include "platform/sys/Files.h"
 #include "vellmark/ComTypes.h"
@@ -114,6 +115,8 @@ public:
     WCHAR m_Name[MAX_PATH] = {};
     WCHAR m_Ext[MAX_PATH] = {};
     WCHAR m_Drive[3] = {};
+    // The compressed blocks of one load or save share one zlib stream each way.
+    ZlibCoder m_Zlib;
 
 private:
     static constexpr DWORD kBufferSize = 64 * 1024;

@@ -83,6 +83,22 @@ bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
     return true;
 }
 
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch,
+                      size_t capacity) {
+    return KeepReadText(stream, field, scratch, capacity,
+                        ReadMaskedString(stream, scratch, capacity));
+}
+
+bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
+                  size_t capacity, bool ok) {
+    if (!field.Assign(std::u16string_view(scratch, ok ? FixedTextLength(scratch, capacity) : 0),
+                      capacity)) {
+        RefuseRecord(stream);
+        return false;
+    }
+    return ok;
+}
+
 bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text) {
     text.reset();
     uint32_t count = 0;

@@ -15,11 +15,8 @@
 
 namespace {
 
-std::u16string Str(const char16_t* field, size_t n) {
-    return std::u16string(field, FixedTextLength(field, n));
-}
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return Str(field, N);
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
 }
 
 class CRedElementTest : public ::testing::Test {

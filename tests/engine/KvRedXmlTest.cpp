@@ -21,6 +21,9 @@ namespace {
 template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
     return std::u16string(FixedTextView(field));
 }
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
+}
 
 // An engine object with pages put straight into its table, as the page members would.
 class KvRedXmlTest : public ::testing::Test {

@@ -22,6 +22,9 @@ namespace {
 template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
     return std::u16string(FixedTextView(field));
 }
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
+}
 
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
     std::mt19937 random(seed);

@@ -128,7 +128,7 @@ protected:
         EXPECT_EQ(page.GetCurrentUser()->NewElement(&e), 1);
         e->Type = 7;
         e->SetText(kAwkwardText, true);
-        e->CustomData = kAwkwardCustom;
+        e->CustomData.emplace(kAwkwardCustom);
         CopyFixedText(e->Hyperlink, u"http://host/a\vb");
         return e;
     }
