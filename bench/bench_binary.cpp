@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
+#include "shared/EngineState.h"
 
 // Allocation counting for the peak memory of a load.
 namespace {

@@ -10,9 +10,9 @@
 
 #include "element/CRedElement.h"
 #include "element/ElementPage.h"
-#include "engine/EngineState.h"
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
 namespace {

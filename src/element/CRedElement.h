@@ -19,8 +19,8 @@
 #include "element/ElementFlags.h"
 #include "element/ElementReply.h"
 #include "element/ElementType.h"
-#include "element/Point3D.h"
-#include "engine/BoundedPoints.h"
+#include "shared/BoundedPoints.h"
+#include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineState.h"
 #include "platform/inet/WinInet.h"
 #include "platform/sys/Files.h"
+#include "shared/EngineState.h"
 #include "vellmark/ComTypes.h"
 
 class CRedIO {

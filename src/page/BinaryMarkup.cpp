@@ -1,7 +1,7 @@
 #include "page/BinaryMarkup.h"
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
+#include "shared/EngineState.h"
 
 #include <algorithm>
 #include <cstring>
