@@ -24,9 +24,10 @@ struct BuiltinModule {
     int references = 0;
 };
 
-constinit std::mutex g_mutex; // both constant-initialised: modules register themselves before main
-constinit std::vector<BuiltinModule>
-    g_modules; // index = handle value - kFirstBuiltin; never shrinks
+// Both are constant-initialised: modules register themselves before main. A module's index in
+// g_modules is its handle value - kFirstBuiltin; the list never shrinks.
+constinit std::mutex g_mutex;
+constinit std::vector<BuiltinModule> g_modules;
 
 char16_t Upper(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
