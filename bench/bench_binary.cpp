@@ -25,6 +25,11 @@
 #include <vector>
 
 #include "BinaryBenchPage.h"
+#include "element/CRedElement.h"
+#include "io/CRedIO.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
+#include "shared/EngineState.h"
 
 // Allocation counting, switched on only around the load of BM_LoadMemory.
 namespace {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/com/MemoryStream.h"
+#include "shared/EngineState.h"
 
 namespace {
 

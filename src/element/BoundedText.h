@@ -4,7 +4,7 @@
 // cut, nothing after the first NUL), so files and callers that see the field see the same text.
 #pragma once
 
-#include "element/FixedText.h"
+#include "shared/FixedText.h"
 
 #include <cstddef>
 #include <memory>

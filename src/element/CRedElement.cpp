@@ -1,8 +1,8 @@
 #include "element/CRedElement.h"
 
 #include "element/ElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
+#include "vellmark/VBlock.h"
 
 namespace {
 
@@ -109,6 +110,15 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 CRedElement::~CRedElement() {
     ReleaseMetafileCache();
     ReleaseHostBlock(); // the references an export attached
+}
+
+void CRedElement::ReleaseHostBlock() {
+    if (VBlock != nullptr)
+        VBlock->Release();
+    if (VBlockD != nullptr)
+        VBlockD->Release();
+    VBlock = nullptr;
+    VBlockD = nullptr;
 }
 
 void CRedElement::ReleaseMetafileCache() {

@@ -22,8 +22,8 @@
 #include "element/ElementType.h"
 #include "element/HeapOptional.h"
 #include "element/OnDemandArray.h"
-#include "element/Point3D.h"
-#include "engine/BoundedPoints.h"
+#include "shared/BoundedPoints.h"
+#include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 

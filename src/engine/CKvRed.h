@@ -3,8 +3,8 @@
 // The IKvRed members are defined by topic in the KvRed*.cpp files of this folder.
 #pragma once
 
-#include "engine/EngineState.h"
 #include "engine/KvRedEvents.h"
+#include "shared/EngineState.h"
 #include "vellmark/IKvRed.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 #include "page/BinaryMarkup.h"
 
 #include "element/LittleEndianBlock.h"
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
+#include "shared/EngineState.h"
 
 #include <algorithm>
 #include <cstring>

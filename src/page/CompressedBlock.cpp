@@ -1,7 +1,7 @@
 #include "page/CompressedBlock.h"
 
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "page/MaskedString.h"
 
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,11 +1,11 @@
 #include "page/OlderMarkupFormats.h"
 
 #include "element/ElementType.h"
-#include "element/FixedText.h"
 #include "element/LittleEndianBlock.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 #include "platform/sys/CodePage.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // a field that zero-fills kilobytes or allocates whatever it holds shows up here.
 #include "FakeElementPage.h"
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -2,7 +2,7 @@
 // written again: the two files are the same bytes and every field keeps its longest text.
 #include "BinaryTestSupport.h"
 
-#include "page/MarkupHeaderInfo.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,10 @@
 
 #include "element/CRedElement.h"
 #include "element/FakeElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
 #include "platform/atl/Base64.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlValueReaders.h"
 

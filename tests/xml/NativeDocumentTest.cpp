@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CStringWrite.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
-#include "page/CStringWrite.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"

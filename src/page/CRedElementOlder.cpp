@@ -3,18 +3,18 @@
 #include "element/CRedElement.h"
 
 #include "element/ElementPage.h"
-#include "element/FixedText.h"
 #include "element/LittleEndianBlock.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/CompressedBlock.h"
-#include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
 #include "page/OlderMarkupFormats.h"
 #include "platform/sys/CodePage.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <algorithm>
 #include <cmath>

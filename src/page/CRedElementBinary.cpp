@@ -4,16 +4,16 @@
 #include "element/CRedElement.h"
 
 #include "element/ElementAttributes.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/CompressedBlock.h"
-#include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
 #include "page/OlderMarkupFormats.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <cmath>
 #include <cstring>

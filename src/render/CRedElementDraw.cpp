@@ -4,15 +4,14 @@
 #include "element/CRedElement.h"
 
 #include "element/CRedDateTime.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
-#include "page/CRedUser.h"
+#include "element/ElementPage.h"
 #include "platform/atl/CComVariant.h"
 #include "platform/atl/FormatW.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/ElementCulling.h"
+#include "shared/EngineState.h"
 #include "vellmark/VBlock.h"
 
 #include <cstdint>
@@ -55,16 +54,18 @@ std::u16string_view FieldText(const char16_t* text, size_t size) {
     return std::u16string_view(text, n);
 }
 
-bool IsCulled(const CRedElement& e, const CRedFile& page) {
-    return page.m_CullToView != 0 && e.ExportMode == 0 && e.Extents[1].x != e.Extents[0].x &&
-           IsOutsideView(e.Extents, page.m_ViewMin, page.m_ViewMax);
+bool IsCulled(const CRedElement& e, const ElementPage& page) {
+    Point3D viewMin{};
+    Point3D viewMax{};
+    return page.GetCullView(viewMin, viewMax) && e.ExportMode == 0 &&
+           e.Extents[1].x != e.Extents[0].x && IsOutsideView(e.Extents, viewMin, viewMax);
 }
 
-bool IsOnPage(const CRedElement& e, const CRedFile& page) {
+bool IsOnPage(const CRedElement& e, const ElementPage& page) {
     return MatchesPage(e.Version, FieldText(e.Layout, CRedElement::kViewSize),
                        FieldText(e.View, CRedElement::kViewSize),
-                       FieldText(page.m_LayoutName, CRedFile::kNameSize),
-                       FieldText(page.m_PageName, CRedFile::kNameSize));
+                       FieldText(page.GetLayoutName(), ElementPage::kNameSize),
+                       FieldText(page.GetPageName(), ElementPage::kNameSize));
 }
 
 // A named property of the open entity: the handle's prefix, then the name.
@@ -114,7 +115,7 @@ bool FitsScratch(const CRedElement& element) {
 }
 
 int CRedElement::Draw(HDC hdc, int mode) {
-    CRedFile* page = DrawingPage(*this);
+    ElementPage* page = DrawingPage(*this);
     if (page == nullptr || Owner == nullptr)
         return 0;
     if (IsCulled(*this, *page))
@@ -125,7 +126,7 @@ int CRedElement::Draw(HDC hdc, int mode) {
         return 0;
     if (!IsOnPage(*this, *page))
         return 0;
-    if (!IsElementVisible(*this, *Owner, Parent == nullptr || Parent->m_Enabled != 0))
+    if (!IsElementVisible(*this, *Owner, page->IsAuthorEnabled(Parent)))
         return 0;
 
     ElementDrawState state = PrepareDrawState(*this, *page, *Owner);
@@ -140,10 +141,6 @@ int CRedElement::Draw(HDC hdc, int mode) {
     if (branch == nullptr || !FitsScratch(*this))
         return 0;
     return (this->*branch)(hdc, mode, state);
-}
-
-void CRedElement::ReleaseHostBlock() {
-    CHostBlockWriter::Release(VBlock, VBlockD);
 }
 
 bool CRedElement::ExportTo(IUnknown* host) {

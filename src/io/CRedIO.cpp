@@ -1,4 +1,4 @@
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 
 #include <random>
 

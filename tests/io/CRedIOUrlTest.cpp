@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
+#include "shared/EngineState.h"
 #include "support/HttpTestServer.h"
 #include "support/ScopedEnvironment.h"
 

@@ -8,11 +8,12 @@
 // memory device context and the clipboard format); until then those fields stay null or 0.
 #pragma once
 
-#include "element/Point3D.h"
-#include "engine/BoundedPoints.h"
+#include "shared/BoundedPoints.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 class CKvRed;
+class EngineEvents;
 class CRedFile;
 class CRedDib;
 struct ID2D1Factory;
@@ -52,7 +53,8 @@ struct EngineState {
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
 
-    CKvRed* m_pControl = nullptr; // the engine object sets it to itself
+    CKvRed* m_pControl = nullptr;      // the engine object sets it to itself
+    EngineEvents* m_pEvents = nullptr; // its events, while it has them; null without it
     COLORREF m_SysColorFace = 0;
     COLORREF m_SysColorMenuText = 0;
     COLORREF m_SysColorHighlight = 0;

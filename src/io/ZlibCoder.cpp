@@ -1,4 +1,4 @@
-#include "page/ZlibCoder.h"
+#include "io/ZlibCoder.h"
 
 #include <algorithm>
 #include <limits>

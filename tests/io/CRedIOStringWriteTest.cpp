@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/EngineState.h"
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
+#include "shared/EngineState.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 
-#include "element/FixedText.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

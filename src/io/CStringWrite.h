@@ -2,7 +2,7 @@
 // text in m_Text, which the interface members that answer with XML take afterwards.
 #pragma once
 
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "platform/atl/CStringW.h"
 
 class CStringWrite : public CRedIO {

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "page/ZlibCoder.h"
+#include "io/ZlibCoder.h"
 #include "platform/inet/WinInet.h"
 #include "platform/sys/Files.h"
+#include "shared/EngineState.h"
 #include "vellmark/ComTypes.h"
 
 class CRedIO {

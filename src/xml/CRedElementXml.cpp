@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "element/ElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "platform/atl/Base64.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlTagWriters.h"
 #include "xml/XmlValueReaders.h"

@@ -1,4 +1,4 @@
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
 
 #include <new>
 #include <string_view>

@@ -8,9 +8,9 @@
 #include <set>
 #include <sys/resource.h>
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "platform/com/MemoryStream.h"
+#include "shared/EngineState.h"
 #include "support/FileFaultPlan.h"
 #include "support/TestStream.h"
 
