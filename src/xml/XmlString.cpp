@@ -1,0 +1,25 @@
+#include "xml/XmlString.h"
+
+#include <cstring>
+
+#include "xml/XmlArena.h"
+
+void XmlString::Assign(std::u16string_view text) {
+    // The new text is copied before the old is let go: it may be part of it.
+    if (text.empty()) {
+        FreeOwned();
+        return;
+    }
+    const char16_t* copy;
+    if (m_pHome) {
+        copy = m_pHome->CopyText(text.data(), text.size());
+    } else {
+        auto* heap = new char16_t[text.size() + 1];
+        std::memcpy(heap, text.data(), text.size() * sizeof(char16_t));
+        heap[text.size()] = 0;
+        copy = heap;
+    }
+    FreeOwned();
+    m_Data = copy;
+    m_Size = text.size();
+}
