@@ -13,6 +13,9 @@ constexpr size_t kFirstBlock = 16 * 1024;
 constexpr size_t kLargestBlock = 1024 * 1024;
 constexpr size_t kHeader = (sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
 
+constexpr size_t kSharedSlots = 1024;
+constexpr size_t kLongestShared = 16;
+
 template <class T> void Remove(std::vector<T*>& list, T* item) {
     auto it = std::find(list.rbegin(), list.rend(), item);
     if (it != list.rend())
@@ -57,6 +60,25 @@ char16_t* XmlArena::CopyText(const char16_t* text, size_t length) {
         std::memcpy(p, text, length * sizeof(char16_t));
     p[length] = 0;
     return p;
+}
+
+const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
+    if (length > kLongestShared)
+        return CopyText(text, length);
+    if (!m_Shared) {
+        m_Shared = static_cast<Shared*>(Allocate(kSharedSlots * sizeof(Shared)));
+        std::fill(m_Shared, m_Shared + kSharedSlots, Shared{nullptr, 0});
+    }
+    uint32_t h = 2166136261u ^ static_cast<uint32_t>(length);
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ text[i]) * 16777619u;
+    Shared& slot = m_Shared[(h ^ (h >> 15)) & (kSharedSlots - 1)];
+    if (slot.text && slot.length == length &&
+        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
+        return slot.text;
+    char16_t* copy = CopyText(text, length);
+    slot = {copy, length};
+    return copy;
 }
 
 void XmlArena::Release(XmlArena* arena) {

@@ -23,6 +23,9 @@ public:
 
     void* Allocate(size_t size);
     char16_t* CopyText(const char16_t* text, size_t length); // with a closing NUL
+    // A NUL-terminated copy of the text, shared with an earlier equal one where a short text
+    // repeats (names, numbers): the texts of a tree are never written after they are stored.
+    const char16_t* Text(const char16_t* text, size_t length);
 
     template <class T> T* Make() { return new (Allocate(sizeof(T))) T(this); }
 
@@ -49,6 +52,11 @@ private:
     Block* m_Blocks = nullptr;
     size_t m_BlockSize = 0;
     size_t m_Refs = 1;
+    struct Shared {
+        const char16_t* text;
+        size_t length;
+    };
+    Shared* m_Shared = nullptr; // kSharedSlots texts by hash, made with the first short text
     std::vector<XmlNode*> m_ForeignNodes;
     std::vector<XmlAttribute*> m_ForeignAttributes;
 };

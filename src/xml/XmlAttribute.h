@@ -13,9 +13,9 @@ class XmlWriteOptions;
 
 class XmlAttribute {
 public:
-    XmlAttribute() = default;
+    XmlAttribute() : m_Name(&m_pHome), m_Value(&m_pHome) {}
     // A record carved from home, holding its texts there.
-    explicit XmlAttribute(XmlArena* home) : m_Name(home), m_Value(home), m_pHome(home) {}
+    explicit XmlAttribute(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
     ~XmlAttribute();
     XmlAttribute(const XmlAttribute&) = delete;
     XmlAttribute& operator=(const XmlAttribute&) = delete;

@@ -32,9 +32,9 @@ class XmlDocument;
 
 class XmlNode {
 public:
-    XmlNode() = default;
+    XmlNode() : m_Name(&m_pHome), m_Value(&m_pHome) {}
     // A record carved from home, holding its texts and lists there.
-    explicit XmlNode(XmlArena* home) : m_Name(home), m_Value(home), m_pHome(home) {}
+    explicit XmlNode(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
     virtual ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;

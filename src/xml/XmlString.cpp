@@ -1,6 +1,8 @@
 #include "xml/XmlString.h"
 
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "xml/XmlArena.h"
 
@@ -10,9 +12,11 @@ void XmlString::Assign(std::u16string_view text) {
         FreeOwned();
         return;
     }
+    if (text.size() > UINT32_MAX)
+        throw std::bad_alloc();
     const char16_t* copy;
-    if (m_pHome) {
-        copy = m_pHome->CopyText(text.data(), text.size());
+    if (XmlArena* home = Home()) {
+        copy = home->Text(text.data(), text.size());
     } else {
         auto* heap = new char16_t[text.size() + 1];
         std::memcpy(heap, text.data(), text.size() * sizeof(char16_t));
@@ -21,5 +25,5 @@ void XmlString::Assign(std::u16string_view text) {
     }
     FreeOwned();
     m_Data = copy;
-    m_Size = text.size();
+    m_Size = static_cast<uint32_t>(text.size());
 }

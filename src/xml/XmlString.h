@@ -1,9 +1,11 @@
 // A name or value of an XML node or attribute: a NUL-terminated UTF-16 text kept in the arena of
 // the record that holds it, or on the heap for a record of its own. Reads like a constant
-// std::u16string; assigning copies the text into the record's storage.
+// std::u16string; assigning copies the text into the record's storage. The record's arena is
+// found through the record itself, so a text costs only its pointer and length.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,8 +16,14 @@ inline constexpr char16_t kXmlEmptyText[1] = {0};
 class XmlString {
 public:
     XmlString() = default;
-    explicit XmlString(XmlArena* home) : m_pHome(home) {}
-    ~XmlString() { FreeOwned(); }
+    // A member of a record whose arena pointer (null for a heap record) is at home.
+    explicit XmlString(XmlArena* const* home)
+        : m_Back(static_cast<int32_t>(reinterpret_cast<const char*>(this) -
+                                      reinterpret_cast<const char*>(home))) {}
+    ~XmlString() {
+        if (!Home() && m_Data != kXmlEmptyText)
+            delete[] m_Data;
+    }
     XmlString(const XmlString&) = delete;
 
     XmlString& operator=(const XmlString& other) {
@@ -37,7 +45,7 @@ public:
 
     void Assign(std::u16string_view text);
     // Takes text that already lies in this string's arena, NUL-terminated.
-    void Adopt(const char16_t* text, size_t length) {
+    void Adopt(const char16_t* text, uint32_t length) {
         FreeOwned();
         m_Data = text;
         m_Size = length;
@@ -57,19 +65,24 @@ public:
     operator std::u16string_view() const { return view(); }
     operator std::u16string() const { return str(); }
 
-    XmlArena* Home() const { return m_pHome; }
+    // The arena the text lies in; null when it is a heap block of this string's own.
+    XmlArena* Home() const {
+        return m_Back == 0 ? nullptr
+                           : *reinterpret_cast<XmlArena* const*>(
+                                 reinterpret_cast<const char*>(this) - m_Back);
+    }
 
 private:
     void FreeOwned() {
-        if (!m_pHome && m_Data != kXmlEmptyText)
+        if (!Home() && m_Data != kXmlEmptyText)
             delete[] m_Data;
         m_Data = kXmlEmptyText;
         m_Size = 0;
     }
 
     const char16_t* m_Data = kXmlEmptyText;
-    XmlArena* m_pHome = nullptr; // null: the text is a heap block of this string's own
-    size_t m_Size = 0;
+    uint32_t m_Size = 0;
+    int32_t m_Back = 0; // from the record's arena pointer to this string; 0 for no record
 };
 
 inline bool operator==(const XmlString& a, const XmlString& b) {
