@@ -10,11 +10,52 @@
 namespace {
 
 constexpr size_t kFirstBlock = 16 * 1024;
-constexpr size_t kLargestBlock = 1024 * 1024;
-constexpr size_t kHeader = (sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
+constexpr size_t kLargestBlock = 256 * 1024;
+constexpr size_t kHeader = (2 * sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
+
+// Blocks of the largest size that a thread keeps for its next tree. A document is parsed, read
+// and destroyed, often again and again; handing its memory back to the system and having it
+// zeroed and mapped anew would cost more than the parse.
+constexpr size_t kCachedBlocks = 256; // 64 MB
+
+// Set while this thread's cache exists; a block released after the thread's storage is torn
+// down goes straight back to the heap.
+thread_local bool t_CacheAlive = false;
+
+struct BlockCache {
+    std::vector<void*> blocks;
+    BlockCache() { t_CacheAlive = true; }
+    ~BlockCache() {
+        t_CacheAlive = false;
+        for (void* b : blocks)
+            std::free(b);
+    }
+};
+
+thread_local BlockCache t_Cache;
+
+void* NewBlock(size_t bytes) {
+    if (bytes == kHeader + kLargestBlock && t_CacheAlive && !t_Cache.blocks.empty()) {
+        void* b = t_Cache.blocks.back();
+        t_Cache.blocks.pop_back();
+        return b;
+    }
+    return std::malloc(bytes);
+}
+
+void FreeBlock(void* block, size_t bytes) {
+    if (bytes == kHeader + kLargestBlock && t_CacheAlive && t_Cache.blocks.size() < kCachedBlocks) {
+        try {
+            t_Cache.blocks.push_back(block);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    std::free(block);
+}
 
 constexpr size_t kSharedSlots = 1024;
-constexpr size_t kLongestShared = 16;
+constexpr size_t kLongestShared = XmlArena::kLongestShared;
 
 template <class T> void Remove(std::vector<T*>& list, T* item) {
     auto it = std::find(list.rbegin(), list.rend(), item);
@@ -38,11 +79,12 @@ void* XmlArena::AllocateSlow(size_t size) {
     const bool own = true;
     const size_t bytes = kHeader + size;
 #endif
-    auto* raw = static_cast<char*>(std::malloc(bytes));
+    auto* raw = static_cast<char*>(NewBlock(bytes));
     if (!raw)
         throw std::bad_alloc();
     auto* block = reinterpret_cast<Block*>(raw);
     block->next = m_Blocks;
+    block->bytes = bytes;
     m_Blocks = block;
     char* p = raw + kHeader;
     if (!own) {
@@ -67,17 +109,24 @@ const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
         return CopyText(text, length);
     if (!m_Shared) {
         m_Shared = static_cast<Shared*>(Allocate(kSharedSlots * sizeof(Shared)));
-        std::fill(m_Shared, m_Shared + kSharedSlots, Shared{nullptr, 0});
+        std::memset(static_cast<void*>(m_Shared), 0, kSharedSlots * sizeof(Shared));
     }
-    uint32_t h = 2166136261u ^ static_cast<uint32_t>(length);
+    uint32_t h = static_cast<uint32_t>(length);
     for (size_t i = 0; i < length; ++i)
-        h = (h ^ text[i]) * 16777619u;
-    Shared& slot = m_Shared[(h ^ (h >> 15)) & (kSharedSlots - 1)];
-    if (slot.text && slot.length == length &&
-        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
-        return slot.text;
+        h = h * 31 + text[i];
+    // The slot holds its own copy of the text, so a look-up reads only the table.
+    Shared& slot = m_Shared[(h ^ (h >> 10)) & (kSharedSlots - 1)];
+    if (slot.text && slot.length == length) {
+        size_t i = 0;
+        while (i < length && slot.chars[i] == text[i])
+            ++i;
+        if (i == length)
+            return slot.text;
+    }
     char16_t* copy = CopyText(text, length);
-    slot = {copy, length};
+    slot.text = copy;
+    slot.length = static_cast<uint32_t>(length);
+    std::memcpy(slot.chars, text, length * sizeof(char16_t));
     return copy;
 }
 
@@ -102,7 +151,7 @@ XmlArena::~XmlArena() {
         delete node;
     while (m_Blocks) {
         Block* next = m_Blocks->next;
-        std::free(m_Blocks);
+        FreeBlock(m_Blocks, m_Blocks->bytes);
         m_Blocks = next;
     }
 }

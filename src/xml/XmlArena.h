@@ -20,6 +20,8 @@ public:
 
     // Alignment of every piece handed out.
     static constexpr size_t kAlign = alignof(void*);
+    // Longest text that Text shares.
+    static constexpr size_t kLongestShared = 16;
 
     void* Allocate(size_t size);
     char16_t* CopyText(const char16_t* text, size_t length); // with a closing NUL
@@ -46,6 +48,7 @@ private:
 
     struct Block {
         Block* next;
+        size_t bytes;
     };
     char* m_Next = nullptr;
     char* m_End = nullptr;
@@ -54,7 +57,8 @@ private:
     size_t m_Refs = 1;
     struct Shared {
         const char16_t* text;
-        size_t length;
+        uint32_t length;
+        char16_t chars[kLongestShared];
     };
     Shared* m_Shared = nullptr; // kSharedSlots texts by hash, made with the first short text
     std::vector<XmlNode*> m_ForeignNodes;
