@@ -60,18 +60,56 @@ inline const char16_t* FindIf(const char16_t* p, const char16_t* end, Pred pred)
     return nullptr;
 }
 
-// An element name ends at a blank " ", "/", ">", tab, CR or LF.
-constexpr bool EndsName(char16_t c) {
-    return c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n';
+// Classes of the ASCII characters the scans stop at, one bit each.
+enum : uint8_t {
+    kEndsName = 1,        // an element name ends at a blank " ", "/", ">", tab, CR or LF
+    kEndsAttrName = 2,    // an attribute name ends only at " " or "="
+    kEndsEndTagName = 4,  // " " or ">"
+    kBlank = 8,           // U+0009 to U+000D and U+0020
+    kStopsText = 16,      // "<", "&" and the backslash
+};
+
+struct CharClasses {
+    uint8_t bits[128] = {};
+    constexpr CharClasses() {
+        for (char16_t c : u" />\t\r\n")
+            bits[c] |= kEndsName;
+        bits[u' '] |= kEndsAttrName | kEndsEndTagName;
+        bits[u'='] |= kEndsAttrName;
+        bits[u'>'] |= kEndsEndTagName;
+        for (char16_t c = u'\t'; c <= u'\r'; ++c)
+            bits[c] |= kBlank;
+        bits[u' '] |= kBlank;
+        bits[u'<'] |= kStopsText;
+        bits[u'&'] |= kStopsText;
+        bits[u'\\'] |= kStopsText;
+        bits[0] = 0; // the terminator of the literal above
+    }
+};
+constexpr CharClasses kClasses;
+
+constexpr bool Is(char16_t c, uint8_t cls) {
+    return c < 128 && (kClasses.bits[c] & cls) != 0;
 }
 
-// An attribute name ends only at " " or "=".
+constexpr bool EndsName(char16_t c) {
+    return Is(c, kEndsName);
+}
+
 constexpr bool EndsAttrName(char16_t c) {
-    return c == u' ' || c == u'=';
+    return Is(c, kEndsAttrName);
 }
 
 constexpr bool EndsEndTagName(char16_t c) {
-    return c == u' ' || c == u'>';
+    return Is(c, kEndsEndTagName);
+}
+
+inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
+    if (!p)
+        return nullptr;
+    while (p < end && Is(*p, kBlank))
+        ++p;
+    return p;
 }
 
 // Children are added one by one; a first capacity from a like element spares most regrowth.
@@ -218,29 +256,30 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     if (At(p, end, u"</"))
         return {false, p, nullptr};
 
-    bool stop = false;
-    if (end - p > 1 && (p[1] == u'?' || p[1] == u'!'))
+    if (end - p > 1 && (p[1] == u'?' || p[1] == u'!')) {
+        bool stop = false;
         p = LoadOtherNodes(p, end, options, stop);
-    if (!p)
-        return {false, nullptr, nullptr}; // an instruction, comment or section without its end
-    if (stop)
-        return {false, p, nullptr};
-    // After passed-over instructions, text inside an element belongs to the enclosing element;
-    // otherwise the element starts at the next "<", and an end tag there belongs to the enclosing
-    // element, as at the start.
-    if (p < end && *p != u'<' && m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT)
-        return {false, p, nullptr};
-    p = XmlFindChar(p, end, u'<', 0);
-    if (p == end)
-        return {false, nullptr, nullptr};
-    if (At(p, end, u"</"))
-        return {false, p, nullptr};
+        if (!p)
+            return {false, nullptr, nullptr}; // an instruction, comment or section without its end
+        if (stop)
+            return {false, p, nullptr};
+        // After passed-over instructions, text inside an element belongs to the enclosing
+        // element; otherwise the element starts at the next "<", and an end tag there belongs to
+        // the enclosing element, as at the start.
+        if (p < end && *p != u'<' && m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT)
+            return {false, p, nullptr};
+        p = XmlFindChar(p, end, u'<', 0);
+        if (p == end)
+            return {false, nullptr, nullptr};
+        if (At(p, end, u"</"))
+            return {false, p, nullptr};
+    }
 
     const char16_t* tag = p;
     const char16_t* nameEnd = FindIf(p + 1, end, EndsName);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    m_Name.Assign(std::u16string_view(p + 1, static_cast<size_t>(nameEnd - (p + 1))));
+    m_Name.AssignShared(std::u16string_view(p + 1, static_cast<size_t>(nameEnd - (p + 1))));
 
     p = LoadAttributes(nameEnd, end, options);
     if (!p)
@@ -268,6 +307,10 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     const char16_t* q = p;
     while (q < end) {
         const char16_t c = *q;
+        if (!Is(c, kStopsText) && c != escape) {
+            ++q;
+            continue;
+        }
         if (c == u'<')
             break;
         special |= c == u'&' || c == escape;
@@ -297,7 +340,7 @@ const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const ch
         m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
-        const char16_t* name = XmlSkipBlanks(p + 2, end);
+        const char16_t* name = SkipBlanks(p + 2, end);
         const char16_t* nameEnd = FindIf(name, end, EndsEndTagName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_END_MISSING, name,
@@ -307,7 +350,7 @@ const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const ch
         }
         const char16_t* tagEnd = nameEnd + 1;
         if (*nameEnd != u'>') {
-            tagEnd = XmlSkipBlanks(nameEnd, end);
+            tagEnd = SkipBlanks(nameEnd, end);
             if (tagEnd < end && *tagEnd == u'>')
                 ++tagEnd;
         }
@@ -336,13 +379,13 @@ const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
     const bool stopAfter = m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT;
     while (p) {
         const char16_t* before = p;
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (At(p, end, u"<?")) {
             p = LoadProcessingInstruction(p, end, options);
             if (!p)
                 break;
         }
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (AtNoCase(p, end, u"<!--")) {
             p = LoadComment(p, end, options);
             if (!p)
@@ -352,7 +395,7 @@ const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
                 return p;
             }
         }
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (AtNoCase(p, end, u"<![CDATA[")) {
             p = LoadCData(p, end, options);
             if (!p)
@@ -413,7 +456,7 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
     XmlNode* receiver = m_pParent ? m_pParent : m_pDocument;
     if (receiver) {
         XmlNode* node = receiver->NewChildRecord();
-        node->m_Name = comment ? u"#COMMENT" : u"#CDATA";
+        node->m_Name.AssignShared(comment ? u"#COMMENT" : u"#CDATA");
         node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
         node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
@@ -440,7 +483,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
             return nullptr;
         if (p >= end)
             return instruction ? p : nullptr;
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (p >= end)
             return instruction ? p : nullptr; // the text ends between attributes
         if (!instruction && (*p == u'>' || *p == u'/'))
@@ -454,17 +497,38 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         }
         XmlAttribute* a = NewAttributeRecord();
         a->m_pParent = this;
-        a->m_Name.Assign(std::u16string_view(p, static_cast<size_t>(nameEnd - p)));
+        a->m_Name.AssignShared(std::u16string_view(p, static_cast<size_t>(nameEnd - p)));
         m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
-        p = XmlSkipBlanks(nameEnd, end);
+        p = SkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
             continue;
-        p = XmlSkipBlanks(p + 1, end);
+        p = SkipBlanks(p + 1, end);
         const char16_t* valueEnd;
         if (p < end && (*p == u'"' || *p == u'\'')) {
+            // One pass finds the closing quote (a backslash protects the character after it)
+            // and whether the value may need escape removal or decoding.
             const char16_t quote = *p++;
-            valueEnd = XmlFindChar(p, end, quote, kBackslash);
+            bool special = options.m_EscapeChar != kBackslash;
+            valueEnd = p;
+            while (valueEnd < end && *valueEnd != quote) {
+                const char16_t c = *valueEnd;
+                if (Is(c, kStopsText)) {
+                    special = true;
+                    if (c == kBackslash && end - valueEnd < 2) {
+                        valueEnd = end;
+                        break;
+                    }
+                    if (c == kBackslash)
+                        ++valueEnd;
+                }
+                ++valueEnd;
+            }
+            if (!special) {
+                StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, 0);
+                p = valueEnd < end ? valueEnd + 1 : end;
+                continue;
+            }
             StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
             p = valueEnd < end ? valueEnd + 1 : end; // a missing quote takes the rest of the text
         } else {

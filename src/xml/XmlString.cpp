@@ -6,7 +6,7 @@
 
 #include "xml/XmlArena.h"
 
-void XmlString::Assign(std::u16string_view text) {
+void XmlString::Store(std::u16string_view text, bool shared) {
     // The new text is copied before the old is let go: it may be part of it.
     if (text.empty()) {
         FreeOwned();
@@ -16,7 +16,8 @@ void XmlString::Assign(std::u16string_view text) {
         throw std::bad_alloc();
     const char16_t* copy;
     if (XmlArena* home = Home()) {
-        copy = home->Text(text.data(), text.size());
+        copy = shared ? home->Text(text.data(), text.size())
+                      : home->CopyText(text.data(), text.size());
     } else {
         auto* heap = new char16_t[text.size() + 1];
         std::memcpy(heap, text.data(), text.size() * sizeof(char16_t));

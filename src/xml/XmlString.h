@@ -43,7 +43,9 @@ public:
         return *this;
     }
 
-    void Assign(std::u16string_view text);
+    void Assign(std::u16string_view text) { Store(text, false); }
+    // As Assign, sharing the copy with an equal short text of the same arena (names repeat).
+    void AssignShared(std::u16string_view text) { Store(text, true); }
     // Takes text that already lies in this string's arena, NUL-terminated.
     void Adopt(const char16_t* text, uint32_t length) {
         FreeOwned();
@@ -73,6 +75,7 @@ public:
     }
 
 private:
+    void Store(std::u16string_view text, bool shared);
     void FreeOwned() {
         if (!Home() && m_Data != kXmlEmptyText)
             delete[] m_Data;
