@@ -94,16 +94,6 @@ void* XmlArena::AllocateSlow(size_t size) {
     return p;
 }
 
-char16_t* XmlArena::CopyText(const char16_t* text, size_t length) {
-    if (length >= (SIZE_MAX / sizeof(char16_t)) - 1)
-        throw std::bad_alloc();
-    auto* p = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
-    if (length > 0)
-        std::memcpy(p, text, length * sizeof(char16_t));
-    p[length] = 0;
-    return p;
-}
-
 const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
     if (length > kLongestShared)
         return CopyText(text, length);

@@ -24,7 +24,15 @@ public:
     static constexpr size_t kLongestShared = 16;
 
     void* Allocate(size_t size);
-    char16_t* CopyText(const char16_t* text, size_t length); // with a closing NUL
+    char16_t* CopyText(const char16_t* text, size_t length) { // with a closing NUL
+        if (length >= SIZE_MAX / sizeof(char16_t) - 1)
+            throw std::bad_alloc();
+        auto* p = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+        for (size_t i = 0; i < length; ++i) // texts are short: a call to memcpy costs more
+            p[i] = text[i];
+        p[length] = 0;
+        return p;
+    }
     // A NUL-terminated copy of the text, shared with an earlier equal one where a short text
     // repeats (names, numbers): the texts of a tree are never written after they are stored.
     const char16_t* Text(const char16_t* text, size_t length);

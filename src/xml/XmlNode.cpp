@@ -56,20 +56,9 @@ bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
     return attribute->m_pHome && attribute->m_pHome == TreeArena() && !attribute->m_Independent;
 }
 
-XmlArena* XmlNode::MakeTreeArena() {
-    if (m_pHome)
-        return m_pHome;
-    if (!m_pOwnArena)
-        m_pOwnArena = new XmlArena();
+XmlArena* XmlNode::MakeOwnArena() {
+    m_pOwnArena = new XmlArena();
     return m_pOwnArena;
-}
-
-XmlNode* XmlNode::NewChildRecord() {
-    return MakeTreeArena()->Make<XmlNode>();
-}
-
-XmlAttribute* XmlNode::NewAttributeRecord() {
-    return MakeTreeArena()->Make<XmlAttribute>();
 }
 
 void XmlNode::Attach(XmlNode* child) {

@@ -132,7 +132,10 @@ private:
     bool m_Independent = false;      // an arena record held through a pointer, outside its tree
 
     XmlArena* TreeArena() const { return m_pHome ? m_pHome : m_pOwnArena; }
-    XmlArena* MakeTreeArena();
+    XmlArena* MakeTreeArena() {
+        return m_pHome ? m_pHome : m_pOwnArena ? m_pOwnArena : MakeOwnArena();
+    }
+    XmlArena* MakeOwnArena();
     // True when the arena of this node's tree owns the record in its place in this node's list.
     bool KeepsInTree(const XmlNode* child) const;
     bool KeepsInTree(const XmlAttribute* attribute) const;
@@ -140,8 +143,8 @@ private:
     void Attach(XmlAttribute* attribute);
     void Release(XmlNode* child);          // taken out of the list: becomes the caller's
     void Release(XmlAttribute* attribute); // taken out of the list: becomes the caller's
-    XmlNode* NewChildRecord();
-    XmlAttribute* NewAttributeRecord();
+    XmlNode* NewChildRecord() { return MakeTreeArena()->Make<XmlNode>(); }
+    XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(); }
     friend class XmlArena;
 
     const char16_t* LoadElement(const char16_t* text, const char16_t* end,

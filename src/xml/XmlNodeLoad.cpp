@@ -62,11 +62,11 @@ inline const char16_t* FindIf(const char16_t* p, const char16_t* end, Pred pred)
 
 // Classes of the ASCII characters the scans stop at, one bit each.
 enum : uint8_t {
-    kEndsName = 1,        // an element name ends at a blank " ", "/", ">", tab, CR or LF
-    kEndsAttrName = 2,    // an attribute name ends only at " " or "="
-    kEndsEndTagName = 4,  // " " or ">"
-    kBlank = 8,           // U+0009 to U+000D and U+0020
-    kStopsText = 16,      // "<", "&" and the backslash
+    kEndsName = 1,       // an element name ends at a blank " ", "/", ">", tab, CR or LF
+    kEndsAttrName = 2,   // an attribute name ends only at " " or "="
+    kEndsEndTagName = 4, // " " or ">"
+    kBlank = 8,          // U+0009 to U+000D and U+0020
+    kStopsText = 16,     // "<", "&" and the backslash
 };
 
 struct CharClasses {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-class XmlArena;
+#include "xml/XmlArena.h"
 
 inline constexpr char16_t kXmlEmptyText[1] = {0};
 
@@ -75,7 +75,20 @@ public:
     }
 
 private:
-    void Store(std::u16string_view text, bool shared);
+    void Store(std::u16string_view text, bool shared) {
+        XmlArena* home = Home();
+        if (!home || text.empty()) {
+            StoreOwned(text);
+            return;
+        }
+        const char16_t* copy = shared ? home->Text(text.data(), text.size())
+                                      : home->CopyText(text.data(), text.size());
+        if (text.size() > UINT32_MAX)
+            throw std::bad_alloc();
+        m_Data = copy; // the old text stays in the arena until it goes
+        m_Size = static_cast<uint32_t>(text.size());
+    }
+    void StoreOwned(std::u16string_view text);
     void FreeOwned() {
         if (!Home() && m_Data != kXmlEmptyText)
             delete[] m_Data;
