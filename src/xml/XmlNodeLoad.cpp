@@ -104,6 +104,15 @@ constexpr bool EndsEndTagName(char16_t c) {
     return Is(c, kEndsEndTagName);
 }
 
+// XmlIsBlankText without a call per character for the ASCII ones.
+inline bool IsBlankValue(const XmlString& value) {
+    for (char16_t c : value) {
+        if (c < 128 ? !Is(c, kBlank) : !XmlIsWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
@@ -291,7 +300,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
         return {false, nullptr, tag};
     }
     // p is at ">".
-    if (XmlIsBlankText(m_Value))
+    if (IsBlankValue(m_Value))
         p = LoadText(p + 1, end, options);
     return {true, p, tag};
 }
@@ -368,7 +377,7 @@ const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const ch
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && XmlIsBlankText(m_Value))
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value))
         p = LoadText(p, end, options);
     return p;
 }
