@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kFirstBlock = 16 * 1024;
+[[maybe_unused]] constexpr size_t kFirstBlock = 16 * 1024;
 constexpr size_t kLargestBlock = 256 * 1024;
 constexpr size_t kHeader = (2 * sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
 
@@ -55,7 +55,6 @@ void FreeBlock(void* block, size_t bytes) {
 }
 
 constexpr size_t kSharedSlots = 1024;
-constexpr size_t kLongestShared = XmlArena::kLongestShared;
 
 // Compares short texts word by word; a call to memcmp costs more than the comparison.
 bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
