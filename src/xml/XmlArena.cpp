@@ -13,42 +13,53 @@ namespace {
 constexpr size_t kLargestBlock = 256 * 1024;
 constexpr size_t kHeader = (2 * sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
 
-// Blocks of the largest size that a thread keeps for its next tree. A document is parsed, read
-// and destroyed, often again and again; handing its memory back to the system and having it
-// zeroed and mapped anew would cost more than the parse.
-constexpr size_t kCachedBlocks = 256; // 64 MB
+// Blocks of the largest size that a thread keeps for its next tree: a small document parsed
+// again and again then costs no trip to the heap, and what is kept stays small.
+constexpr size_t kCachedBlocks = 16; // 4 MB
 
-// Set while this thread's cache exists; a block released after the thread's storage is torn
-// down goes straight back to the heap.
-thread_local bool t_CacheAlive = false;
+// 0 before this thread's cache is made, 1 while it lives, 2 once it is torn down: a block
+// released after that goes straight back to the heap.
+thread_local int t_CacheState = 0;
 
 struct BlockCache {
     std::vector<void*> blocks;
-    BlockCache() { t_CacheAlive = true; }
+    BlockCache() { t_CacheState = 1; }
     ~BlockCache() {
-        t_CacheAlive = false;
+        t_CacheState = 2;
         for (void* b : blocks)
             std::free(b);
     }
 };
 
-thread_local BlockCache t_Cache;
+BlockCache* Cache() {
+    if (t_CacheState == 2)
+        return nullptr;
+    thread_local BlockCache cache;
+    return &cache;
+}
 
 void* NewBlock(size_t bytes) {
-    if (bytes == kHeader + kLargestBlock && t_CacheAlive && !t_Cache.blocks.empty()) {
-        void* b = t_Cache.blocks.back();
-        t_Cache.blocks.pop_back();
-        return b;
+    if (bytes == kHeader + kLargestBlock) {
+        BlockCache* cache = Cache();
+        if (cache && !cache->blocks.empty()) {
+            void* b = cache->blocks.back();
+            cache->blocks.pop_back();
+            return b;
+        }
     }
     return std::malloc(bytes);
 }
 
 void FreeBlock(void* block, size_t bytes) {
-    if (bytes == kHeader + kLargestBlock && t_CacheAlive && t_Cache.blocks.size() < kCachedBlocks) {
-        try {
-            t_Cache.blocks.push_back(block);
-            return;
-        } catch (const std::bad_alloc&) {
+    if (bytes == kHeader + kLargestBlock) {
+        BlockCache* cache = Cache();
+        if (cache && cache->blocks.size() < kCachedBlocks) {
+            try {
+                cache->blocks.reserve(kCachedBlocks); // once; the push below cannot fail then
+                cache->blocks.push_back(block);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
         }
     }
     std::free(block);
