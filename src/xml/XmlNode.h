@@ -120,6 +120,11 @@ public:
     XmlList<XmlNode> m_Children;        // owned
     XmlList<XmlAttribute> m_Attributes; // owned
     XmlNodeType m_Type = XML_NODE_ELEMENT;
+
+private:
+    bool m_Independent = false; // an arena record held through a pointer, outside its tree
+
+public:
     XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
 
 private:
@@ -129,7 +134,6 @@ private:
     // the arena; any other record put into an arena node's list is adopted by the arena.
     XmlArena* m_pHome = nullptr;     // the arena holding this record, null for a node of its own
     XmlArena* m_pOwnArena = nullptr; // a node of its own: the arena of its parsed records
-    bool m_Independent = false;      // an arena record held through a pointer, outside its tree
 
     XmlArena* TreeArena() const { return m_pHome ? m_pHome : m_pOwnArena; }
     XmlArena* MakeTreeArena() {
