@@ -1,17 +1,32 @@
-// XmlNode::Load of a large markup document against pugixml parsing the same document from
-// memory. VELLMARK_BENCH_TINY=1 shrinks the document from 20 MB to 200 KB.
+// Goal of this project: XML parse vs pugixml, same 20 MB of bytes: <= 1.5x.
+//
+// Both sides start from the same UTF-8 bytes of one large markup document and build and destroy
+// a whole tree. Two pairs are reported, each as the median of its repetitions:
+//   parse:      XmlNode::Load of the text already in UTF-16 / pugixml load_buffer of the bytes
+//   with UTF-16: the UTF-8 to UTF-16 step and XmlNode::Load, as the engine's readers do / the same
+//               pugixml run
+// "ratio" is the median of our times over the median of pugixml's. The heap's trimming and mapping
+// thresholds are fixed for the whole run: left to adjust themselves, they made pugixml's time swing
+// between 20 and 100 ms with what ran before it, a measure of the heap and not of either parser.
+// VELLMARK_BENCH_TINY=1 shrinks the document from 20 MB to 200 KB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include <malloc.h>
 #include <pugixml.hpp>
 
+#include "platform/atl/Utf.h"
 #include "xml/XmlNode.h"
 
 namespace {
+
+constexpr int kRepetitions = 7;
 
 size_t TargetBytes() {
     const char* tiny = std::getenv("VELLMARK_BENCH_TINY");
@@ -19,7 +34,8 @@ size_t TargetBytes() {
 }
 
 // A native markup document of about the target size: one author holding many Entity records of
-// the usual shape (numbers, colours, an escaped text and a point list).
+// the usual shape (numbers, colours, an escaped text with a few letters beyond ASCII, and a point
+// list).
 const std::string& Utf8Document() {
     static const std::string doc = [] {
         const size_t target = TargetBytes();
@@ -37,7 +53,8 @@ const std::string& Utf8Document() {
                  "</Type>\r\n<Layer>0</Layer>\r\n<Color>0xFF0000</Color>\r\n"
                  "<FillColor>0x00FF00</FillColor>\r\n<LineWidth>1.5000</LineWidth>\r\n"
                  "<LineStyle>0</LineStyle>\r\n<FillMode>2</FillMode>\r\n"
-                 "<Rotation>0</Rotation>\r\n<Text>Check &amp; revise \\\\ note " +
+                 "<Rotation>0</Rotation>\r\n<Text>Check &amp; revise \\\\ Stra\xc3\x9f"
+                 "e \xe2\x84\x96 " +
                  n +
                  "</Text>\r\n<Font face=\"Arial\" height=\"-12\" weight=\"400\"/>\r\n"
                  "<Box left=\"10.0000\" top=\"20.0000\" right=\"110.0000\" bottom=\"80.0000\"/>\r\n"
@@ -53,70 +70,98 @@ const std::string& Utf8Document() {
     return doc;
 }
 
-// The document is ASCII, so each byte is one UTF-16 unit.
 const std::u16string& Utf16Document() {
-    static const std::u16string doc(Utf8Document().begin(), Utf8Document().end());
+    static const std::u16string doc = Utf8ToUtf16(Utf8Document());
     return doc;
 }
 
-double SecondsOfXmlNode() {
-    const std::u16string& text = Utf16Document();
-    const auto start = std::chrono::steady_clock::now();
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Parse and destroy the tree, as every reader of the engine does.
+double SecondsOfXmlNode(bool convert) {
+    const auto start = Clock::now();
     {
+        std::u16string converted;
+        if (convert)
+            converted = Utf8ToUtf16(Utf8Document());
+        const std::u16string& text = convert ? converted : Utf16Document();
         XmlParseOptions options;
         XmlNode node;
         const char16_t* end = node.Load(text.c_str(), text.size(), options);
         benchmark::DoNotOptimize(end);
+        if (!end)
+            std::abort();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Since(start);
 }
 
 double SecondsOfPugixml() {
     const std::string& text = Utf8Document();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     {
         pugi::xml_document doc;
         pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size());
         benchmark::DoNotOptimize(result.status);
+        if (!result)
+            std::abort();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Since(start);
 }
 
-void SetBytes(benchmark::State& state) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(Utf8Document().size()));
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-// Parse and destroy the tree, as every reader of the engine does.
-void BM_XmlNodeLoad(benchmark::State& state) {
+// Each side runs its repetitions in a block of its own, so that neither pays for the state of
+// the heap that the other leaves behind; the reported time is the median of ours.
+void RunPair(benchmark::State& state, bool convert) {
     Utf16Document();
-    for (auto _ : state)
-        state.SetIterationTime(SecondsOfXmlNode());
-    SetBytes(state);
-}
-BENCHMARK(BM_XmlNodeLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-void BM_PugixmlLoad(benchmark::State& state) {
-    Utf8Document();
-    for (auto _ : state)
-        state.SetIterationTime(SecondsOfPugixml());
-    SetBytes(state);
-}
-BENCHMARK(BM_PugixmlLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Both parsers in turn within one iteration; "ratio" is XmlNode time over pugixml time.
-void BM_XmlNodeOverPugixml(benchmark::State& state) {
-    Utf16Document();
-    double ours = 0, theirs = 0;
+    std::vector<double> ours, theirs;
     for (auto _ : state) {
-        ours += SecondsOfXmlNode();
-        theirs += SecondsOfPugixml();
+        const double t = SecondsOfXmlNode(convert);
+        ours.push_back(t);
+        state.SetIterationTime(t);
     }
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    for (size_t i = 0; i < ours.size(); ++i)
+        theirs.push_back(SecondsOfPugixml());
+    const double o = Median(ours), p = Median(theirs);
+    state.counters["ours_ms"] = o * 1e3;
+    state.counters["pugixml_ms"] = p * 1e3;
+    state.counters["ratio"] = p > 0 ? o / p : 0;
     state.counters["MB"] = static_cast<double>(Utf8Document().size()) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_XmlNodeOverPugixml)->Unit(benchmark::kMillisecond);
+
+void BM_XmlParseOverPugixml(benchmark::State& state) {
+    RunPair(state, false);
+}
+BENCHMARK(BM_XmlParseOverPugixml)
+    ->Iterations(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_XmlParseWithUtf16OverPugixml(benchmark::State& state) {
+    RunPair(state, true);
+}
+BENCHMARK(BM_XmlParseWithUtf16OverPugixml)
+    ->Iterations(kRepetitions)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "element/CRedElement.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-bool IsEntitiesName(const std::u16string& name) {
+bool IsEntitiesName(std::u16string_view name) {
     static constexpr char16_t kName[] = u"entities";
     if (name.size() != 8)
         return false;

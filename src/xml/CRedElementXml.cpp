@@ -188,7 +188,7 @@ void LeaveWriteError(CRedIO* stream) {
 
 // ---- Reading ----
 
-bool KeyEquals(const std::u16string& name, const char16_t* key) {
+bool KeyEquals(std::u16string_view name, const char16_t* key) {
     size_t i = 0;
     for (; key[i] != 0; ++i) {
         if (i >= name.size())
@@ -549,7 +549,7 @@ const KeyEntry kKeys[] = {
     {u"Data", ReadData},
 };
 
-KeyReader FindKey(const std::u16string& name) {
+KeyReader FindKey(std::u16string_view name) {
     for (const KeyEntry& entry : kKeys) {
         if (KeyEquals(name, entry.key))
             return entry.read;

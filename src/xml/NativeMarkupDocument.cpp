@@ -12,7 +12,7 @@
 
 namespace {
 
-bool NameIs(const std::u16string& name, std::u16string_view key) {
+bool NameIs(std::u16string_view name, std::u16string_view key) {
     if (name.size() != key.size())
         return false;
     for (size_t i = 0; i < key.size(); ++i) {
@@ -49,7 +49,7 @@ struct FormatName {
 const FormatName kFormats[] = {{u"pdfjs", 1}, {u"vector", 2}, {u"image", 3}};
 
 void ReadHeaderChild(const XmlNode& child, MarkupHeaderInfo& info, NativeHeaderDialect& dialect) {
-    const std::u16string& name = child.m_Name;
+    const std::u16string_view name = child.m_Name;
     const char16_t* text = child.m_Value.c_str();
     if (NameIs(name, u"FileVersion")) {
         // The other dialect writes its letter and a hexadecimal version here ("R360"); the

@@ -2,28 +2,36 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 #include <string>
 
-#include "xml/XmlNodePool.h"
+#include "xml/XmlString.h"
 
+class XmlArena;
 class XmlNode;
 class XmlWriteOptions;
 
 class XmlAttribute {
 public:
-    XmlAttribute() = default;
+    XmlAttribute() : m_Name(&m_pHome), m_Value(&m_pHome) {}
+    // A record carved from home, holding its texts there.
+    explicit XmlAttribute(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
+    ~XmlAttribute();
     XmlAttribute(const XmlAttribute&) = delete;
     XmlAttribute& operator=(const XmlAttribute&) = delete;
 
-    static void* operator new(size_t size) { return XmlPoolAllocate(size); }
-    static void operator delete(void* p) noexcept { XmlPoolRelease(p); }
+    // A record of an arena is only destroyed here, never freed: its storage goes with the arena.
+    static void operator delete(XmlAttribute* p, std::destroying_delete_t);
 
     // The attribute as XML: name="value" followed by one blank.
     std::u16string GetXML(const XmlWriteOptions& options) const;
 
-    std::u16string m_Name;
-    std::u16string m_Value;
+    XmlString m_Name;
+    XmlString m_Value;
     XmlNode* m_pParent = nullptr; // the owning node, set when attached
-};
 
-static_assert(alignof(XmlAttribute) <= XML_POOL_ALIGN);
+private:
+    friend class XmlNode;
+    XmlArena* m_pHome = nullptr; // the arena holding this record, null for a heap record
+    bool m_Independent = false;  // an arena record held through a pointer, outside its tree
+};

@@ -6,61 +6,148 @@
 
 namespace {
 
-bool NameIs(const std::u16string& name, const char16_t* wanted) {
-    return wanted && name == wanted;
+// Exact comparison with a NUL-terminated name, without measuring it first.
+bool NameIs(const XmlString& name, const char16_t* wanted) {
+    if (!wanted)
+        return false;
+    const char16_t* d = name.data();
+    const size_t n = name.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (wanted[i] == 0 || d[i] != wanted[i])
+            return false;
+    }
+    return wanted[n] == 0;
 }
 
-template <typename T> T* At(const std::vector<std::unique_ptr<T>>& list, int32_t index) {
+template <typename T> T* At(const XmlList<T>& list, int32_t index) {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         return nullptr;
-    return list[static_cast<size_t>(index)].get();
+    return list[static_cast<size_t>(index)];
 }
 
-template <typename T> int32_t PosOf(const std::vector<std::unique_ptr<T>>& list, const T* item) {
-    auto it =
-        std::find_if(list.begin(), list.end(), [item](const auto& p) { return p.get() == item; });
+template <typename T> int32_t PosOf(const XmlList<T>& list, const T* item) {
+    const auto it = std::find(list.begin(), list.end(), item);
     return static_cast<int32_t>(it - list.begin());
 }
 
 } // namespace
 
+void XmlNode::operator delete(XmlNode* p, std::destroying_delete_t) {
+    XmlArena* home = p->m_pHome;
+    const bool independent = p->m_Independent;
+    p->~XmlNode();
+    if (!home)
+        ::operator delete(p);
+    else if (independent)
+        XmlArena::Release(home); // after the record is gone: its storage may go with the arena
+}
+
 XmlNode::~XmlNode() {
     Clear();
+    m_Children.Free(m_pHome);
+    m_Attributes.Free(m_pHome);
+}
+
+bool XmlNode::KeepsInTree(const XmlNode* child) const {
+    return child->m_pHome && child->m_pHome == TreeArena() && !child->m_Independent;
+}
+
+bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
+    return attribute->m_pHome && attribute->m_pHome == TreeArena() && !attribute->m_Independent;
+}
+
+XmlArena* XmlNode::MakeOwnArena() {
+    m_pOwnArena = new XmlArena();
+    return m_pOwnArena;
+}
+
+void XmlNode::Attach(XmlNode* child) {
+    XmlArena* tree = TreeArena();
+    if (child->m_pHome && child->m_pHome == tree && child->m_Independent) {
+        child->m_Independent = false; // back in its tree: the tree's holder keeps the arena
+        XmlArena::Release(tree);
+    } else if (!KeepsInTree(child) && m_pHome) {
+        m_pHome->Adopt(child);
+    }
+}
+
+void XmlNode::Attach(XmlAttribute* attribute) {
+    XmlArena* tree = TreeArena();
+    if (attribute->m_pHome && attribute->m_pHome == tree && attribute->m_Independent) {
+        attribute->m_Independent = false;
+        XmlArena::Release(tree);
+    } else if (!KeepsInTree(attribute) && m_pHome) {
+        m_pHome->Adopt(attribute);
+    }
+}
+
+void XmlNode::Release(XmlNode* child) {
+    if (KeepsInTree(child)) {
+        child->m_Independent = true;
+        child->m_pHome->AddRef();
+    } else if (m_pHome) {
+        m_pHome->Disown(child);
+    }
+}
+
+void XmlNode::Release(XmlAttribute* attribute) {
+    if (KeepsInTree(attribute)) {
+        attribute->m_Independent = true;
+        attribute->m_pHome->AddRef();
+    } else if (m_pHome) {
+        m_pHome->Disown(attribute);
+    }
 }
 
 void XmlNode::Clear() {
-    // Without recursion, so that a deep tree cannot exhaust the stack: each node's children are
+    // Records the tree's arena owns go with the arena; the others are deleted here. Without
+    // recursion, so that a deep tree cannot exhaust the stack: each node's owned children are
     // moved to a work list before the node itself is deleted.
-    // They are deleted in document order, which is the order a parse made them in memory.
-    m_Attributes.clear();
-    if (m_Children.empty())
-        return;
-    std::vector<std::unique_ptr<XmlNode>> pending;
-    pending.reserve(m_Children.size());
-    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
-        pending.push_back(std::move(*it));
-    m_Children.clear();
+    for (XmlAttribute* attr : m_Attributes) {
+        if (!KeepsInTree(attr)) {
+            Release(attr);
+            delete attr;
+        }
+    }
+    m_Attributes.Truncate();
+    std::vector<XmlNode*> pending;
+    for (XmlNode* child : m_Children) {
+        if (!KeepsInTree(child)) {
+            Release(child);
+            pending.push_back(child);
+        }
+    }
+    m_Children.Truncate();
     while (!pending.empty()) {
-        std::unique_ptr<XmlNode> node = std::move(pending.back());
+        XmlNode* node = pending.back();
         pending.pop_back();
-        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
-            pending.push_back(std::move(*it));
-        node->m_Children.clear();
+        for (XmlNode* child : node->m_Children) {
+            if (!node->KeepsInTree(child)) {
+                node->Release(child);
+                pending.push_back(child);
+            }
+        }
+        node->m_Children.Truncate();
+        delete node;
+    }
+    if (m_pOwnArena) {
+        XmlArena::Release(m_pOwnArena);
+        m_pOwnArena = nullptr;
     }
 }
 
 XmlNode* XmlNode::GetRoot() const {
-    for (const auto& child : m_Children) {
+    for (XmlNode* child : m_Children) {
         if (child->m_Type == XML_NODE_ELEMENT)
-            return child.get();
+            return child;
     }
     return nullptr;
 }
 
 XmlAttribute* XmlNode::GetAttr(const char16_t* name) const {
-    for (const auto& attr : m_Attributes) {
+    for (XmlAttribute* attr : m_Attributes) {
         if (NameIs(attr->m_Name, name))
-            return attr.get();
+            return attr;
     }
     return nullptr;
 }
@@ -72,9 +159,9 @@ const char16_t* XmlNode::GetAttrValue(const char16_t* name) const {
 
 std::vector<XmlAttribute*> XmlNode::GetAttrs(const char16_t* name) const {
     std::vector<XmlAttribute*> result;
-    for (const auto& attr : m_Attributes) {
+    for (XmlAttribute* attr : m_Attributes) {
         if (NameIs(attr->m_Name, name))
-            result.push_back(attr.get());
+            result.push_back(attr);
     }
     return result;
 }
@@ -84,9 +171,9 @@ XmlAttribute* XmlNode::GetAttrAt(int32_t index) const {
 }
 
 XmlNode* XmlNode::GetChild(const char16_t* name) const {
-    for (const auto& child : m_Children) {
+    for (XmlNode* child : m_Children) {
         if (NameIs(child->m_Name, name))
-            return child.get();
+            return child;
     }
     return nullptr;
 }
@@ -98,19 +185,15 @@ const char16_t* XmlNode::GetChildValue(const char16_t* name) const {
 
 std::vector<XmlNode*> XmlNode::GetChildren(const char16_t* name) const {
     std::vector<XmlNode*> result;
-    for (const auto& child : m_Children) {
+    for (XmlNode* child : m_Children) {
         if (NameIs(child->m_Name, name))
-            result.push_back(child.get());
+            result.push_back(child);
     }
     return result;
 }
 
 std::vector<XmlNode*> XmlNode::GetChildren() const {
-    std::vector<XmlNode*> result;
-    result.reserve(m_Children.size());
-    for (const auto& child : m_Children)
-        result.push_back(child.get());
-    return result;
+    return std::vector<XmlNode*>(m_Children.begin(), m_Children.end());
 }
 
 XmlAttribute* XmlNode::GetChildAttr(const char16_t* childName, const char16_t* attrName) const {
@@ -133,21 +216,22 @@ XmlNode* XmlNode::GetChildAt(int32_t index) const {
 }
 
 std::unique_ptr<XmlNode> XmlNode::CreateNode(const char16_t* name, const char16_t* value) {
-    auto node = std::make_unique<XmlNode>();
-    if (name)
-        node->m_Name = name;
-    if (value)
-        node->m_Value = value;
+    std::unique_ptr<XmlNode> node(new XmlNode());
+    node->m_Name = name;
+    node->m_Value = value;
     return node;
 }
 
 XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
     if (!node || node.get() == this)
         return nullptr;
-    node->m_pParent = this;
-    node->m_pDocument = m_pDocument;
-    m_Children.push_back(std::move(node));
-    return m_Children.back().get();
+    XmlNode* child = node.get();
+    m_Children.Push(child, m_pHome); // may throw: the caller still holds the node then
+    node.release();
+    Attach(child);
+    child->m_pParent = this;
+    child->m_pDocument = m_pDocument;
+    return child;
 }
 
 XmlNode* XmlNode::AppendChild(const char16_t* name, const char16_t* value) {
@@ -166,9 +250,9 @@ std::unique_ptr<XmlNode> XmlNode::DetachChild(XmlNode* node) {
     const auto pos = static_cast<size_t>(FindChildPos(node));
     if (!node || pos >= m_Children.size())
         return nullptr;
-    std::unique_ptr<XmlNode> detached = std::move(m_Children[pos]);
-    m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(pos));
-    return detached;
+    Release(node);
+    m_Children.Erase(pos);
+    return std::unique_ptr<XmlNode>(node);
 }
 
 void XmlNode::CopyNode(const XmlNode& source) {
@@ -177,16 +261,20 @@ void XmlNode::CopyNode(const XmlNode& source) {
     // The attributes are copied before this node is cleared: the source may lie in its subtree.
     std::vector<std::unique_ptr<XmlAttribute>> attributes;
     attributes.reserve(source.m_Attributes.size());
-    for (const auto& attr : source.m_Attributes)
-        attributes.push_back(CreateAttr(attr->m_Name.c_str(), attr->m_Value.c_str()));
+    for (const XmlAttribute* attr : source.m_Attributes) {
+        std::unique_ptr<XmlAttribute> copy(new XmlAttribute());
+        copy->m_Name = attr->m_Name;
+        copy->m_Value = attr->m_Value;
+        attributes.push_back(std::move(copy));
+    }
     std::u16string name = source.m_Name;
     std::u16string value = source.m_Value;
     XmlNode* parent = source.m_pParent;
     XmlDocument* document = source.m_pDocument;
     const XmlNodeType type = source.m_Type;
     Clear();
-    m_Name = std::move(name);
-    m_Value = std::move(value);
+    m_Name = name;
+    m_Value = value;
     m_Type = type;
     m_pParent = parent;
     m_pDocument = document;
@@ -197,7 +285,7 @@ void XmlNode::CopyNode(const XmlNode& source) {
 void XmlNode::CopyBranch(const XmlNode& source) {
     // The whole copy is built first: the source may be this node or lie in its subtree, which is
     // cleared before the copy is taken over. An explicit work list keeps depth off the stack.
-    auto top = std::make_unique<XmlNode>();
+    std::unique_ptr<XmlNode> top(new XmlNode());
     top->CopyNode(source);
     struct Pending {
         const XmlNode* from;
@@ -207,48 +295,50 @@ void XmlNode::CopyBranch(const XmlNode& source) {
     while (!work.empty()) {
         const Pending item = work.back();
         work.pop_back();
-        for (const auto& child : item.from->m_Children) {
-            auto copy = std::make_unique<XmlNode>();
+        for (const XmlNode* child : item.from->m_Children) {
+            std::unique_ptr<XmlNode> copy(new XmlNode());
             copy->CopyNode(*child);
             XmlNode* appended = item.to->AppendChild(std::move(copy));
-            work.push_back({child.get(), appended});
+            work.push_back({child, appended});
         }
     }
     Clear();
-    m_Name = std::move(top->m_Name);
-    m_Value = std::move(top->m_Value);
+    m_Name = top->m_Name;
+    m_Value = top->m_Value;
     m_Type = top->m_Type;
     m_pParent = top->m_pParent;
     m_pDocument = top->m_pDocument;
-    for (auto& attr : top->m_Attributes)
-        AppendAttr(std::move(attr));
-    top->m_Attributes.clear();
-    for (auto& child : top->m_Children)
-        AppendChild(std::move(child));
-    top->m_Children.clear();
+    // The copies are heap records of top's lists; each is handed over, then top lets go of it.
+    for (size_t i = 0; i < top->m_Attributes.size(); ++i)
+        AppendAttr(std::unique_ptr<XmlAttribute>(top->m_Attributes[i]));
+    top->m_Attributes.Truncate();
+    for (size_t i = 0; i < top->m_Children.size(); ++i)
+        AppendChild(std::unique_ptr<XmlNode>(top->m_Children[i]));
+    top->m_Children.Truncate();
 }
 
 XmlNode* XmlNode::AppendChildBranch(const XmlNode& source) {
-    auto copy = std::make_unique<XmlNode>();
+    std::unique_ptr<XmlNode> copy(new XmlNode());
     copy->CopyBranch(source);
     return AppendChild(std::move(copy));
 }
 
 std::unique_ptr<XmlAttribute> XmlNode::CreateAttr(const char16_t* name, const char16_t* value) {
-    auto attr = std::make_unique<XmlAttribute>();
-    if (name)
-        attr->m_Name = name;
-    if (value)
-        attr->m_Value = value;
+    std::unique_ptr<XmlAttribute> attr(new XmlAttribute());
+    attr->m_Name = name;
+    attr->m_Value = value;
     return attr;
 }
 
 XmlAttribute* XmlNode::AppendAttr(std::unique_ptr<XmlAttribute> attribute) {
     if (!attribute)
         return nullptr;
-    attribute->m_pParent = this;
-    m_Attributes.push_back(std::move(attribute));
-    return m_Attributes.back().get();
+    XmlAttribute* attr = attribute.get();
+    m_Attributes.Push(attr, m_pHome);
+    attribute.release();
+    Attach(attr);
+    attr->m_pParent = this;
+    return attr;
 }
 
 XmlAttribute* XmlNode::AppendAttr(const char16_t* name, const char16_t* value) {
@@ -267,23 +357,22 @@ std::unique_ptr<XmlAttribute> XmlNode::DetachAttr(XmlAttribute* attribute) {
     const auto pos = static_cast<size_t>(FindAttrPos(attribute));
     if (!attribute || pos >= m_Attributes.size())
         return nullptr;
-    std::unique_ptr<XmlAttribute> detached = std::move(m_Attributes[pos]);
-    m_Attributes.erase(m_Attributes.begin() + static_cast<std::ptrdiff_t>(pos));
-    return detached;
+    Release(attribute);
+    m_Attributes.Erase(pos);
+    return std::unique_ptr<XmlAttribute>(attribute);
 }
 
 XmlNode* XmlNode::Find(const char16_t* name) const {
     // Depth first in document order, with an explicit stack so that depth costs no recursion.
-    std::vector<const XmlNode*> work;
-    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
-        work.push_back(it->get());
+    std::vector<const XmlNode*> work(m_Children.size());
+    std::reverse_copy(m_Children.begin(), m_Children.end(), work.begin());
     while (!work.empty()) {
         const XmlNode* node = work.back();
         work.pop_back();
         if (NameIs(node->m_Name, name))
             return const_cast<XmlNode*>(node);
-        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
-            work.push_back(it->get());
+        for (size_t i = node->m_Children.size(); i > 0; --i)
+            work.push_back(node->m_Children[i - 1]);
     }
     return nullptr;
 }

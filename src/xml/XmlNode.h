@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "xml/XmlArena.h"
 #include "xml/XmlAttribute.h"
-#include "xml/XmlNodePool.h"
+#include "xml/XmlList.h"
 #include "xml/XmlParseOptions.h"
+#include "xml/XmlString.h"
 #include "xml/XmlWriteOptions.h"
 
 enum XmlNodeType : int32_t {
@@ -30,13 +32,15 @@ class XmlDocument;
 
 class XmlNode {
 public:
-    XmlNode() = default;
+    XmlNode() : m_Name(&m_pHome), m_Value(&m_pHome) {}
+    // A record carved from home, holding its texts and lists there.
+    explicit XmlNode(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
     virtual ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
-    static void* operator new(size_t size) { return XmlPoolAllocate(size); }
-    static void operator delete(void* p) noexcept { XmlPoolRelease(p); }
+    // A record of an arena is only destroyed here, never freed: its storage goes with the arena.
+    static void operator delete(XmlNode* p, std::destroying_delete_t);
 
     // Deletes every child (with its subtree) and every attribute; keeps name, value, type,
     // parent and document.
@@ -110,15 +114,43 @@ public:
     // The first descendant (not this node) with that name, in document order, or null.
     XmlNode* Find(const char16_t* name) const;
 
-    std::u16string m_Name;  // element name or instruction target; "#COMMENT", "#CDATA"
-    std::u16string m_Value; // element text, or the raw text of a comment or section
+    XmlString m_Name;  // element name or instruction target; "#COMMENT", "#CDATA"
+    XmlString m_Value; // element text, or the raw text of a comment or section
     XmlNode* m_pParent = nullptr;
-    std::vector<std::unique_ptr<XmlNode>> m_Children;
-    std::vector<std::unique_ptr<XmlAttribute>> m_Attributes;
+    XmlList<XmlNode> m_Children;        // owned
+    XmlList<XmlAttribute> m_Attributes; // owned
     XmlNodeType m_Type = XML_NODE_ELEMENT;
+
+private:
+    bool m_Independent = false; // an arena record held through a pointer, outside its tree
+
+public:
     XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
 
 private:
+    // Ownership of records. A node of its own (on the stack or the heap) keeps the records it
+    // parses in an arena it makes; the records of an arena are let go with it, all at once.
+    // An arena record taken out of its tree (detached) is held through a pointer and holds
+    // the arena; any other record put into an arena node's list is adopted by the arena.
+    XmlArena* m_pHome = nullptr;     // the arena holding this record, null for a node of its own
+    XmlArena* m_pOwnArena = nullptr; // a node of its own: the arena of its parsed records
+
+    XmlArena* TreeArena() const { return m_pHome ? m_pHome : m_pOwnArena; }
+    XmlArena* MakeTreeArena() {
+        return m_pHome ? m_pHome : m_pOwnArena ? m_pOwnArena : MakeOwnArena();
+    }
+    XmlArena* MakeOwnArena();
+    // True when the arena of this node's tree owns the record in its place in this node's list.
+    bool KeepsInTree(const XmlNode* child) const;
+    bool KeepsInTree(const XmlAttribute* attribute) const;
+    void Attach(XmlNode* child);
+    void Attach(XmlAttribute* attribute);
+    void Release(XmlNode* child);          // taken out of the list: becomes the caller's
+    void Release(XmlAttribute* attribute); // taken out of the list: becomes the caller's
+    XmlNode* NewChildRecord() { return MakeTreeArena()->Make<XmlNode>(); }
+    XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(); }
+    friend class XmlArena;
+
     const char16_t* LoadElement(const char16_t* text, const char16_t* end,
                                 XmlParseOptions& options);
     struct StartResult {
@@ -135,9 +167,9 @@ private:
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    const char16_t* FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
-                                const char16_t* end, XmlParseOptions& options, size_t capacity,
-                                bool& done);
+    const char16_t* FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
+                                XmlParseOptions& options, size_t capacity, bool& done);
 };
 
-static_assert(alignof(XmlNode) <= XML_POOL_ALIGN);
+static_assert(alignof(XmlNode) <= XmlArena::kAlign);
+static_assert(alignof(XmlAttribute) <= XmlArena::kAlign);

@@ -60,36 +60,102 @@ inline const char16_t* FindIf(const char16_t* p, const char16_t* end, Pred pred)
     return nullptr;
 }
 
-// An element name ends at a blank " ", "/", ">", tab, CR or LF.
-constexpr bool EndsName(char16_t c) {
-    return c == u' ' || c == u'/' || c == u'>' || c == u'\t' || c == u'\r' || c == u'\n';
+// Classes of the ASCII characters the scans stop at, one bit each.
+enum : uint8_t {
+    kEndsName = 1,       // an element name ends at a blank " ", "/", ">", tab, CR or LF
+    kEndsAttrName = 2,   // an attribute name ends only at " " or "="
+    kEndsEndTagName = 4, // " " or ">"
+    kBlank = 8,          // U+0009 to U+000D and U+0020
+    kStopsText = 16,     // "<", "&" and the backslash
+};
+
+struct CharClasses {
+    uint8_t bits[128] = {};
+    constexpr CharClasses() {
+        for (char16_t c : u" />\t\r\n")
+            bits[c] |= kEndsName;
+        bits[u' '] |= kEndsAttrName | kEndsEndTagName;
+        bits[u'='] |= kEndsAttrName;
+        bits[u'>'] |= kEndsEndTagName;
+        for (char16_t c = u'\t'; c <= u'\r'; ++c)
+            bits[c] |= kBlank;
+        bits[u' '] |= kBlank;
+        bits[u'<'] |= kStopsText;
+        bits[u'&'] |= kStopsText;
+        bits[u'\\'] |= kStopsText;
+        bits[0] = 0; // the terminator of the literal above
+    }
+};
+constexpr CharClasses kClasses;
+
+constexpr bool Is(char16_t c, uint8_t cls) {
+    return c < 128 && (kClasses.bits[c] & cls) != 0;
 }
 
-// An attribute name ends only at " " or "=".
+constexpr bool EndsName(char16_t c) {
+    return Is(c, kEndsName);
+}
+
 constexpr bool EndsAttrName(char16_t c) {
-    return c == u' ' || c == u'=';
+    return Is(c, kEndsAttrName);
 }
 
 constexpr bool EndsEndTagName(char16_t c) {
-    return c == u' ' || c == u'>';
+    return Is(c, kEndsEndTagName);
+}
+
+// XmlIsBlankText without a call per character for the ASCII ones.
+inline bool IsBlankValue(const XmlString& value) {
+    for (char16_t c : value) {
+        if (c < 128 ? !Is(c, kBlank) : !XmlIsWhiteSpace(c))
+            return false;
+    }
+    return true;
+}
+
+inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
+    if (!p)
+        return nullptr;
+    while (p < end && Is(*p, kBlank))
+        ++p;
+    return p;
 }
 
 // Children are added one by one; a first capacity from a like element spares most regrowth.
 constexpr size_t kFirstCapacity = 4;
 constexpr size_t kLargestHint = 64;
 
-template <typename T>
-void Append(std::vector<std::unique_ptr<T>>& list, std::unique_ptr<T> item,
-            size_t first = kFirstCapacity) {
-    if (list.capacity() == 0)
-        list.reserve(first);
-    list.push_back(std::move(item));
+// Decodes when the options ask for it and the value holds a reference at all.
+void DecodeValue(XmlString& value, const XmlParseOptions& options) {
+    if (options.m_DecodeEntities && options.m_pEntities &&
+        value.find(u'&') != std::u16string_view::npos)
+        value = options.m_pEntities->Decode(value.view());
 }
 
-// Decodes in place when the options ask for it and the value holds a reference at all.
-void DecodeValue(std::u16string& value, const XmlParseOptions& options) {
-    if (options.m_DecodeEntities && options.m_pEntities && value.find(u'&') != std::u16string::npos)
-        value = options.m_pEntities->Decode(value);
+// Stores [start, end) as XmlSetString does, into a name or value of the tree.
+bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, bool trim,
+                char16_t escape) {
+    if (!start || !end)
+        return false;
+    if (trim) {
+        while (start < end && XmlIsWhiteSpace(*start))
+            ++start;
+        while (end > start && XmlIsWhiteSpace(end[-1]))
+            --end;
+    }
+    if (end <= start)
+        return false;
+    const std::u16string_view range(start, static_cast<size_t>(end - start));
+    if (escape == 0 || range.find(escape) == std::u16string_view::npos) {
+        // Runs between records repeat the same blanks; the value keeps the copy it has.
+        if (target.view() != range)
+            target.Assign(range);
+        return true;
+    }
+    std::u16string result(XmlUnescapedLength(escape, start, end), u'\0');
+    XmlCopyUnescaped(result.data(), escape, start, end); // writes the NUL into the terminator
+    target.Assign(result);
+    return true;
 }
 
 std::u16string Message(std::u16string_view a, std::u16string_view b = {},
@@ -129,11 +195,13 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
 
     // One frame per open element below this node; each owns its element until the element ends
     // and is handed to its parent (step 3 of the child loop).
-    std::vector<std::unique_ptr<XmlNode>> open;
+    std::vector<XmlNode*> open;
     // Per depth, the child count of the last element there that had children: markup repeats
     // its records, so this is the capacity the next one needs.
     std::vector<size_t> hints(1, kFirstCapacity);
     XmlNode* node = this;
+    // A child parse that meets an end tag leaves its record as it found it; the next one takes it.
+    XmlNode* spare = nullptr;
     const char16_t* p = start.p;
     for (;;) {
         const char16_t* result = nullptr;
@@ -146,14 +214,15 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                                 Message(u"it must be closed with </", node->m_Name, u">"));
             done = true;
         } else {
-            auto child = std::make_unique<XmlNode>();
+            XmlNode* child = spare ? spare : node->NewChildRecord();
+            spare = nullptr;
             child->m_pParent = node;
             child->m_pDocument = node->m_pDocument;
             child->m_Type = node->m_Type;
             StartResult c = child->LoadStartTag(p, end, options);
             if (c.open && open.size() + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
-                node = child.get();
-                open.push_back(std::move(child));
+                node = child;
+                open.push_back(child);
                 if (hints.size() <= open.size())
                     hints.push_back(kFirstCapacity);
                 p = c.p;
@@ -163,20 +232,24 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 options.RecordError(XML_ERROR_TOO_DEEP, c.tag, u"Elements are nested too deeply.");
                 c.p = nullptr;
             }
-            p = node->FinishChild(std::move(child), c.p, end, options, hints[open.size()], done);
+            if (child->m_Name.empty()) {
+                spare = child;
+                child = nullptr;
+            }
+            p = node->FinishChild(child, c.p, end, options, hints[open.size()], done);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
         while (done) {
             if (open.empty())
                 return result;
-            std::unique_ptr<XmlNode> ended = std::move(open.back());
+            XmlNode* ended = open.back();
             if (!ended->m_Children.empty())
                 hints[open.size()] = std::min(ended->m_Children.size(), kLargestHint);
             open.pop_back();
-            node = open.empty() ? this : open.back().get();
+            node = open.empty() ? this : open.back();
             done = false;
-            p = node->FinishChild(std::move(ended), result, end, options, hints[open.size()], done);
+            p = node->FinishChild(ended, result, end, options, hints[open.size()], done);
             result = p;
         }
     }
@@ -192,29 +265,30 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     if (At(p, end, u"</"))
         return {false, p, nullptr};
 
-    bool stop = false;
-    if (end - p > 1 && (p[1] == u'?' || p[1] == u'!'))
+    if (end - p > 1 && (p[1] == u'?' || p[1] == u'!')) {
+        bool stop = false;
         p = LoadOtherNodes(p, end, options, stop);
-    if (!p)
-        return {false, nullptr, nullptr}; // an instruction, comment or section without its end
-    if (stop)
-        return {false, p, nullptr};
-    // After passed-over instructions, text inside an element belongs to the enclosing element;
-    // otherwise the element starts at the next "<", and an end tag there belongs to the enclosing
-    // element, as at the start.
-    if (p < end && *p != u'<' && m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT)
-        return {false, p, nullptr};
-    p = XmlFindChar(p, end, u'<', 0);
-    if (p == end)
-        return {false, nullptr, nullptr};
-    if (At(p, end, u"</"))
-        return {false, p, nullptr};
+        if (!p)
+            return {false, nullptr, nullptr}; // an instruction, comment or section without its end
+        if (stop)
+            return {false, p, nullptr};
+        // After passed-over instructions, text inside an element belongs to the enclosing
+        // element; otherwise the element starts at the next "<", and an end tag there belongs to
+        // the enclosing element, as at the start.
+        if (p < end && *p != u'<' && m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT)
+            return {false, p, nullptr};
+        p = XmlFindChar(p, end, u'<', 0);
+        if (p == end)
+            return {false, nullptr, nullptr};
+        if (At(p, end, u"</"))
+            return {false, p, nullptr};
+    }
 
     const char16_t* tag = p;
     const char16_t* nameEnd = FindIf(p + 1, end, EndsName);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    m_Name = std::u16string(p + 1, nameEnd);
+    m_Name.AssignShared(std::u16string_view(p + 1, static_cast<size_t>(nameEnd - (p + 1))));
 
     p = LoadAttributes(nameEnd, end, options);
     if (!p)
@@ -226,7 +300,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
         return {false, nullptr, tag};
     }
     // p is at ">".
-    if (XmlIsBlankText(m_Value))
+    if (IsBlankValue(m_Value))
         p = LoadText(p + 1, end, options);
     return {true, p, tag};
 }
@@ -242,6 +316,10 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     const char16_t* q = p;
     while (q < end) {
         const char16_t c = *q;
+        if (!Is(c, kStopsText) && c != escape) {
+            ++q;
+            continue;
+        }
         if (c == u'<')
             break;
         special |= c == u'&' || c == escape;
@@ -258,24 +336,20 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     }
     if (q == p)
         return q; // an empty run leaves the value as it was
-    if (!special && !options.m_TrimValue && m_Value.empty())
-        m_Value = std::u16string(p, q);
-    else if (!special && !options.m_TrimValue)
-        m_Value.assign(p, q);
-    else if (XmlSetString(p, q, m_Value, options.m_TrimValue, escape))
+    if (!special && !options.m_TrimValue)
+        StoreRange(p, q, m_Value, false, 0);
+    else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
 }
 
-const char16_t* XmlNode::FinishChild(std::unique_ptr<XmlNode> child, const char16_t* p,
-                                     const char16_t* end, XmlParseOptions& options, size_t capacity,
-                                     bool& done) {
-    if (!child->m_Name.empty())
-        Append(m_Children, std::move(child), capacity); // kept also when its parse failed
-    child.reset();
+const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
+                                     XmlParseOptions& options, size_t capacity, bool& done) {
+    if (child)
+        m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
-        const char16_t* name = XmlSkipBlanks(p + 2, end);
+        const char16_t* name = SkipBlanks(p + 2, end);
         const char16_t* nameEnd = FindIf(name, end, EndsEndTagName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_END_MISSING, name,
@@ -285,12 +359,12 @@ const char16_t* XmlNode::FinishChild(std::unique_ptr<XmlNode> child, const char1
         }
         const char16_t* tagEnd = nameEnd + 1;
         if (*nameEnd != u'>') {
-            tagEnd = XmlSkipBlanks(nameEnd, end);
+            tagEnd = SkipBlanks(nameEnd, end);
             if (tagEnd < end && *tagEnd == u'>')
                 ++tagEnd;
         }
         const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
-        if (endName == m_Name) {
+        if (endName == m_Name.view()) {
             done = true;
             return tagEnd;
         }
@@ -303,7 +377,7 @@ const char16_t* XmlNode::FinishChild(std::unique_ptr<XmlNode> child, const char1
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && XmlIsBlankText(m_Value))
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value))
         p = LoadText(p, end, options);
     return p;
 }
@@ -314,13 +388,13 @@ const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
     const bool stopAfter = m_pParent && m_pParent->m_Type != XML_NODE_DOCUMENT;
     while (p) {
         const char16_t* before = p;
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (At(p, end, u"<?")) {
             p = LoadProcessingInstruction(p, end, options);
             if (!p)
                 break;
         }
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (AtNoCase(p, end, u"<!--")) {
             p = LoadComment(p, end, options);
             if (!p)
@@ -330,7 +404,7 @@ const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
                 return p;
             }
         }
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (AtNoCase(p, end, u"<![CDATA[")) {
             p = LoadCData(p, end, options);
             if (!p)
@@ -354,17 +428,17 @@ const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char
     if (!after)
         return nullptr; // no "?>" before the end of the text
     if (m_pDocument) {
-        auto pi = std::make_unique<XmlNode>();
+        XmlNode* document = m_pDocument;
+        XmlNode* pi = document->NewChildRecord();
         pi->m_Type = XML_NODE_PI;
         pi->m_pParent = m_pDocument;
         pi->m_pDocument = m_pDocument;
         const char16_t* nameEnd = XmlFindAny(body, close, u" ?>");
         if (!nameEnd)
             nameEnd = close;
-        pi->m_Name.assign(body, nameEnd);
-        pi->LoadPIAttributes(nameEnd, close, options); // an error is recorded, the parse goes on
-        XmlNode* document = m_pDocument;
-        document->m_Children.push_back(std::move(pi));
+        pi->m_Name.Assign(std::u16string_view(body, static_cast<size_t>(nameEnd - body)));
+        document->m_Children.Push(pi, document->m_pHome); // before its attributes: it is kept
+        pi->LoadPIAttributes(nameEnd, close, options);    // an error is recorded, the parse goes on
     }
     return after;
 }
@@ -390,13 +464,13 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         return nullptr; // no closing marker before the end of the text
     XmlNode* receiver = m_pParent ? m_pParent : m_pDocument;
     if (receiver) {
-        auto node = std::make_unique<XmlNode>();
-        node->m_Name = comment ? u"#COMMENT" : u"#CDATA";
+        XmlNode* node = receiver->NewChildRecord();
+        node->m_Name.AssignShared(comment ? u"#COMMENT" : u"#CDATA");
         node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
         node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
-        node->m_Value.assign(body, bodyEnd);
-        Append(receiver->m_Children, std::move(node));
+        node->m_Value.Assign(std::u16string_view(body, static_cast<size_t>(bodyEnd - body)));
+        receiver->m_Children.Push(node, receiver->m_pHome, kFirstCapacity);
     }
     return after;
 }
@@ -418,7 +492,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
             return nullptr;
         if (p >= end)
             return instruction ? p : nullptr;
-        p = XmlSkipBlanks(p, end);
+        p = SkipBlanks(p, end);
         if (p >= end)
             return instruction ? p : nullptr; // the text ends between attributes
         if (!instruction && (*p == u'>' || *p == u'/'))
@@ -430,25 +504,45 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
                                 Message(u"<", m_Name, u"> attribute has error "));
             return nullptr;
         }
-        auto attr = std::make_unique<XmlAttribute>();
-        attr->m_pParent = this;
-        attr->m_Name = std::u16string(p, nameEnd);
-        XmlAttribute* a = attr.get();
-        Append(m_Attributes, std::move(attr));
+        XmlAttribute* a = NewAttributeRecord();
+        a->m_pParent = this;
+        a->m_Name.AssignShared(std::u16string_view(p, static_cast<size_t>(nameEnd - p)));
+        m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
-        p = XmlSkipBlanks(nameEnd, end);
+        p = SkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
             continue;
-        p = XmlSkipBlanks(p + 1, end);
+        p = SkipBlanks(p + 1, end);
         const char16_t* valueEnd;
         if (p < end && (*p == u'"' || *p == u'\'')) {
+            // One pass finds the closing quote (a backslash protects the character after it)
+            // and whether the value may need escape removal or decoding.
             const char16_t quote = *p++;
-            valueEnd = XmlFindChar(p, end, quote, kBackslash);
-            XmlSetString(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            bool special = options.m_EscapeChar != kBackslash;
+            valueEnd = p;
+            while (valueEnd < end && *valueEnd != quote) {
+                const char16_t c = *valueEnd;
+                if (Is(c, kStopsText)) {
+                    special = true;
+                    if (c == kBackslash && end - valueEnd < 2) {
+                        valueEnd = end;
+                        break;
+                    }
+                    if (c == kBackslash)
+                        ++valueEnd;
+                }
+                ++valueEnd;
+            }
+            if (!special) {
+                StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, 0);
+                p = valueEnd < end ? valueEnd + 1 : end;
+                continue;
+            }
+            StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
             p = valueEnd < end ? valueEnd + 1 : end; // a missing quote takes the rest of the text
         } else {
             valueEnd = XmlFindAnyEscaped(p, end, u" >", kBackslash);
-            XmlSetString(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
             p = valueEnd;
         }
         DecodeValue(a->m_Value, options);
@@ -470,16 +564,15 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
     const char16_t* end = TextEnd(text, length);
 
     try {
-        auto root = std::make_unique<XmlNode>();
+        XmlNode* root = NewChildRecord();
         root->m_pParent = document;
         root->m_pDocument = document;
         const char16_t* p = root->LoadElement(text, end, opts);
         if (!p)
-            return nullptr;
-        XmlNode* r = root.get();
-        m_Children.push_back(std::move(root));
+            return nullptr; // the record goes with the document's arena
+        m_Children.Push(root, m_pHome);
         bool stop = false;
-        return r->LoadOtherNodes(p, end, opts, stop);
+        return root->LoadOtherNodes(p, end, opts, stop);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

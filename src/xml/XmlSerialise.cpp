@@ -9,7 +9,7 @@
 
 namespace {
 
-void AppendValue(std::u16string& out, const std::u16string& value, const XmlWriteOptions& options) {
+void AppendValue(std::u16string& out, std::u16string_view value, const XmlWriteOptions& options) {
     if (options.m_EncodeEntities && options.m_pEntities)
         out += options.m_pEntities->Encode(value);
     else
@@ -26,7 +26,7 @@ void AppendAttributes(std::u16string& out, const XmlNode& node, const XmlWriteOp
     if (node.m_Attributes.empty())
         return;
     out += u' ';
-    for (const auto& attr : node.m_Attributes)
+    for (const XmlAttribute* attr : node.m_Attributes)
         out += attr->GetXML(options);
 }
 
@@ -95,7 +95,7 @@ void WriteClosing(std::u16string& out, const XmlNode& node, int32_t tab,
 } // namespace
 
 std::u16string XmlAttribute::GetXML(const XmlWriteOptions& options) const {
-    std::u16string out = m_Name;
+    std::u16string out = m_Name.str();
     const auto quote = static_cast<char16_t>(static_cast<unsigned char>(options.m_ValueQuote));
     out += u'=';
     out += quote;

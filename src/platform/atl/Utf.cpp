@@ -1,6 +1,7 @@
 #include "platform/atl/Utf.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -103,11 +104,45 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
+    // One pass over the bytes: runs of ASCII are widened eight bytes at a time into a small
+    // buffer that is appended whole; other sequences are decoded one by one.
+    constexpr size_t kBuffer = 512;
+    constexpr uint64_t kHighBits = 0x8080808080808080ull;
     std::u16string out;
     out.reserve(utf8.size());
-    bool valid = true;
-    for (size_t pos = 0; pos < utf8.size();)
-        AppendUtf16(out, DecodeUtf8(utf8, &pos, &valid));
+    char16_t buffer[kBuffer];
+    size_t n = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t size = utf8.size();
+    size_t pos = 0;
+    while (pos < size) {
+        if (n + 8 > kBuffer) {
+            out.append(buffer, n);
+            n = 0;
+        }
+        uint64_t word;
+        if (size - pos >= 8 && (std::memcpy(&word, bytes + pos, 8), (word & kHighBits) == 0)) {
+            for (size_t k = 0; k < 8; ++k)
+                buffer[n + k] = bytes[pos + k];
+            n += 8;
+            pos += 8;
+            continue;
+        }
+        if (bytes[pos] < 0x80) {
+            buffer[n++] = bytes[pos++];
+            continue;
+        }
+        bool valid = true;
+        char32_t cp = DecodeUtf8(utf8, &pos, &valid);
+        if (cp < 0x10000) {
+            buffer[n++] = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            buffer[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            buffer[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        }
+    }
+    out.append(buffer, n);
     return out;
 }
 

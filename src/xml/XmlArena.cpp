@@ -1,0 +1,177 @@
+#include "xml/XmlArena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "xml/XmlAttribute.h"
+#include "xml/XmlNode.h"
+
+namespace {
+
+[[maybe_unused]] constexpr size_t kFirstBlock = 16 * 1024;
+constexpr size_t kLargestBlock = 256 * 1024;
+constexpr size_t kHeader = (2 * sizeof(void*) + XmlArena::kAlign - 1) & ~(XmlArena::kAlign - 1);
+
+// Blocks of the largest size that a thread keeps for its next tree: a small document parsed
+// again and again then costs no trip to the heap, and what is kept stays small.
+constexpr size_t kCachedBlocks = 16; // 4 MB
+
+// 0 before this thread's cache is made, 1 while it lives, 2 once it is torn down: a block
+// released after that goes straight back to the heap.
+thread_local int t_CacheState = 0;
+
+struct BlockCache {
+    std::vector<void*> blocks;
+    BlockCache() { t_CacheState = 1; }
+    ~BlockCache() {
+        t_CacheState = 2;
+        for (void* b : blocks)
+            std::free(b);
+    }
+};
+
+BlockCache* Cache() {
+    if (t_CacheState == 2)
+        return nullptr;
+    thread_local BlockCache cache;
+    return &cache;
+}
+
+void* NewBlock(size_t bytes) {
+    if (bytes == kHeader + kLargestBlock) {
+        BlockCache* cache = Cache();
+        if (cache && !cache->blocks.empty()) {
+            void* b = cache->blocks.back();
+            cache->blocks.pop_back();
+            return b;
+        }
+    }
+    return std::malloc(bytes);
+}
+
+void FreeBlock(void* block, size_t bytes) {
+    if (bytes == kHeader + kLargestBlock) {
+        BlockCache* cache = Cache();
+        if (cache && cache->blocks.size() < kCachedBlocks) {
+            try {
+                cache->blocks.reserve(kCachedBlocks); // once; the push below cannot fail then
+                cache->blocks.push_back(block);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    std::free(block);
+}
+
+constexpr size_t kSharedSlots = 1024;
+
+// Compares short texts word by word; a call to memcmp costs more than the comparison.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+template <class T> void Remove(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+}
+
+} // namespace
+
+void* XmlArena::AllocateSlow(size_t size) {
+#if VELLMARK_XML_ARENA_BLOCKS
+    // Blocks grow with the tree, so a small fragment costs little and a large document few
+    // blocks; a piece larger than a block gets a block of its own.
+    const size_t next = m_BlockSize == 0 ? kFirstBlock : std::min(m_BlockSize * 2, kLargestBlock);
+    const bool own = size > next / 4;
+    if (!own)
+        m_BlockSize = next;
+    const size_t bytes = kHeader + (own ? size : next);
+#else
+    // Sanitised builds give every piece a heap block of its own, so misuse is reported.
+    const bool own = true;
+    const size_t bytes = kHeader + size;
+#endif
+    auto* raw = static_cast<char*>(NewBlock(bytes));
+    if (!raw)
+        throw std::bad_alloc();
+    auto* block = reinterpret_cast<Block*>(raw);
+    block->next = m_Blocks;
+    block->bytes = bytes;
+    m_Blocks = block;
+    char* p = raw + kHeader;
+    if (!own) {
+        m_Next = p + size;
+        m_End = raw + bytes;
+    }
+    return p;
+}
+
+const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
+    if (length > kLongestShared || length == 0)
+        return CopyText(text, length);
+    if (!m_Shared) {
+        m_Shared = static_cast<Shared*>(Allocate(kSharedSlots * sizeof(Shared)));
+        std::memset(static_cast<void*>(m_Shared), 0, kSharedSlots * sizeof(Shared));
+    }
+    // The hash reads the first and the last four units at most, in two words.
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (length >= 4) {
+        std::memcpy(&first, text, sizeof first);
+        std::memcpy(&last, text + length - 4, sizeof last);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            first = (first << 16) | text[i];
+    }
+    const uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ length;
+    // The slot holds its own copy of the text, so a look-up reads only the table.
+    Shared& slot = m_Shared[(h >> 40) & (kSharedSlots - 1)];
+    if (slot.length == length && SameUnits(slot.chars, text, length))
+        return slot.text;
+    char16_t* copy = CopyText(text, length);
+    slot.text = copy;
+    slot.length = static_cast<uint32_t>(length);
+    std::memcpy(slot.chars, text, length * sizeof(char16_t));
+    return copy;
+}
+
+void XmlArena::Release(XmlArena* arena) {
+    if (arena && --arena->m_Refs == 0)
+        delete arena;
+}
+
+void XmlArena::Disown(XmlNode* node) {
+    Remove(m_ForeignNodes, node);
+}
+
+void XmlArena::Disown(XmlAttribute* attribute) {
+    Remove(m_ForeignAttributes, attribute);
+}
+
+XmlArena::~XmlArena() {
+    // Deleting a foreign record never reaches back here: this arena has no holder left.
+    for (XmlAttribute* attribute : m_ForeignAttributes)
+        delete attribute;
+    for (XmlNode* node : m_ForeignNodes)
+        delete node;
+    while (m_Blocks) {
+        Block* next = m_Blocks->next;
+        FreeBlock(m_Blocks, m_Blocks->bytes);
+        m_Blocks = next;
+    }
+}
