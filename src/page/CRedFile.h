@@ -142,7 +142,11 @@ public:
     // the host refuses the file in FileOpen, else 1 (read failures in the last-error word).
     // The savers answer 1 when written (or when there was nothing to write) and 0 otherwise,
     // with the reason in the last-error word; a failed save leaves the stored file as it was.
-    int LoadPage();
+    // A page being opened also turns the room description beside a drawing without markup into
+    // a new author; a save that reads storage again before it writes reads the markup alone, as
+    // that author is the one in memory.
+    enum class LoadPurpose { Open, ReadStorage };
+    int LoadPage(LoadPurpose purpose = LoadPurpose::Open);
     int SavePage();
     int SaveCurrentUser(LPCWSTR path);
     void DeleteUsers();

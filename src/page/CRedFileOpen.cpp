@@ -255,7 +255,7 @@ bool AskHost(CRedFile& page) {
 
 } // namespace
 
-int CRedFile::LoadPage() {
+int CRedFile::LoadPage(LoadPurpose purpose) {
     if (!m_pContainer)
         return 0;
     ReadPageProperties(*this);
@@ -305,7 +305,7 @@ int CRedFile::LoadPage() {
             // Later saves write the markup file the naming rules gave.
             CopyFixedText(m_MarkupPath, keptPath);
             CRedIO io(s);
-            if (io.OpenRead(drawingIni.c_str())) {
+            if (purpose == LoadPurpose::Open && io.OpenRead(drawingIni.c_str())) {
                 ImportRoomIni(drawingIni.c_str(), &io);
                 io.Close();
             }

@@ -281,7 +281,7 @@ bool MergeWithStorage(CRedFile& page, PageBeforeMerge& before) {
     page.m_Loaded = 0;
     int loaded = 0;
     try {
-        loaded = page.LoadPage();
+        loaded = page.LoadPage(CRedFile::LoadPurpose::ReadStorage);
     } catch (const std::bad_alloc&) {
         loaded = 0;
         SetError(page, CRedIO::kErrRead); // what storage holds could not be taken in

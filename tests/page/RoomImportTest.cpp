@@ -3,6 +3,7 @@
 #include "OlderFormatFixtures.h"
 #include "OpenSaveFixture.h"
 
+#include "platform/sys/Clock.h"
 #include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,32 @@ TEST_F(RoomImportTest, OpeningAPageWithoutMarkupImportsTheRoomsBesideTheDrawing)
     EXPECT_EQ(Bytes("hall.dwg.INI.new"), copy);
 
     // The rooms are saved as the author's markup.
+    EXPECT_EQ(viewer.red->SaveFile(), S_OK);
+    EXPECT_EQ(Stored("hall.XCM"), "Ann:4");
+}
+
+// The save reads storage again before it writes; the room description beside the drawing is not
+// storage and must not be imported again, however much time has passed since the page opened.
+TEST_F(RoomImportTest, SavingLaterStoresTheImportedRoomsOnce) {
+    struct ClockGuard {
+        ~ClockGuard() { ClearTestClock(); }
+    } guard;
+    const SYSTEMTIME opened = {2025, 3, 0, 14, 9, 59, 59, 999};
+    const SYSTEMTIME saved = {2025, 3, 0, 14, 10, 0, 0, 0}; // a second, a minute and an hour on
+    ASSERT_TRUE(SetTestClock(opened));
+    Put("hall.dwg.INI", RoomDescription(kTwoSections));
+    Viewer viewer(u"Ann");
+    ASSERT_EQ(viewer.Open(Path("hall.dwg")), S_OK);
+    ASSERT_EQ(viewer.Authors(), "Ann:4*");
+    const std::string copy = Bytes("hall.dwg.INI.new");
+
+    ASSERT_TRUE(SetTestClock(saved));
+    EXPECT_EQ(viewer.red->SaveFile(), S_OK);
+    EXPECT_EQ(viewer.Authors(), "Ann:4*");
+    EXPECT_EQ(Stored("hall.XCM"), "Ann:4");
+    // The copy still names the handles of the elements the page shows.
+    EXPECT_EQ(Bytes("hall.dwg.INI.new"), copy);
+    // A later save reads the file it wrote and still stores the set once.
     EXPECT_EQ(viewer.red->SaveFile(), S_OK);
     EXPECT_EQ(Stored("hall.XCM"), "Ann:4");
 }
