@@ -1,5 +1,6 @@
 #include "engine/CKvRed.h"
 
+#include "engine/CKvRedGuarded.h"
 #include "engine/KvRedDispatcher.h"
 #include "engine/Module.h"
 #include "engine/Resources.h"
@@ -59,9 +60,12 @@ HRESULT CKvRed::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (outer && riid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) CKvRed(outer);
-    if (!object)
-        return E_OUTOFMEMORY;
+    CKvRed* object = nullptr;
+    try {
+        object = new CKvRedGuarded(outer);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY; // the class factory is an entry point too: nothing leaves it
+    }
     // Hold the object while it is asked for the interface, so a refusal frees it.
     object->m_inner.AddRef();
     HRESULT hr = object->m_inner.QueryInterface(riid, ppv);

@@ -1,6 +1,7 @@
 // The automation object behind the creatable class KvRed: the table of open pages with the active
 // index, the engine state, and the connection point that raises _IKvRedEvents to the host's sinks.
-// The IKvRed members are defined by topic in the KvRed*.cpp files of this folder.
+// The IKvRed members are defined by topic in the KvRed*.cpp files of this folder; a host reaches
+// them through CKvRedGuarded, which runs each inside the interface guard.
 #pragma once
 
 #include "engine/EngineState.h"
@@ -12,7 +13,7 @@
 class CRedElement;
 class CRedUser;
 
-class CKvRed final : public IKvRed, public IConnectionPointContainer {
+class CKvRed : public IKvRed, public IConnectionPointContainer {
 public:
     // Makes one object, aggregated when outer is given (riid must then be IID_IUnknown).
     static HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv);
@@ -301,6 +302,10 @@ public:
 
     EngineState& State() { return m_State; }
 
+protected:
+    explicit CKvRed(IUnknown* outer);
+    ~CKvRed() override;
+
 private:
     // The object's own IUnknown, which an aggregating outer object holds.
     struct InnerUnknown final : IUnknown {
@@ -310,9 +315,6 @@ private:
         ULONG Release() override;
         CKvRed* self;
     };
-
-    explicit CKvRed(IUnknown* outer);
-    ~CKvRed() override;
 
     void Construct();
     void Destroy();

@@ -18,16 +18,6 @@
 
 namespace {
 
-// Runs a member's work; memory that runs out becomes E_OUTOFMEMORY instead of crossing the
-// interface. The page code keeps its authors when an allocation fails under it.
-template <class Work> HRESULT Guarded(Work work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
-
 // Last-error codes of the page table.
 constexpr INT kErrPageNotMade = 1;
 constexpr INT kErrTooManyPages = 2;
@@ -185,38 +175,34 @@ HRESULT CKvRed::OpenFile(BSTR FileName) {
 }
 
 HRESULT CKvRed::CloseFile(BSTR FileName) {
-    return Guarded([&]() -> HRESULT {
-        EngineState& s = m_State;
-        s.m_LastError = 0;
-        s.m_ElementSelected = 0;
-        const std::u16string_view name = BstrView(FileName);
-        for (int i = 0; i < s.m_FileCount;) {
-            if (IsPageNamed(s.m_Files[i], name))
-                RemovePage(s, i); // the next page has moved into slot i
-            else
-                ++i;
-        }
-        return S_OK;
-    });
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    s.m_ElementSelected = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount;) {
+        if (IsPageNamed(s.m_Files[i], name))
+            RemovePage(s, i); // the next page has moved into slot i
+        else
+            ++i;
+    }
+    return S_OK;
 }
 
 HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) {
-    return Guarded([&]() -> HRESULT {
-        EngineState& s = m_State;
-        s.m_LastError = 0;
-        const std::u16string_view name = BstrView(FileName);
-        for (int i = 0; i < s.m_FileCount; ++i) {
-            CRedFile* page = s.m_Files[i];
-            if (!IsPageNamed(page, name))
-                continue;
-            ActivatePage(*this, i);
-            CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
-            BindContainer(*page, pIContainer);
-            ReadDocumentProperties(*page);
-            page->LoadPage();
-        }
-        return s.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount; ++i) {
+        CRedFile* page = s.m_Files[i];
+        if (!IsPageNamed(page, name))
+            continue;
+        ActivatePage(*this, i);
+        CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
+        BindContainer(*page, pIContainer);
+        ReadDocumentProperties(*page);
+        page->LoadPage();
+    }
+    return s.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 namespace {
@@ -237,38 +223,32 @@ HRESULT SaveUnderName(EngineState& state, CRedFile& page, std::u16string_view na
 } // namespace
 
 HRESULT CKvRed::SaveFile() {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        // The naming and location settings choose the file.
-        return page != nullptr ? SaveUnderName(m_State, *page, u"") : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    // The naming and location settings choose the file.
+    return page != nullptr ? SaveUnderName(m_State, *page, u"") : S_OK;
 }
 
 HRESULT CKvRed::RefreshFile() {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        if (CRedFile* page = GetActiveFile())
-            page->RefreshFile();
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    if (CRedFile* page = GetActiveFile())
+        page->RefreshFile();
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        // Every author's elements in index order; the extra author is not exported.
-        for (int a = 0; a < page->m_UserCount; ++a) {
-            const CRedUser* user = page->GetUser(a);
-            for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
-                if (CRedElement* element = user->GetElement(i))
-                    element->ExportTo(pIVBlock);
-        }
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    // Every author's elements in index order; the extra author is not exported.
+    for (int a = 0; a < page->m_UserCount; ++a) {
+        const CRedUser* user = page->GetUser(a);
+        for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
+            if (CRedElement* element = user->GetElement(i))
+                element->ExportTo(pIVBlock);
+    }
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::SetActiveFile(BSTR FileName) {
@@ -302,15 +282,13 @@ HRESULT CKvRed::OpenFileAs(BSTR sFileName, BSTR sRedName) {
 }
 
 HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        if (!FitsPath(BstrView(sRedName)))
-            return E_INVALIDARG;
-        return SaveUnderName(m_State, *page, BstrView(sRedName));
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    if (!FitsPath(BstrView(sRedName)))
+        return E_INVALIDARG;
+    return SaveUnderName(m_State, *page, BstrView(sRedName));
 }
 
 HRESULT CKvRed::GetRedlineVersion(BSTR* sVersion) {
@@ -400,16 +378,14 @@ HRESULT CKvRed::OpenFileList(BSTR sFileName, BSTR sRedLineList) {
 }
 
 HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        if (!page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str()) &&
-            m_State.m_LastError == 0)
-            m_State.m_LastError = 4; // a failed save is never an answer of success
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    if (!page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str()) &&
+        m_State.m_LastError == 0)
+        m_State.m_LastError = 4; // a failed save is never an answer of success
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::get_AdministratorMode(LONG* pVal) {

@@ -1,0 +1,25 @@
+// The one guard between the host and the engine: a member's work runs inside it, and an
+// exception that the work lets out ends as the member's HRESULT instead of crossing into the
+// host. Running out of memory answers E_OUTOFMEMORY, anything else E_FAIL; the engine's last
+// error then holds that HRESULT, a value no routine of the engine leaves there itself.
+#pragma once
+
+#include "engine/EngineState.h"
+#include "vellmark/HResult.h"
+
+#include <new>
+
+inline HRESULT InterfaceFailure(EngineState& state, HRESULT hr) noexcept {
+    state.m_LastError = static_cast<INT>(hr);
+    return hr;
+}
+
+template <class Work> HRESULT GuardInterfaceCall(EngineState& state, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return InterfaceFailure(state, E_OUTOFMEMORY);
+    } catch (...) {
+        return InterfaceFailure(state, E_FAIL);
+    }
+}
