@@ -77,7 +77,14 @@ CKvRed::CKvRed(IUnknown* outer)
     : m_pOuter(outer ? outer : &m_inner),
       m_events(std::make_unique<KvRedEvents>(static_cast<IConnectionPointContainer*>(this))) {
     ModuleLock();
-    Construct();
+    try {
+        Construct();
+    } catch (...) {
+        // A constructor that throws runs no destructor: what was made so far goes here.
+        Destroy();
+        ModuleUnlock();
+        throw;
+    }
 }
 
 CKvRed::~CKvRed() {
