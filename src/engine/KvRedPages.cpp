@@ -47,20 +47,20 @@ HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile**
     }
     if (!FitsPath(BstrView(drawingName)) || !FitsPath(BstrView(markupName)))
         return E_INVALIDARG;
-    CRedFile* page = nullptr;
+    OwnedPage page;
     try {
-        page = new CRedFile(&s);
+        page.reset(new CRedFile(&s));
     } catch (const std::bad_alloc&) {
         s.m_LastError = kErrPageNotMade;
         return E_FAIL;
     }
     CopyFixedText(page->m_DrawingPath, BstrView(drawingName));
     CopyFixedText(page->m_MarkupPath, BstrView(markupName));
-    s.m_Files[s.m_FileCount] = page;
+    if (made != nullptr)
+        *made = page.get();
+    s.m_Files[s.m_FileCount] = std::move(page);
     s.m_ActiveFile = s.m_FileCount;
     ++s.m_FileCount;
-    if (made != nullptr)
-        *made = page;
     return S_OK;
 }
 
@@ -69,10 +69,9 @@ HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile**
 void RemovePage(EngineState& s, int index) {
     if (index < 0 || index >= s.m_FileCount)
         return;
-    delete s.m_Files[index];
+    s.m_Files[index].reset();
     for (int i = index; i + 1 < s.m_FileCount; ++i)
-        s.m_Files[i] = s.m_Files[i + 1];
-    s.m_Files[s.m_FileCount - 1] = nullptr;
+        s.m_Files[i] = std::move(s.m_Files[i + 1]);
     --s.m_FileCount;
     if (s.m_ActiveFile >= index && s.m_ActiveFile > 0)
         --s.m_ActiveFile;
@@ -180,7 +179,7 @@ HRESULT CKvRed::CloseFile(BSTR FileName) {
     s.m_ElementSelected = 0;
     const std::u16string_view name = BstrView(FileName);
     for (int i = 0; i < s.m_FileCount;) {
-        if (IsPageNamed(s.m_Files[i], name))
+        if (IsPageNamed(s.m_Files[i].get(), name))
             RemovePage(s, i); // the next page has moved into slot i
         else
             ++i;
@@ -193,7 +192,7 @@ HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer)
     s.m_LastError = 0;
     const std::u16string_view name = BstrView(FileName);
     for (int i = 0; i < s.m_FileCount; ++i) {
-        CRedFile* page = s.m_Files[i];
+        CRedFile* page = s.m_Files[i].get();
         if (!IsPageNamed(page, name))
             continue;
         ActivatePage(*this, i);
@@ -261,7 +260,7 @@ HRESULT CKvRed::SetActiveFile(BSTR FileName) {
     }
     const std::u16string_view name = BstrView(FileName);
     for (int i = 0; i < s.m_FileCount; ++i) {
-        if (IsPageNamed(s.m_Files[i], name)) {
+        if (IsPageNamed(s.m_Files[i].get(), name)) {
             ActivatePage(*this, i);
             return S_OK;
         }
@@ -435,7 +434,7 @@ HRESULT CKvRed::get_IsConsolidated(LONG* pVal) {
     *pVal = 0;
     const EngineState& s = m_State;
     const CRedFile* page = s.m_ActiveFile >= 0 && s.m_ActiveFile < EngineState::kMaxFiles
-                               ? s.m_Files[s.m_ActiveFile]
+                               ? s.m_Files[s.m_ActiveFile].get()
                                : nullptr;
     if (page == nullptr)
         return S_FALSE;
