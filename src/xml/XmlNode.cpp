@@ -1,6 +1,7 @@
 #include "xml/XmlNode.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -32,21 +33,32 @@ void XmlNode::Clear() {
     // Without recursion, so that a deep tree cannot exhaust the stack: each node's children are
     // moved to a work list before the node itself is deleted.
     // They are deleted in document order, which is the order a parse made them in memory.
+    // This runs in the destructor, so it must not throw: when the work list cannot grow, what is
+    // left goes by recursion. A child already moved to the list leaves an empty slot behind.
     m_Attributes.clear();
     if (m_Children.empty())
         return;
     std::vector<std::unique_ptr<XmlNode>> pending;
-    pending.reserve(m_Children.size());
-    for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it)
-        pending.push_back(std::move(*it));
-    m_Children.clear();
-    while (!pending.empty()) {
-        std::unique_ptr<XmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
-            pending.push_back(std::move(*it));
-        node->m_Children.clear();
+    try {
+        pending.reserve(m_Children.size());
+        for (auto it = m_Children.rbegin(); it != m_Children.rend(); ++it) {
+            if (*it)
+                pending.push_back(std::move(*it));
+        }
+        m_Children.clear();
+        while (!pending.empty()) {
+            std::unique_ptr<XmlNode> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it) {
+                if (*it)
+                    pending.push_back(std::move(*it));
+            }
+            node->m_Children.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the work list: each node left deletes its own children.
     }
+    m_Children.clear();
 }
 
 XmlNode* XmlNode::GetRoot() const {
