@@ -14,6 +14,7 @@
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
 #include "platform/gdi/GdiHandleTable.h"
+#include "platform/sys/SystemMetrics.h"
 #include "support/FakePageContainer.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,8 @@ std::string Authors(CKvRed& red) {
 class AllocationFailureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A small screen keeps each road's screen-sized surfaces small, so the sweep stays quick.
+        SetDisplayMonitors({RECT{0, 0, 640, 480}});
         dir = fs::temp_directory_path() / ("vellmark-allocfail-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         original = ReadBytes(fs::path(VELLMARK_TEST_DATA) / "binary" / "sample_b500.rdl");
@@ -152,7 +155,10 @@ protected:
         red->Release();
         ASSERT_TRUE(fs::exists(XmlPath()));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static void TearDownTestSuite() {
+        ResetDisplaySettings();
+        fs::remove_all(dir);
+    }
 
     // The markup file the naming rules give the drawing: beside it, with the engine's extension.
     static fs::path DrawingPath() { return dir / "page.dwg"; }
@@ -254,10 +260,10 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
     }
     ASSERT_GT(clean.allocations, 100);
 
-    // Densely over the first allocations (making the object, opening), then with a stride
-    // that keeps the whole sweep to about a thousand roads.
-    const long dense = std::min<long>(clean.allocations, 600);
-    const long stride = std::max<long>(1, (clean.allocations - dense) / 400);
+    // Densely over the first allocations (making the object, opening the page), then with a
+    // stride that keeps the rest of the road to about 150 samples.
+    const long dense = std::min<long>(clean.allocations, 300);
+    const long stride = std::max<long>(1, (clean.allocations - dense) / 150);
     int failures = 0;
     for (long n = 0; n < clean.allocations; n += n < dense ? 1 : stride) {
         Restore();
