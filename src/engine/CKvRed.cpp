@@ -1,6 +1,7 @@
 #include "engine/CKvRed.h"
 
 #include "engine/CKvRedGuarded.h"
+#include "engine/InterfaceGuard.h"
 #include "engine/KvRedDispatcher.h"
 #include "engine/Module.h"
 #include "engine/Resources.h"
@@ -61,11 +62,13 @@ HRESULT CKvRed::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     if (outer && riid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
     CKvRed* object = nullptr;
-    try {
+    // The class factory is an entry point too: nothing thrown while the object is made leaves it.
+    const HRESULT made = GuardEntryPoint([&] {
         object = new CKvRedGuarded(outer);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY; // the class factory is an entry point too: nothing leaves it
-    }
+        return S_OK;
+    });
+    if (FAILED(made))
+        return made;
     // Hold the object while it is asked for the interface, so a refusal frees it.
     object->m_inner.AddRef();
     HRESULT hr = object->m_inner.QueryInterface(riid, ppv);

@@ -9,6 +9,18 @@
 
 #include <new>
 
+// The answer to the exception being handled: E_OUTOFMEMORY when memory ran out, else E_FAIL.
+// Call it only inside a catch block.
+inline HRESULT AnswerToException() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 inline HRESULT InterfaceFailure(EngineState& state, HRESULT hr) noexcept {
     state.m_LastError = static_cast<INT>(hr);
     return hr;
@@ -17,9 +29,17 @@ inline HRESULT InterfaceFailure(EngineState& state, HRESULT hr) noexcept {
 template <class Work> HRESULT GuardInterfaceCall(EngineState& state, Work&& work) noexcept {
     try {
         return work();
-    } catch (const std::bad_alloc&) {
-        return InterfaceFailure(state, E_OUTOFMEMORY);
     } catch (...) {
-        return InterfaceFailure(state, E_FAIL);
+        return InterfaceFailure(state, AnswerToException());
+    }
+}
+
+// The same guard for the entry points that run before there is an engine to hold the error: the
+// library's exports and the class factory.
+template <class Work> HRESULT GuardEntryPoint(Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return AnswerToException();
     }
 }

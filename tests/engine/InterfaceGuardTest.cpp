@@ -32,6 +32,7 @@ TEST(InterfaceGuardTest, AnExceptionBecomesTheAnswerAndTheLastError) {
         state.m_LastError = 7; // the work's own code stays when nothing is thrown
         EXPECT_EQ(GuardInterfaceCall(state, c.work), c.answer);
         EXPECT_EQ(state.m_LastError, c.lastError);
+        EXPECT_EQ(GuardEntryPoint(c.work), c.answer);
     }
 }
 
