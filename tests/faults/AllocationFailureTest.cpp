@@ -1,10 +1,10 @@
 // A host's road through the engine (make the object, open a page's markup, load XML into it, add
-// an element, save, let go) with the Nth allocation of the process failing, for N across the
-// whole road. Each member must answer a success or a failure, never let an exception out, never
-// leak, and a markup file on disk is either as it was or a whole new save. Leaks of memory are
-// LeakSanitizer's to find (the program runs under it in the sanitizer build); what it cannot see,
-// drawing handles kept in the process-wide table and references kept to the host's objects, is
-// counted here after every road.
+// an element, save, read the page back as XML through IDispatch, let go) with the Nth allocation of
+// the process failing, for N across the whole road. Each member must answer a success or a failure,
+// never let an exception out, never leak, and a markup file on disk is either as it was or a whole
+// new save. Leaks of memory are LeakSanitizer's to find (the program runs under it in the sanitizer
+// build); what it cannot see, drawing handles kept in the process-wide table and references kept to
+// the host's objects, is counted here after every road.
 //
 // This program replaces the global allocation functions, so it is a program of its own.
 #include "element/FixedText.h"
@@ -16,6 +16,7 @@
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/sys/SystemMetrics.h"
 #include "support/FakePageContainer.h"
+#include "vellmark/KvRedDispIds.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +102,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 namespace {
 
 // The members of the road, in the order a host calls them.
-enum Step { kCreate, kOpen, kOpenPage, kLoadXml, kAddElement, kSave, kSteps };
+enum Step { kCreate, kOpen, kOpenPage, kLoadXml, kAddElement, kSave, kXmlOut, kSteps };
 const char* const kStepNames[kSteps] = {"CreateInstance", "OpenFile",      "OpenPage",
-                                        "LoadFileXML",    "AddElementXML", "SaveFile"};
+                                        "LoadFileXML",    "AddElementXML", "SaveFile",
+                                        "Invoke XmlData"};
 
 struct RoadResult {
     std::array<HRESULT, kSteps> answers{};
@@ -207,6 +209,8 @@ protected:
         container->Properties[u"MediaMaxX"] = CComVariant(1000.0);
         container->Properties[u"MediaMaxY"] = CComVariant(800.0);
         LONG handle = 0;
+        VARIANT xmlOut;
+        VariantInit(&xmlOut);
 
         const size_t handlesBefore = GdiHandleTable::Get().LiveCount();
         t_allocationsSeen = 0;
@@ -223,11 +227,16 @@ protected:
             r.answers[kLoadXml] = red->LoadFileXML(xml);
             r.answers[kAddElement] = red->AddElementXML(-1, element, &handle);
             r.answers[kSave] = red->SaveFile();
+            DISPPARAMS none = {nullptr, nullptr, 0, 0};
+            r.answers[kXmlOut] =
+                red->Invoke(KvRedDispId::XmlData, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &xmlOut,
+                            nullptr, nullptr);
             r.reached = kSteps;
             red->Release();
         }
         t_allocationsLeft = -1;
         r.allocations = t_allocationsSeen;
+        VariantClear(&xmlOut);
         r.handlesLeft =
             static_cast<long>(GdiHandleTable::Get().LiveCount()) - static_cast<long>(handlesBefore);
         container->AddRef();
@@ -275,7 +284,9 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
         bool failed = false;
         for (int i = 0; i < r.reached; ++i) {
             const HRESULT hr = r.answers[i];
-            EXPECT_TRUE(hr == S_OK || hr == S_FALSE || hr == E_OUTOFMEMORY || hr == E_FAIL)
+            // Through IDispatch a member's failure comes as DISP_E_EXCEPTION.
+            EXPECT_TRUE(hr == S_OK || hr == S_FALSE || hr == E_OUTOFMEMORY || hr == E_FAIL ||
+                        (i == kXmlOut && hr == DISP_E_EXCEPTION))
                 << kStepNames[i] << " answered " << std::hex << hr;
             failed = failed || FAILED(hr);
         }
