@@ -1,6 +1,7 @@
 // Every member of IKvRed, in the order of the interface: X(name, (parameters), (arguments)).
-// The guarded engine object (CKvRedGuarded.h) builds its entry points from this list, so a
-// member added to the interface is added here once.
+// The engine object declares its members from this list and the guarded engine object
+// (CKvRedGuarded.h) builds its entry points from it, so a member added to the interface is
+// added here once.
 #pragma once
 
 // clang-format off
