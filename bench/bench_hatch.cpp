@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "element/Point3D.h"
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
 #include "render/HatchFill.h"
+#include "shared/Point3D.h"
+#include "vellmark/CComPtr.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Playing a metafile of 10,000 drawing records (boxes, ellipses, polygons, polylines and lines,
 // with a pen or brush change every 100 figures) against making the same calls directly on a
 // 1920 by 1080 24-bit bitmap. The "ratio" counter gives playing time over direct time (goal:
-// within 1.5).
+// within 1.5). Also the worst single figure a picture may hold: a polygon of as many points as
+// the player takes, crossing itself at every edge (goal: well under a second).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -162,6 +163,91 @@ void BM_PlayRatio(benchmark::State& state) {
     DeleteEnhMetaFile(emf);
 }
 BENCHMARK(BM_PlayRatio)->Unit(benchmark::kMillisecond);
+
+// One POLYGON16 record of `points` points zigzagging across the picture, in a file of its own.
+std::vector<BYTE> SelfCrossingPolygon(const Scene& s, uint32_t points) {
+    std::vector<DWORD> words = {EMR_CREATEBRUSHINDIRECT,
+                                24,
+                                1,
+                                BS_SOLID,
+                                0xFF0000,
+                                0,
+                                EMR_SELECTOBJECT,
+                                12,
+                                1,
+                                EMR_POLYGON16,
+                                28 + points * 4,
+                                0,
+                                0,
+                                0,
+                                0,
+                                points};
+    for (uint32_t i = 0; i < points; ++i) {
+        const DWORD x = i % 2 == 0 ? 0 : static_cast<DWORD>(s.width - 1);
+        const DWORD y = (i * 7919u) % static_cast<DWORD>(s.height);
+        words.push_back(x | (y << 16));
+    }
+    for (DWORD v : {DWORD{EMR_EOF}, DWORD{20}, DWORD{0}, DWORD{16}, DWORD{20}}) {
+        words.push_back(v);
+    }
+    ENHMETAHEADER h{};
+    h.iType = EMR_HEADER;
+    h.nSize = 88;
+    h.rclBounds = RECTL{0, 0, s.width - 1, s.height - 1};
+    h.rclFrame = RECTL{0, 0, s.width * 10, s.height * 10};
+    h.dSignature = ENHMETA_SIGNATURE;
+    h.nVersion = 0x10000;
+    h.nBytes = static_cast<DWORD>(88 + words.size() * 4);
+    h.nRecords = 5;
+    h.nHandles = 2;
+    h.szlDevice = SIZE{1000, 1000};
+    h.szlMillimeters = SIZE{100, 100};
+    std::vector<BYTE> file(h.nBytes);
+    std::memcpy(file.data(), &h, 88);
+    std::memcpy(file.data() + 88, words.data(), words.size() * 4);
+    return file;
+}
+
+// Many of the largest polygons: the picture's bound on device work refuses the rest.
+void BM_PlayManySelfCrossingPolygons(benchmark::State& state) {
+    const Scene& s = TheScene();
+    Bitmap target(s);
+    const std::vector<BYTE> one = SelfCrossingPolygon(s, 16384);
+    // The records between the header and EMR_EOF, repeated.
+    const std::vector<BYTE> records(one.begin() + 88, one.end() - 20);
+    std::vector<BYTE> file(one.begin(), one.begin() + 88);
+    for (int i = 0; i < 20; ++i) {
+        file.insert(file.end(), records.begin(), records.end());
+    }
+    file.insert(file.end(), one.end() - 20, one.end());
+    const DWORD bytes = static_cast<DWORD>(file.size());
+    std::memcpy(file.data() + 48, &bytes, 4);
+    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(file.size()), file.data());
+    const RECT into{0, 0, s.width, s.height};
+    for (auto _ : state) {
+        PlayEnhMetaFile(target.Dc(), emf, &into);
+    }
+    DeleteEnhMetaFile(emf);
+}
+BENCHMARK(BM_PlayManySelfCrossingPolygons)->Unit(benchmark::kMillisecond);
+
+void BM_PlayLargestSelfCrossingPolygon(benchmark::State& state) {
+    const Scene& s = TheScene();
+    Bitmap target(s);
+    const uint32_t points = static_cast<uint32_t>(state.range(0));
+    const std::vector<BYTE> file = SelfCrossingPolygon(s, points);
+    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(file.size()), file.data());
+    const RECT into{0, 0, s.width, s.height};
+    for (auto _ : state) {
+        PlayEnhMetaFile(target.Dc(), emf, &into);
+    }
+    DeleteEnhMetaFile(emf);
+}
+// The largest the player takes, and a size it refuses.
+BENCHMARK(BM_PlayLargestSelfCrossingPolygon)
+    ->Arg(16384)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
+#include "io/CStringWrite.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
-#include "page/CStringWrite.h"
+#include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
 #include "BenchTiming.h"

@@ -12,8 +12,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
+#include "shared/EngineState.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
 #include "platform/gdi/FontMatch.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "shared/EngineState.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "element/CRedElement.h"
 #include "element/ElementPage.h"
-#include "engine/EngineState.h"
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
 namespace {
@@ -37,6 +37,12 @@ public:
     const CRedElement* GetAuthorElement(int, int index) const override {
         return m_Elements[static_cast<size_t>(index)].get();
     }
+    bool IsAuthorEnabled(const CRedUser*) const override { return true; }
+    int IsRotated() override { return 0; }
+    void FlipY(Point3D& p) const override { p.y = 1000.0 - p.y; }
+    double GetExtentX() const override { return 1000.0; }
+    double GetExtentY() const override { return 1000.0; }
+    bool GetCullView(Point3D&, Point3D&) const override { return false; }
 
     bool m_Depth = false;
     uint32_t m_Counter = kFirstElementHandle;

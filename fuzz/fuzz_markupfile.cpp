@@ -11,10 +11,10 @@
 #include <string>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
+#include "shared/EngineState.h"
 
 namespace {
 

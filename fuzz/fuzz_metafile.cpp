@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EngineState.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "render/Pictures.h"
+#include "shared/EngineState.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CStringWrite.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
-#include "page/CStringWrite.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/com/MemoryStream.h"
+#include "shared/EngineState.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EngineState state;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/com/OleAuto.h"
 #include "platform/sys/Clock.h"
+#include "vellmark/OleAuto.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "element/CRedElement.h"
 
 #include "element/ElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
+#include "vellmark/VBlock.h"
 
 namespace {
 
@@ -74,9 +75,8 @@ uint64_t TotalPointCount(uint32_t mainCount, const std::vector<uint32_t>& rings)
     return total;
 }
 
-template <size_t N> void CopyField(char16_t (&to)[N], const char16_t (&from)[N]) {
-    std::copy(std::begin(from), std::end(from), std::begin(to));
-    to[N - 1] = 0;
+template <size_t N> void CopyField(BoundedText<N>& to, const BoundedText<N>& from) {
+    to = from;
 }
 
 } // namespace
@@ -110,6 +110,15 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 CRedElement::~CRedElement() {
     ReleaseMetafileCache();
     ReleaseHostBlock(); // the references an export attached
+}
+
+void CRedElement::ReleaseHostBlock() {
+    if (VBlock != nullptr)
+        VBlock->Release();
+    if (VBlockD != nullptr)
+        VBlockD->Release();
+    VBlock = nullptr;
+    VBlockD = nullptr;
 }
 
 void CRedElement::ReleaseMetafileCache() {
@@ -175,7 +184,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     DimensionOffset = source.DimensionOffset;
     Revision = source.Revision;
     Hidden = source.Hidden;
-    std::copy(std::begin(source.DeviceBox), std::end(source.DeviceBox), std::begin(DeviceBox));
+    DeviceBox = source.DeviceBox;
     LineStyle = source.LineStyle;
     LineStyleScale = source.LineStyleScale;
     HatchStyle = source.HatchStyle;
@@ -270,7 +279,7 @@ int CRedElement::GetHighlightRop() const {
 
 namespace {
 
-HRESULT CopyHeapText(std::optional<std::u16string>& field, const char16_t* text) {
+HRESULT CopyHeapText(HeapOptional<std::u16string>& field, const char16_t* text) {
     field.reset();
     try {
         field.emplace(text != nullptr ? text : u"");

@@ -15,12 +15,15 @@
 // other elements are attached to this one (captions) is HasAttached, which is never stored.
 #pragma once
 
+#include "element/BoundedText.h"
 #include "element/ElementAttributes.h"
 #include "element/ElementFlags.h"
 #include "element/ElementReply.h"
 #include "element/ElementType.h"
-#include "element/Point3D.h"
-#include "engine/BoundedPoints.h"
+#include "element/HeapOptional.h"
+#include "element/OnDemandArray.h"
+#include "shared/BoundedPoints.h"
+#include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 
@@ -201,14 +204,14 @@ public:
     uint32_t ExportMode = 0;
     IVBlock* VBlock = nullptr;   // attached by ExportTo
     IVBlockD* VBlockD = nullptr; // attached by ExportTo when the host has no IVBlock
-    Point3D DeviceBox[2] = {};
+    OnDemandArray<Point3D, 2> DeviceBox;
     EngineState* Owner = nullptr;
     ElementPage* Page = nullptr;
     // Creation work state.
     Point3D MouseDevicePoint = {};
     Point3D MousePoint = {};
     double CreateWidth = 0.0;
-    Point3D LineEndPoints[10] = {};
+    OnDemandArray<Point3D, 10> LineEndPoints;
     Point3D DimensionTextPoint = {};
     double DimensionOffset = 0.0;
     Point3D AreaTextOffset = {};
@@ -232,9 +235,9 @@ public:
     int64_t TimeStamp = 0;
     uint32_t Flags = 0;
     uint32_t Flags2 = 0;
-    char16_t Hyperlink[kHyperlinkSize] = {};
-    char16_t View[kViewSize] = {};
-    char16_t Layout[kViewSize] = {};
+    BoundedText<kHyperlinkSize> Hyperlink;
+    BoundedText<kViewSize> View;
+    BoundedText<kViewSize> Layout;
     uint32_t Revision = 1;
     uint32_t HatchStyle = 3;
     uint32_t LineStyle = 0;
@@ -255,20 +258,20 @@ public:
     uint32_t Consolidated = 0;
     double InnerRadius = 0.0;
     double OuterRadius = 0.0;
-    char16_t Signature[kNameSize] = {};
-    char16_t CreatedBy[kNameSize] = {};
-    char16_t ModifiedBy[kNameSize] = {};
-    char16_t DeletedBy[kNameSize] = {};
-    char16_t SymbolName[kSymbolSize] = {};
-    char16_t LibraryName[kSymbolSize] = {};
-    char16_t SymbolID[kSymbolSize] = {};
-    char16_t SymbolLink[kSymbolTextSize] = {};
-    char16_t SymbolDescription[kSymbolTextSize] = {};
-    char16_t EntityName[kNameSize] = {};
-    char16_t StampText[kStampTextSize] = {};
-    char16_t Category[kNameSize] = {};
-    std::optional<std::u16string> CustomData; // absent until set
-    std::optional<std::u16string> MetaData;   // absent until set
+    BoundedText<kNameSize> Signature;
+    BoundedText<kNameSize> CreatedBy;
+    BoundedText<kNameSize> ModifiedBy;
+    BoundedText<kNameSize> DeletedBy;
+    BoundedText<kSymbolSize> SymbolName;
+    BoundedText<kSymbolSize> LibraryName;
+    BoundedText<kSymbolSize> SymbolID;
+    BoundedText<kSymbolTextSize> SymbolLink;
+    BoundedText<kSymbolTextSize> SymbolDescription;
+    BoundedText<kNameSize> EntityName;
+    BoundedText<kStampTextSize> StampText;
+    BoundedText<kNameSize> Category;
+    HeapOptional<std::u16string> CustomData; // absent until set
+    HeapOptional<std::u16string> MetaData;   // absent until set
     // Display state left by the drawer: min corner [0], max corner [1].
     Point3D Extents[2] = {};
     Point3D StoredExtents[2] = {};

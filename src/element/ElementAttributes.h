@@ -3,7 +3,7 @@
 // so that bytes read from a file are carried back unchanged.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstddef>

@@ -1,18 +1,23 @@
 // What an element needs of the page it lives on: the page's names, its background colour, its
 // depth and axis directions, the coordinate services between stored and device coordinates, the
 // page-wide element handle counter, and a walk over the elements of all its authors (for the
-// handle test). The page implements it; elements only borrow it.
+// handle test), and what the drawer asks of it (rotation, flipping, extent, culling view, whether
+// an author is shown). The page implements it; elements only borrow it.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class CRedElement;
+class CRedUser;
 
 class ElementPage {
 public:
+    static constexpr size_t kNameSize = 256; // the page and layout name fields
+
     virtual const char16_t* GetPageName() const = 0;   // given to new elements as View
     virtual const char16_t* GetLayoutName() const = 0; // given to new elements as Layout
     virtual COLORREF GetBackColor() const = 0;         // background of the last repaint
@@ -32,6 +37,15 @@ public:
     virtual int GetAuthorCount() const = 0;
     virtual int GetAuthorElementCount(int author) const = 0;
     virtual const CRedElement* GetAuthorElement(int author, int index) const = 0;
+
+    // For the drawer.
+    virtual bool IsAuthorEnabled(const CRedUser* author) const = 0; // no author: shown
+    virtual int IsRotated() = 0;                  // nonzero when the host shows the page turned
+    virtual void FlipY(Point3D& point) const = 0; // mirrors a stored point about the extent
+    virtual double GetExtentX() const = 0;
+    virtual double GetExtentY() const = 0;
+    // The view a flat page culls its drawing to; false when the page draws everything.
+    virtual bool GetCullView(Point3D& min, Point3D& max) const = 0;
 
 protected:
     ~ElementPage() = default;

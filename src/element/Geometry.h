@@ -3,8 +3,8 @@
 // box. Every routine reads only x and y and leaves z as it was unless it says otherwise.
 #pragma once
 
-#include "element/Point3D.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
+#include "shared/Point3D.h"
 
 // Degrees to radians as the stored coordinates and label texts have always been computed: with
 // 3.14159265, not the full-precision pi. Changing it would move turned elements.

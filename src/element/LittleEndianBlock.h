@@ -10,6 +10,22 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
+
+// One little-endian number at a byte offset of a fixed record.
+template <class T> T LittleEndianAt(const uint8_t* in, size_t offset) {
+    static_assert(std::is_arithmetic_v<T>);
+    using Bits = std::conditional_t<
+        sizeof(T) == 1, uint8_t,
+        std::conditional_t<sizeof(T) == 2, uint16_t,
+                           std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+    Bits bits = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        bits = static_cast<Bits>(bits | static_cast<Bits>(Bits{in[offset + i]} << (8 * i)));
+    T value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 class LittleEndianWriter {
 public:

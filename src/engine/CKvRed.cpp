@@ -5,8 +5,8 @@
 #include "engine/KvRedDispatcher.h"
 #include "engine/Module.h"
 #include "engine/Resources.h"
+#include "platform/gdi/Clipboard.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/sys/Clipboard.h"
 #include "platform/sys/Module.h"
 #include "platform/sys/SystemMetrics.h"
 #include "render/CRedDib.h"
@@ -98,6 +98,7 @@ CKvRed::~CKvRed() {
 void CKvRed::Construct() {
     EngineState& s = m_State;
     s.m_pControl = this;
+    s.m_pEvents = m_events.get();
     s.m_LastError = 0;
 
     s.m_SysColorFace = GetSysColor(kSysColorBtnFace);
@@ -148,6 +149,7 @@ void CKvRed::Destroy() {
     s.m_hMemDC = nullptr;
     ReleaseDirect2D();
 
+    s.m_pEvents = nullptr;
     m_events.reset(); // the connection point releases its sinks
 }
 

@@ -4,9 +4,9 @@
 // them through CKvRedGuarded, which runs each inside the interface guard.
 #pragma once
 
-#include "engine/EngineState.h"
 #include "engine/KvRedEvents.h"
 #include "engine/KvRedMembers.h"
+#include "shared/EngineState.h"
 #include "vellmark/IKvRed.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // error then holds that HRESULT, a value no routine of the engine leaves there itself.
 #pragma once
 
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 #include "vellmark/HResult.h"
 
 #include <new>

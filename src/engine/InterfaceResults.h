@@ -1,7 +1,7 @@
 // Small helpers for the values IKvRed members hand back to the host.
 #pragma once
 
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <string_view>
 

@@ -1,8 +1,8 @@
 // IKvRed members: drawing attributes of new and edited elements.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::get_RedText(BSTR* pVal) {
     (void)pVal;

@@ -1,8 +1,8 @@
 // IKvRed members: authors, layers, undo and clipboard.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::Undo() {
     return E_NOTIMPL;

@@ -1,8 +1,8 @@
 // IKvRed members: command lines.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::GenericCmd(BSTR CommandLine, LONG* Result) {
     (void)CommandLine;

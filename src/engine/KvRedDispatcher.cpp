@@ -1,7 +1,7 @@
 #include "engine/KvRedDispatcher.h"
 
 #include "engine/DispatchTable.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // IKvRed members: drawing, display modes and mouse input.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::CreateDib(LONG w, LONG h) {
     (void)w;

@@ -1,8 +1,8 @@
 // IKvRed members: element data and picture data records.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::GetElementData(LONG handle, VARIANT* pData) {
     (void)handle;

@@ -1,8 +1,8 @@
 // IKvRed members: element queries and edits by handle.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::CreateElement(LONG lLeft, LONG lTop, LONG lRight, LONG lBottom) {
     (void)lLeft;

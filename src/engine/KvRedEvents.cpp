@@ -1,7 +1,7 @@
 #include "engine/KvRedEvents.h"
 
 #include "engine/KvRedEventsSink.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 KvRedEvents::KvRedEvents(IConnectionPointContainer* container)
     : m_point(container, DIID__IKvRedEvents) {}

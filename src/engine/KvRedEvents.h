@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/com/ConnectionPoint.h"
+#include "shared/EngineEvents.h"
 #include "vellmark/IKvRed.h"
 
 #include <string>
 
-class KvRedEvents {
+class KvRedEvents final : public EngineEvents {
 public:
     explicit KvRedEvents(IConnectionPointContainer* container);
     KvRedEvents(const KvRedEvents&) = delete;
@@ -18,11 +19,11 @@ public:
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP);
 
     // The host may change the file name and refuse the file (goAhead 0).
-    void FileOpen(std::u16string& fileName, BOOL& goAhead);
-    void NewElement(DWORD handle);
-    void DeleteElement(DWORD handle);
-    void ChangeElement(DWORD handle);
-    void PickElement(DWORD handle);
+    void FileOpen(std::u16string& fileName, BOOL& goAhead) override;
+    void NewElement(DWORD handle) override;
+    void DeleteElement(DWORD handle) override;
+    void ChangeElement(DWORD handle) override;
+    void PickElement(DWORD handle) override;
 
 private:
     // Raises one handle event to every sink.

@@ -1,7 +1,7 @@
 #include "engine/KvRedEventsSink.h"
 
-#include "platform/com/OleAuto.h"
 #include "vellmark/KvRedDispIds.h"
+#include "vellmark/OleAuto.h"
 
 namespace {
 

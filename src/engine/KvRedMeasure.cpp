@@ -1,8 +1,8 @@
 // IKvRed members: measurement settings and dimension queries.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::put_DimensionName(BSTR newVal) {
     (void)newVal;

@@ -2,7 +2,6 @@
 #include "engine/CKvRed.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
@@ -11,6 +10,7 @@
 #include "platform/atl/FormatW.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/VersionInfo.h"
+#include "shared/FixedText.h"
 
 #include <new>
 #include <string>

@@ -1,8 +1,8 @@
 // IKvRed members: symbols, stamps, pictures and texts.
 #include "engine/CKvRed.h"
 
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
+#include "shared/FixedText.h"
 
 HRESULT CKvRed::AddSymbol(LONG x, LONG y, LONG maxsize, LONG hSymbol, BSTR bstrSymbolName,
                           BSTR bstrLibrary, BSTR bstrID, LONG* pHandle) {

@@ -6,12 +6,12 @@
 
 #include "element/CRedDateTime.h"
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
 #include "engine/InterfaceResults.h"
 #include "engine/KvRedEvents.h"
+#include "io/CStringWrite.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
-#include "page/CStringWrite.h"
+#include "shared/FixedText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlTagWriters.h"
 

@@ -1,7 +1,8 @@
 #include "page/BinaryMarkup.h"
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "element/LittleEndianBlock.h"
+#include "io/CRedIO.h"
+#include "shared/EngineState.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,12 +17,6 @@ constexpr uint64_t kGrowStep = uint64_t(16) << 20;
 
 template <class T> void Put(uint8_t* out, size_t offset, T value) {
     std::memcpy(out + offset, &value, sizeof value);
-}
-
-template <class T> T Get(const uint8_t* in, size_t offset) {
-    T value;
-    std::memcpy(&value, in + offset, sizeof value);
-    return value;
 }
 
 template <class T> void WriteValue(CRedIO* stream, T value) {
@@ -53,18 +48,18 @@ void WriteMarkupFileHeader(const MarkupFileHeader& h, uint8_t (&out)[kMarkupFile
 
 void ReadMarkupFileHeader(const uint8_t (&in)[kMarkupFileHeaderSize], MarkupFileHeader& h) {
     std::memcpy(h.FormatText, in, kMarkupFormatTextSize);
-    h.Version = Get<uint16_t>(in, 32);
+    h.Version = LittleEndianAt<uint16_t>(in, 32);
     std::memcpy(h.Reserved1, in + 34, sizeof h.Reserved1);
-    h.SingleAuthor = Get<uint32_t>(in, 40);
-    h.AuthorCount = Get<int32_t>(in, 44);
-    h.KeepWord = Get<uint32_t>(in, 48);
-    h.DirectionX = Get<int32_t>(in, 52);
-    h.DirectionY = Get<int32_t>(in, 56);
+    h.SingleAuthor = LittleEndianAt<uint32_t>(in, 40);
+    h.AuthorCount = LittleEndianAt<int32_t>(in, 44);
+    h.KeepWord = LittleEndianAt<uint32_t>(in, 48);
+    h.DirectionX = LittleEndianAt<int32_t>(in, 52);
+    h.DirectionY = LittleEndianAt<int32_t>(in, 56);
     std::memcpy(h.Reserved2, in + 60, sizeof h.Reserved2);
     double* values[] = {&h.Scale,     &h.OrigoX,    &h.OrigoY,    &h.MediaMinX, &h.MediaMinY,
                         &h.MediaMinZ, &h.MediaMaxX, &h.MediaMaxY, &h.MediaMaxZ};
     for (size_t i = 0; i < std::size(values); ++i)
-        *values[i] = Get<double>(in, 64 + 8 * i);
+        *values[i] = LittleEndianAt<double>(in, 64 + 8 * i);
 }
 
 bool IsMarkupFormatText(const uint8_t* bytes) {

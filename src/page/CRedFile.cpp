@@ -1,9 +1,9 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedUser.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <new>
@@ -179,6 +179,16 @@ double CRedFile::LengthToFile(double length) {
 
 void CRedFile::FlipY(Point3D& point) const {
     point.y = m_ExtentY - point.y;
+}
+
+bool CRedFile::IsAuthorEnabled(const CRedUser* author) const {
+    return author == nullptr || author->m_Enabled != 0;
+}
+
+bool CRedFile::GetCullView(Point3D& min, Point3D& max) const {
+    min = m_ViewMin;
+    max = m_ViewMax;
+    return m_CullToView != 0;
 }
 
 int CRedFile::IsRotated() {

@@ -10,12 +10,12 @@
 #pragma once
 
 #include "element/ElementPage.h"
-#include "element/Point3D.h"
-#include "page/MarkupHeaderInfo.h"
 #include "page/MarkupLayer.h"
 #include "page/MarkupSettings.h"
 #include "page/SavedView.h"
-#include "platform/atl/CComPtr.h"
+#include "shared/MarkupHeaderInfo.h"
+#include "shared/Point3D.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/ComTypes.h"
 #include "vellmark/PageServices.h"
 #include "vellmark/WinTypes.h"
@@ -43,7 +43,6 @@ public:
     static constexpr int kMaxStoredViews = 99; // AddSavedView refuses at this many
     static constexpr int kMaxLayers = 1000;
     static constexpr size_t kPathSize = 2048;
-    static constexpr size_t kNameSize = 256;
     static constexpr size_t kFilterNameSize = 260;
 
     // Zeroes every table and flag, sets the defaults, creates the page's transform component by
@@ -72,8 +71,8 @@ public:
     void DeviceToFile(Point3D& point) override;
     double LengthToDevice(double length) override;
     double LengthToFile(double length) override;
-    void FlipY(Point3D& point) const;
-    int IsRotated();
+    void FlipY(Point3D& point) const override;
+    int IsRotated() override;
 
     // Page operations on the current author; nothing (or 0) without authors.
     int Undo();
@@ -157,6 +156,10 @@ public:
     // ElementPage: what the page's elements read of it.
     const char16_t* GetPageName() const override { return m_PageName; }
     const char16_t* GetLayoutName() const override { return m_LayoutName; }
+    bool IsAuthorEnabled(const CRedUser* author) const override;
+    double GetExtentX() const override { return m_ExtentX; }
+    double GetExtentY() const override { return m_ExtentY; }
+    bool GetCullView(Point3D& min, Point3D& max) const override;
     COLORREF GetBackColor() const override { return m_BackColor; }
     bool HasDepth() const override { return m_HasDepth != 0; }
     INT GetDirectionX() const override { return m_DirectionX; }

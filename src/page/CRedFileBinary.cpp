@@ -2,13 +2,13 @@
 // the page, and writing the header and the trailer around the author blocks of a save.
 #include "page/CRedFile.h"
 
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/OlderMarkupFormats.h"
 #include "platform/atl/WideCase.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cstring>

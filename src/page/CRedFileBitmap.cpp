@@ -1,8 +1,8 @@
 // The page's back buffer: a screen-sized 24-bit DIB section that the engine's memory device
 // context holds while the page is active.
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "platform/gdi/Gdi.h"
+#include "shared/EngineState.h"
 
 void CRedFile::CreateBackBuffer() {
     if (m_pOwner == nullptr || m_pOwner->m_SharedSurface)

@@ -2,12 +2,12 @@
 // header carry, and the comments file, an older file kind of one author with its own records.
 #include "page/CRedFile.h"
 
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/OlderMarkupFormats.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,15 +3,15 @@
 // choice of the current author.
 #include "page/CRedFile.h"
 
-#include "element/FixedText.h"
-#include "engine/CKvRed.h"
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/MarkupFileNames.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/CComVariant.h"
 #include "platform/atl/FormatW.h"
+#include "shared/EngineEvents.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <cmath>
 #include <limits>
@@ -238,11 +238,11 @@ void ReadPerAuthorFiles(CRedFile& page) {
 // page's markup file path (refused when it does not fit the field).
 bool AskHost(CRedFile& page) {
     EngineState* s = page.m_pOwner;
-    if (s == nullptr || s->m_pControl == nullptr)
+    if (s == nullptr || s->m_pEvents == nullptr)
         return true;
     std::u16string name(FixedTextView(page.m_MarkupPath));
     BOOL go = 1;
-    s->m_pControl->Events().FileOpen(name, go);
+    s->m_pEvents->FileOpen(name, go);
     if (!go)
         return false;
     if (name.size() >= CRedFile::kPathSize) {

@@ -3,12 +3,12 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/sys/Files.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,13 +9,13 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/MarkupFileNames.h"
 #include "platform/atl/WideCase.h"
 #include "platform/sys/Clock.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cstring>

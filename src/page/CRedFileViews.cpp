@@ -1,10 +1,10 @@
 // Saved views of a page. Names compare without regard to case, as far as the field holds them:
 // a name longer than the field is stored cut, and found again by the same long name.
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "platform/atl/WideCase.h"
 #include "platform/sys/Clock.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "page/CRedUser.h"
+#include "shared/EngineState.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
 

@@ -3,11 +3,11 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "platform/sys/Clock.h"
 #include "render/CRedDib.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <new>

@@ -8,7 +8,7 @@
 // author's elements.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstdint>

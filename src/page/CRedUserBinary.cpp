@@ -3,11 +3,11 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
-#include "page/MarkupHeaderInfo.h"
 #include "page/MaskedString.h"
+#include "shared/EngineState.h"
+#include "shared/MarkupHeaderInfo.h"
 
 void CRedUser::WriteUserBlock(CRedIO* stream) {
     PurgeDeletedNew();

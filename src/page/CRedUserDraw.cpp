@@ -1,13 +1,13 @@
 // The author's two drawing passes and the copies of the page image between a device context and
 // the engine's back buffer.
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
 #include "render/DrawOutput.h"
 #include "render/ElementCulling.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <cmath>
 #include <limits>

@@ -1,15 +1,15 @@
-// The element events the author raises to the host, through the engine object that owns the
-// engine state. An author made without an engine object raises nothing.
-#include "engine/CKvRed.h"
-#include "engine/EngineState.h"
+// The element events the author raises to the host, through the events of the engine object
+// that owns the engine state. An author made without an engine object raises nothing.
 #include "page/CRedUser.h"
+#include "shared/EngineEvents.h"
+#include "shared/EngineState.h"
 
 void CRedUser::RaiseDeleteElement(uint32_t handle) {
-    if (m_pOwner != nullptr && m_pOwner->m_pControl != nullptr)
-        m_pOwner->m_pControl->Events().DeleteElement(handle);
+    if (m_pOwner != nullptr && m_pOwner->m_pEvents != nullptr)
+        m_pOwner->m_pEvents->DeleteElement(handle);
 }
 
 void CRedUser::RaisePickElement(uint32_t handle) {
-    if (m_pOwner != nullptr && m_pOwner->m_pControl != nullptr)
-        m_pOwner->m_pControl->Events().PickElement(handle);
+    if (m_pOwner != nullptr && m_pOwner->m_pEvents != nullptr)
+        m_pOwner->m_pEvents->PickElement(handle);
 }

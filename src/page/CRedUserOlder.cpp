@@ -2,12 +2,12 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
-#include "page/MarkupHeaderInfo.h"
 #include "page/OlderMarkupFormats.h"
 #include "platform/sys/CodePage.h"
+#include "shared/FixedText.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // Selection of the author's elements: by handle, by rubber band and by click; the grips that a
 // one-element selection offers; the selection frame and the hit test of its grips.
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "render/DrawOutput.h"
+#include "shared/EngineState.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "page/CompressedBlock.h"
 
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 
 #include <zlib.h>
 
@@ -19,15 +19,13 @@ constexpr uint64_t kInflateSlack = 1024;
 
 // Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
 template <class T>
-bool Inflate(const std::vector<uint8_t>& in, uint64_t count, std::vector<T>& out) {
+bool Inflate(ZlibCoder& coder, const std::vector<uint8_t>& in, uint64_t count,
+             std::vector<T>& out) {
     const uint64_t rawBytes = count * sizeof(T);
-    z_stream z = {};
-    if (inflateInit(&z) != Z_OK)
+    z_stream* stream = coder.Inflater();
+    if (stream == nullptr)
         return false;
-    struct End {
-        z_stream* z;
-        ~End() { inflateEnd(z); }
-    } end{&z};
+    z_stream& z = *stream;
     // First guess: a few times the compressed length; grows by doubling up to the raw size.
     uint64_t room = std::min<uint64_t>(count, (uint64_t(in.size()) * 4 + 4096) / sizeof(T) + 1);
     out.resize(static_cast<size_t>(room));
@@ -78,7 +76,7 @@ bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw
         *wasRaw = length == 0;
     if (length == 0)
         return ReadVector(stream, count, out);
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t>& packed = stream->m_Zlib.Packed();
     if (!ReadVector(stream, length, packed))
         return false;
     const uint64_t rawBytes = count * sizeof(T);
@@ -86,7 +84,7 @@ bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw
     if (count <= std::numeric_limits<uint64_t>::max() / sizeof(T) &&
         rawBytes <= uint64_t(length) * kMaxInflateRatio + kInflateSlack) {
         try {
-            ok = Inflate(packed, count, out);
+            ok = Inflate(stream->m_Zlib, packed, count, out);
         } catch (const std::bad_alloc&) {
             ok = false;
         } catch (const std::length_error&) {
@@ -103,17 +101,17 @@ bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw
 } // namespace
 
 void WriteCompressedBlock(CRedIO* stream, const void* raw, uint64_t rawSize) {
+    if (stream == nullptr)
+        return;
     const auto* bytes = static_cast<const Bytef*>(raw);
     const uint64_t room = rawSize + rawSize / 10; // 1.1 times the raw size
-    if (rawSize <= std::numeric_limits<uLong>::max() / 2) {
-        std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[static_cast<size_t>(room)]);
-        uLongf length = static_cast<uLongf>(room);
-        if (packed && compress(packed.get(), &length, bytes, static_cast<uLong>(rawSize)) == Z_OK &&
-            length < rawSize && length <= UINT32_MAX) {
-            WriteU32(stream, static_cast<uint32_t>(length));
-            WriteBytes(stream, packed.get(), length);
-            return;
-        }
+    uint64_t length = 0;
+    if (rawSize <= std::numeric_limits<uLong>::max() / 2 &&
+        stream->m_Zlib.Deflate(bytes, rawSize, room, length) && length < rawSize &&
+        length <= UINT32_MAX) {
+        WriteU32(stream, static_cast<uint32_t>(length));
+        WriteBytes(stream, stream->m_Zlib.Output(), length);
+        return;
     }
     WriteU32(stream, 0);
     WriteBytes(stream, bytes, rawSize);

@@ -3,7 +3,7 @@
 // stored; it comes from counts read earlier in the record.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 
 #include <cstdint>
 #include <vector>

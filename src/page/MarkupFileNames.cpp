@@ -1,8 +1,8 @@
 #include "page/MarkupFileNames.h"
 
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "platform/sys/Files.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 namespace {
 

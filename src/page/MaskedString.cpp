@@ -1,7 +1,7 @@
 #include "page/MaskedString.h"
 
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 
 #include <algorithm>
 #include <vector>
@@ -81,6 +81,22 @@ bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
     if (end < capacity)
         field[end] = 0;
     return true;
+}
+
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch,
+                      size_t capacity) {
+    return KeepReadText(stream, field, scratch, capacity,
+                        ReadMaskedString(stream, scratch, capacity));
+}
+
+bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
+                  size_t capacity, bool ok) {
+    if (!field.Assign(std::u16string_view(scratch, ok ? FixedTextLength(scratch, capacity) : 0),
+                      capacity)) {
+        RefuseRecord(stream);
+        return false;
+    }
+    return ok;
 }
 
 bool ReadMaskedStringAlloc(CRedIO* stream, std::optional<std::u16string>& text) {

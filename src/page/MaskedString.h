@@ -3,6 +3,8 @@
 // shows on disk). The face name of an element's font is masked with the same constant.
 #pragma once
 
+#include "element/BoundedText.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,9 @@ template <size_t N> void WriteMaskedString(CRedIO* stream, const char16_t (&fiel
         ++length;
     WriteMaskedString(stream, std::u16string_view(field, length));
 }
+template <size_t N> void WriteMaskedString(CRedIO* stream, const BoundedText<N>& field) {
+    WriteMaskedString(stream, field.View());
+}
 
 // Writes count units masked, without a count or a NUL of their own (an element's text).
 void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count);
@@ -38,6 +43,19 @@ bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity);
 template <size_t N> bool ReadMaskedString(CRedIO* stream, char16_t (&field)[N]) {
     return ReadMaskedString(stream, field, N);
 }
+// The same into a bounded text: read through a field-sized scratch, so that it is cut and
+// checked exactly as a fixed field is; the text then keeps only what it carries.
+// A text that cannot be kept for want of memory refuses the record (last-error word 5).
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch,
+                      size_t capacity);
+template <size_t N> bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field) {
+    char16_t units[N];
+    return ReadMaskedString(stream, field, units, N);
+}
+// Keeps what a reader put into a field-sized scratch (nothing when ok is false) in a bounded
+// text; a text that cannot be kept for want of memory refuses the record. Answers ok, or false.
+bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
+                  size_t capacity, bool ok);
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
 // ends at its first NUL. False, with the string absent, when it did not arrive whole or does not

@@ -1,10 +1,11 @@
 #include "page/OlderMarkupFormats.h"
 
 #include "element/ElementType.h"
-#include "element/FixedText.h"
+#include "element/LittleEndianBlock.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
-#include "page/CRedIO.h"
 #include "platform/sys/CodePage.h"
+#include "shared/FixedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,12 +13,6 @@
 #include <vector>
 
 namespace {
-
-template <class T> T Get(const uint8_t* in, size_t offset) {
-    T value;
-    std::memcpy(&value, in + offset, sizeof value);
-    return value;
-}
 
 struct CharsetPage {
     uint8_t CharSet;
@@ -136,13 +131,13 @@ bool ReadMaskedAnsiStringAlloc(CRedIO* stream, std::optional<std::u16string>& te
 void ReadLegacyMarkupHeader(const uint8_t (&in)[kLegacyMarkupHeaderSize], LegacyMarkupHeader& h) {
     std::memcpy(h.FormatText, in, sizeof h.FormatText);
     h.FormatText[sizeof h.FormatText - 1] = 0;
-    h.Version = Get<uint16_t>(in, 32);
-    h.Scale = Get<double>(in, 304);
-    h.OrigoX = Get<double>(in, 312);
-    h.OrigoY = Get<double>(in, 320);
-    h.Height = Get<int32_t>(in, 332);
-    h.SingleAuthor = Get<uint32_t>(in, 336);
-    h.AuthorCount = Get<uint32_t>(in, 340);
+    h.Version = LittleEndianAt<uint16_t>(in, 32);
+    h.Scale = LittleEndianAt<double>(in, 304);
+    h.OrigoX = LittleEndianAt<double>(in, 312);
+    h.OrigoY = LittleEndianAt<double>(in, 320);
+    h.Height = LittleEndianAt<int32_t>(in, 332);
+    h.SingleAuthor = LittleEndianAt<uint32_t>(in, 336);
+    h.AuthorCount = LittleEndianAt<uint32_t>(in, 340);
 }
 
 bool IsCommentsText(const uint8_t* bytes) {
@@ -167,13 +162,13 @@ FlatType ConvertFlatType(int16_t oldType, int16_t subType) {
 
 void ReadCommentsAuthorRecord(const uint8_t (&in)[kCommentsAuthorRecordSize],
                               CommentsAuthorRecord& record) {
-    record.Layer = Get<int16_t>(in, 6);
-    record.Color = Get<uint32_t>(in, 8);
+    record.Layer = LittleEndianAt<int16_t>(in, 6);
+    record.Color = LittleEndianAt<uint32_t>(in, 8);
     record.Stamp = SYSTEMTIME{};
-    record.Stamp.wYear = Get<uint16_t>(in, 12);
-    record.Stamp.wMonth = Get<uint16_t>(in, 14);
-    record.Stamp.wDay = Get<uint16_t>(in, 16);
-    record.Stamp.wHour = Get<uint16_t>(in, 18);
-    record.Stamp.wMinute = Get<uint16_t>(in, 20);
+    record.Stamp.wYear = LittleEndianAt<uint16_t>(in, 12);
+    record.Stamp.wMonth = LittleEndianAt<uint16_t>(in, 14);
+    record.Stamp.wDay = LittleEndianAt<uint16_t>(in, 16);
+    record.Stamp.wHour = LittleEndianAt<uint16_t>(in, 18);
+    record.Stamp.wMinute = LittleEndianAt<uint16_t>(in, 20);
     CopyFixedText(record.Name, AnsiToWide(in + 22, kCommentsAuthorRecordSize - 22, CP_THREAD_ACP));
 }

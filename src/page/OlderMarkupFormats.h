@@ -3,6 +3,7 @@
 // flat element types and the records of the comments file. Such files are read, never written.
 #pragma once
 
+#include "page/MaskedString.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstddef>
@@ -56,6 +57,10 @@ std::u16string AnsiToWide(const uint8_t* bytes, size_t size, UINT codePage);
 bool ReadMaskedAnsiString(CRedIO* stream, char16_t* field, size_t capacity);
 template <size_t N> bool ReadMaskedAnsiString(CRedIO* stream, char16_t (&field)[N]) {
     return ReadMaskedAnsiString(stream, field, N);
+}
+template <size_t N> bool ReadMaskedAnsiString(CRedIO* stream, BoundedText<N>& field) {
+    char16_t units[N];
+    return KeepReadText(stream, field, units, N, ReadMaskedAnsiString(stream, units, N));
 }
 // The same into a heap string of any length (MetaData, CustomData).
 bool ReadMaskedAnsiStringAlloc(CRedIO* stream, std::optional<std::u16string>& text);

@@ -121,12 +121,3 @@ bool CHostBlockWriter::Attach(IUnknown* host, IVBlock** block, IVBlockD** blockD
     }
     return false;
 }
-
-void CHostBlockWriter::Release(IVBlock*& block, IVBlockD*& blockD) {
-    if (block != nullptr)
-        block->Release();
-    if (blockD != nullptr)
-        blockD->Release();
-    block = nullptr;
-    blockD = nullptr;
-}

@@ -39,8 +39,6 @@ public:
     // Asks the host for IVBlock and, when it has none, for IVBlockD; false (both null) when it
     // answers neither. The caller owns the reference obtained.
     static bool Attach(IUnknown* host, IVBlock** block, IVBlockD** blockD);
-    // Gives back the references Attach obtained and clears them.
-    static void Release(IVBlock*& block, IVBlockD*& blockD);
 
 private:
     IVBlock* m_Block = nullptr;

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "element/Point3D.h"
 #include "platform/gdi/Gdi.h"
+#include "shared/Point3D.h"
 
 class CRedDib {
 public:

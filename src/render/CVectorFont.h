@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "element/Point3D.h"
 #include "platform/gdi/Text.h"
+#include "shared/Point3D.h"
 
 class CRedElement;
 

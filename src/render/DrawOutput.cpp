@@ -1,9 +1,8 @@
 #include "render/DrawOutput.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
-#include "page/CRedUser.h"
+#include "element/ElementPage.h"
+#include "shared/EngineState.h"
 
 #include <cmath>
 #include <limits>
@@ -16,7 +15,7 @@ COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF 
     return engine.m_Monochrome ? engine.m_MonoColor : e.Color;
 }
 
-double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
+double DeviceLineWidth(const CRedElement& e, ElementPage& page) {
     if (e.Width == 0.0)
         return 1.0;
     const double w = page.LengthToDevice(e.Width);
@@ -25,10 +24,10 @@ double DeviceLineWidth(const CRedElement& e, CRedFile& page) {
 
 } // namespace
 
-ElementDrawState PrepareDrawState(const CRedElement& element, CRedFile& page,
+ElementDrawState PrepareDrawState(const CRedElement& element, ElementPage& page,
                                   const EngineState& engine) {
     ElementDrawState state;
-    state.BackColor = page.m_BackColor;
+    state.BackColor = page.GetBackColor();
     state.Color = DrawingColor(element, engine, state.BackColor);
     state.Rotated = (page.IsRotated() != 0 || element.Rotation != 0) ? 1 : 0;
     state.Box[0] = element.Box[0];
@@ -47,8 +46,8 @@ DrawTarget ChooseDrawTarget(const CRedElement& element) {
     return DrawTarget::Gdi;
 }
 
-CRedFile* DrawingPage(const CRedElement& element) {
-    return element.Parent != nullptr ? element.Parent->m_pFile : nullptr;
+ElementPage* DrawingPage(const CRedElement& element) {
+    return element.Page;
 }
 
 int32_t CutToWhole(double value) {

@@ -3,13 +3,13 @@
 // host vector block, to Direct2D or to GDI, and the conversions every output shares.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstdint>
 
 class CRedElement;
-class CRedFile;
+class ElementPage;
 struct EngineState;
 
 enum DrawMode : int {
@@ -43,7 +43,7 @@ struct ElementDrawState {
 // The drawing state of one draw of the element on the page: the drawing colour (a freehand
 // path takes the page background, monochrome mode its colour), the device line width (1.0 for
 // a width of 0 or one that maps to nothing), the rotated flag, and copies of font and box.
-ElementDrawState PrepareDrawState(const CRedElement& element, CRedFile& page,
+ElementDrawState PrepareDrawState(const CRedElement& element, ElementPage& page,
                                   const EngineState& engine);
 
 enum class DrawTarget {
@@ -57,7 +57,7 @@ enum class DrawTarget {
 DrawTarget ChooseDrawTarget(const CRedElement& element);
 
 // The page an element is drawn on (its author's page), or null.
-CRedFile* DrawingPage(const CRedElement& element);
+ElementPage* DrawingPage(const CRedElement& element);
 
 // A coordinate or width as a whole number, cut toward zero; what no whole number can hold
 // becomes the nearest limit (and a value that is not a number 0).

@@ -5,13 +5,13 @@
 #include "render/DrawPrimitives.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
-#include "platform/atl/CComPtr.h"
+#include "element/ElementPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
+#include "shared/EngineState.h"
+#include "vellmark/CComPtr.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -184,7 +184,7 @@ bool IsFilled(int fillMode) {
 
 // A point as the host receives it: y measured from the top of the page turned upward.
 Point3D Flipped(const CRedElement& element, Point3D point) {
-    if (CRedFile* page = DrawingPage(element))
+    if (ElementPage* page = DrawingPage(element))
         page->FlipY(point);
     return point;
 }

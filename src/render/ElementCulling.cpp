@@ -1,7 +1,7 @@
 #include "render/ElementCulling.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 
 #include <cstdint>
 #include <limits>

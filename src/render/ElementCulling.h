@@ -3,7 +3,7 @@
 // author and the engine let it be seen.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 
 #include <cstdint>
 #include <string_view>

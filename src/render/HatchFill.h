@@ -28,7 +28,7 @@
 // already drawn stay drawn).
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstdint>

@@ -7,12 +7,12 @@
 #include <functional>
 #include <vector>
 
-#include "engine/EngineState.h"
+#include "platform/gdi/Clipboard.h"
 #include "platform/gdi/GdiGuards.h"
-#include "platform/sys/Clipboard.h"
 #include "platform/sys/GlobalMemory.h"
 #include "render/CRedDib.h"
 #include "render/PackedDib.h"
+#include "shared/EngineState.h"
 
 namespace {
 

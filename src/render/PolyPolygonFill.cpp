@@ -4,14 +4,14 @@
 #include "render/PolyPolygonFill.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
+#include "element/ElementPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
 #include "render/PolygonFill.h"
+#include "shared/EngineState.h"
 #include "vellmark/VBlock.h"
 
 #include <new>
@@ -130,7 +130,7 @@ private:
 };
 
 void HostPolyPolygon(CRedElement& e, const RingsCall& c) {
-    CRedFile* page = DrawingPage(e);
+    ElementPage* page = DrawingPage(e);
     if (page != nullptr)
         for (int i = 0; i < c.total; ++i)
             page->FlipY(c.points[i]);
@@ -168,7 +168,7 @@ void HostPolyPolygon(CRedElement& e, const RingsCall& c) {
 
 // Glyph outline points: relative to where the text starts, turned with the element, then
 // mapped to the device (or flipped for the host).
-void PlaceGlyphPoint(const CRedElement& e, CRedFile* page, Point3D& p) {
+void PlaceGlyphPoint(const CRedElement& e, ElementPage* page, Point3D& p) {
     p = {p.x + e.LabelTextPos.x, p.y + e.LabelTextPos.y, 0.0};
     if (e.Rotation != 0)
         CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
@@ -296,7 +296,7 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
     } catch (const std::bad_alloc&) {
         return;
     }
-    CRedFile* page = DrawingPage(*this);
+    ElementPage* page = DrawingPage(*this);
     for (Point3D& p : placed)
         PlaceGlyphPoint(*this, page, p);
     if (Owner->m_pRenderTarget != nullptr && Selected == 0 && ExportMode == 0) {
@@ -324,7 +324,7 @@ void CRedElement::FillPolyPolygonGdi(HDC hdc, POINT* points, const int* ringCoun
     const int64_t total = RingPointTotal(ringCounts, ringCount);
     if (points == nullptr || Owner == nullptr || total <= 0 || total > INT32_MAX)
         return;
-    CRedFile* page = DrawingPage(*this);
+    ElementPage* page = DrawingPage(*this);
     auto placedAt = [&](int64_t i) {
         Point3D p{double(points[i].x), double(points[i].y), 0.0};
         PlaceGlyphPoint(*this, page, p);

@@ -4,14 +4,14 @@
 #include "render/PolygonFill.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
+#include "element/ElementPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiGuards.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
+#include "shared/EngineState.h"
 #include "vellmark/VBlock.h"
 
 #include <algorithm>
@@ -200,7 +200,7 @@ void HostOutlineModes(CRedElement& e, const PolygonCall& c, const CHostBlockWrit
 }
 
 void HostPolygon(CRedElement& e, const PolygonCall& c) {
-    if (CRedFile* page = DrawingPage(e))
+    if (ElementPage* page = DrawingPage(e))
         for (int i = 0; i < c.count; ++i)
             page->FlipY(c.points[i]);
     const CHostBlockWriter host(e);
@@ -375,9 +375,9 @@ CComPtr<ID2D1SolidColorBrush> MakeSolidBrush(ID2D1RenderTarget* target, COLORREF
     return brush;
 }
 
-double HostHatchSpacing(const CRedFile* page, const EngineState* engine, bool bounded) {
-    const double w = page != nullptr ? page->m_ExtentX : 0.0;
-    const double h = page != nullptr ? page->m_ExtentY : 0.0;
+double HostHatchSpacing(const ElementPage* page, const EngineState* engine, bool bounded) {
+    const double w = page != nullptr ? page->GetExtentX() : 0.0;
+    const double h = page != nullptr ? page->GetExtentY() : 0.0;
     const double diagonal = std::sqrt(w * w + h * h);
     const double scale = engine != nullptr ? engine->m_DimensionScale : 1.0;
     if (scale == 1.0)

@@ -4,13 +4,13 @@
 // DrawPolyPolygon and the glyph outline fills in PolyPolygonFill.cpp).
 #pragma once
 
-#include "platform/atl/CComPtr.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/WinTypes.h"
 
 #include <functional>
 
 class CRedElement;
-class CRedFile;
+class ElementPage;
 struct EngineState;
 struct ID2D1RenderTarget;
 struct ID2D1SolidColorBrush;
@@ -70,7 +70,7 @@ CComPtr<ID2D1SolidColorBrush> MakeSolidBrush(ID2D1RenderTarget* target, COLORREF
 
 // The spacing of exported hatch lines: 0.005 of the page diagonal at dimension scale 1, else
 // 3 over the scale, no more than 0.01 of the diagonal when `bounded`.
-double HostHatchSpacing(const CRedFile* page, const EngineState* engine, bool bounded);
+double HostHatchSpacing(const ElementPage* page, const EngineState* engine, bool bounded);
 
 // IVBlock::SetLineStyle on the element's host block (IVBlock, else IVBlockD).
 void SendHostLineStyle(const CRedElement& element, int lineStyle);

@@ -4,7 +4,7 @@
 
 #include "element/CRedElement.h"
 #include "element/ElementPage.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 
 #include <cmath>
 #include <cstddef>

@@ -3,16 +3,16 @@
 #include "render/TextBlock.h"
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
-#include "page/CRedFile.h"
+#include "element/ElementPage.h"
 #include "platform/atl/CComBSTR.h"
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiGuards.h"
 #include "platform/gdi/Text.h"
 #include "render/CVectorFont.h"
 #include "render/DrawOutput.h"
+#include "shared/EngineState.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/VBlock.h"
 
 #include <cmath>
@@ -185,7 +185,7 @@ void CRedElement::DrawTextOutlines(int draw, HDC hdc, const char16_t* text, LOGF
         }
         VBlock->SetFont(sizeof(LOGFONTW), &copy);
     }
-    CRedFile* page = DrawingPage(*this);
+    ElementPage* page = DrawingPage(*this);
     int widest = 0;
     int64_t total = 0;
     for (size_t k = 0; k < lines.size(); ++k) {

@@ -3,7 +3,7 @@
 #include <new>
 #include <string_view>
 
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "platform/atl/Utf.h"
 #include "platform/sys/Files.h"
 #include "xml/XmlNode.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "page/MarkupHeaderInfo.h"
+#include "shared/MarkupHeaderInfo.h"
 #include "vellmark/WinTypes.h"
 
 class CRedIO;

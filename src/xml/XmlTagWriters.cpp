@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "page/CRedIO.h"
+#include "io/CRedIO.h"
 #include "platform/atl/FormatW.h"
 #include "platform/sys/CodePage.h"
 #include "xml/XmlTextScan.h"

@@ -1,10 +1,10 @@
 #include "element/CRedElement.h"
 
 #include "FakeElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/FakeVBlock.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,8 @@
 
 namespace {
 
-std::u16string Str(const char16_t* field, size_t n) {
-    return std::u16string(field, FixedTextLength(field, n));
-}
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return Str(field, N);
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
 }
 
 class CRedElementTest : public ::testing::Test {

@@ -1,5 +1,6 @@
-// A page for element tests: fixed names and colours, a linear coordinate mapping (device =
-// stored * scale + offset) and author lists that tests fill.
+// A page for element and drawing tests: fixed names and colours, a linear coordinate mapping
+// (device = stored * scale + offset), author lists that tests fill, and the drawer's extent,
+// rotation, culling view and shown authors.
 #pragma once
 
 #include "element/CRedElement.h"
@@ -23,6 +24,13 @@ public:
     double OffsetY = 0.0;
     uint32_t Counter = kFirstElementHandle;
     std::vector<std::vector<const CRedElement*>> Authors;
+    bool Rotated = false;
+    double ExtentX = 0.0;
+    double ExtentY = 0.0;
+    bool CullToView = false;
+    Point3D ViewMin = {};
+    Point3D ViewMax = {};
+    const CRedUser* HiddenAuthor = nullptr; // the one author not shown
 
     const char16_t* GetPageName() const override { return PageName.c_str(); }
     const char16_t* GetLayoutName() const override { return LayoutName.c_str(); }
@@ -49,5 +57,17 @@ public:
     }
     const CRedElement* GetAuthorElement(int author, int index) const override {
         return Authors.at(size_t(author)).at(size_t(index));
+    }
+    bool IsAuthorEnabled(const CRedUser* author) const override {
+        return author == nullptr || author != HiddenAuthor;
+    }
+    int IsRotated() override { return Rotated ? 1 : 0; }
+    void FlipY(Point3D& p) const override { p.y = ExtentY - p.y; }
+    double GetExtentX() const override { return ExtentX; }
+    double GetExtentY() const override { return ExtentY; }
+    bool GetCullView(Point3D& min, Point3D& max) const override {
+        min = ViewMin;
+        max = ViewMax;
+        return CullToView;
     }
 };

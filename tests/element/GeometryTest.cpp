@@ -2,7 +2,7 @@
 
 #include "FakeElementPage.h"
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "shared/EngineState.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "element/Point3D.h"
 #include "element/Triangulation.h"
+#include "shared/Point3D.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Raising the events of _IKvRedEvents on a sink: dispatch ids, argument types and the
 // by-reference arguments of FileOpen that the host may change.
 #include "engine/KvRedEventsSink.h"
-#include "platform/com/OleAuto.h"
 #include "vellmark/KvRedDispIds.h"
+#include "vellmark/OleAuto.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/KvRedDispatcher.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 // The engine's lazy Direct2D set-up: the factory, the five stroke styles and the DirectWrite
 // factory on first use, nothing loaded for an object that never asked.
 #include "engine/CKvRed.h"
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/d2d/D2dFactory.h"
 #include "platform/sys/Module.h"
+#include "vellmark/CComPtr.h"
 
 #include <gtest/gtest.h>
 

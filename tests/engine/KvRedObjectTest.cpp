@@ -2,10 +2,10 @@
 // events, construction defaults and the module's unload rule.
 #include "engine/CKvRed.h"
 #include "engine/Module.h"
-#include "platform/atl/CComPtr.h"
-#include "platform/com/OleAuto.h"
 #include "platform/sys/SystemMetrics.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/KvRedIds.h"
+#include "vellmark/OleAuto.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "element/FixedText.h"
 #include "engine/CKvRed.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/TestStream.h"
 
 #include <gtest/gtest.h>

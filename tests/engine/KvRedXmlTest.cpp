@@ -1,12 +1,12 @@
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
 #include "engine/CKvRed.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,9 @@ namespace {
 
 template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
     return std::u16string(FixedTextView(field));
+}
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
 }
 
 // An engine object with pages put straight into its table, as the page members would.

@@ -1,9 +1,9 @@
 #include "element/CRedElement.h"
 #include "engine/CKvRed.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
+#include "shared/EngineState.h"
 
 #include <gtest/gtest.h>
 

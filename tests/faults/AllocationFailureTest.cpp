@@ -7,7 +7,6 @@
 // the host's objects, is counted here after every road.
 //
 // This program replaces the global allocation functions, so it is a program of its own.
-#include "element/FixedText.h"
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
@@ -15,6 +14,7 @@
 #include "platform/atl/Utf.h"
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/sys/SystemMetrics.h"
+#include "shared/FixedText.h"
 #include "support/FakePageContainer.h"
 #include "vellmark/KvRedDispIds.h"
 

@@ -2,8 +2,8 @@
 // variants, the chosen set, and damaged files.
 #include "BinaryTestSupport.h"
 
-#include "element/FixedText.h"
 #include "platform/sys/Files.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Masked strings, compressed blocks and element records of the binary markup file.
 #include "BinaryTestSupport.h"
 
-#include "element/FixedText.h"
 #include "page/CompressedBlock.h"
-#include "page/MarkupHeaderInfo.h"
+#include "shared/FixedText.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

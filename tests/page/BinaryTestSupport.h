@@ -3,12 +3,12 @@
 #pragma once
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "page/MaskedString.h"
+#include "shared/EngineState.h"
 #include "support/FakePageTransform.h"
 #include "support/TestStream.h"
 

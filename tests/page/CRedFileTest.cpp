@@ -1,10 +1,10 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedUser.h"
 #include "platform/sys/Clock.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
 
 #include <gtest/gtest.h>

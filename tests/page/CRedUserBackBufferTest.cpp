@@ -1,8 +1,8 @@
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CRedDib.h"
+#include "shared/EngineState.h"
 
 #include <gtest/gtest.h>
 

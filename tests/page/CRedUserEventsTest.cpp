@@ -2,7 +2,7 @@
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
-#include "platform/atl/CComPtr.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
 #include <gtest/gtest.h>

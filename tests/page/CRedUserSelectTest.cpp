@@ -1,9 +1,9 @@
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "render/DrawOutput.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

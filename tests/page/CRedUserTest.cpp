@@ -1,9 +1,9 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

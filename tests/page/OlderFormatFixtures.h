@@ -5,9 +5,9 @@
 // room description files. The sample files of the tests and the fuzz seeds are made by it.
 #pragma once
 
-#include "element/Point3D.h"
 #include "page/MaskedString.h"
 #include "page/OlderMarkupFormats.h"
+#include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
 #include <zlib.h>

@@ -5,9 +5,9 @@
 #include "OlderFormatFixtures.h"
 #include "OpenSaveFixture.h"
 
-#include "element/FixedText.h"
 #include "page/OlderMarkupFormats.h"
 #include "platform/atl/Utf.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

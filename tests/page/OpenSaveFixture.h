@@ -4,16 +4,16 @@
 #pragma once
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
 #include "engine/CKvRed.h"
-#include "engine/EngineState.h"
+#include "io/CRedIO.h"
 #include "page/CRedFile.h"
-#include "page/CRedIO.h"
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
-#include "platform/atl/CComPtr.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/FakePageContainer.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "OlderFormatFixtures.h"
 #include "OpenSaveFixture.h"
 
-#include "element/FixedText.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "ComTestObjects.h"
-#include "platform/atl/CComPtr.h"
+#include "vellmark/CComPtr.h"
 
 #include <gtest/gtest.h>
 #include <utility>

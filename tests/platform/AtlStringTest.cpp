@@ -3,7 +3,7 @@
 #include "platform/atl/CStringW.h"
 #include "platform/atl/FormatW.h"
 #include "platform/atl/WideCase.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <clocale>
 #include <cmath>

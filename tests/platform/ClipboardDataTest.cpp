@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "platform/gdi/Clipboard.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/sys/Clipboard.h"
 #include "platform/sys/GlobalMemory.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "platform/atl/CComBSTR.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

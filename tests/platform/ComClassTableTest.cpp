@@ -1,7 +1,7 @@
 #include "ComTestObjects.h"
-#include "platform/atl/CComPtr.h"
-#include "platform/com/ClassTable.h"
 #include "platform/com/ComBase.h"
+#include "vellmark/CComPtr.h"
+#include "vellmark/ClassTable.h"
 
 #include <gtest/gtest.h>
 #include <string>

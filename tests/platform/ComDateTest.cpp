@@ -1,4 +1,4 @@
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "platform/atl/CComPtr.h"
 #include "platform/com/MemoryStream.h"
+#include "vellmark/CComPtr.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

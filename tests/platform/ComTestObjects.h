@@ -2,7 +2,7 @@
 // given VARIANT and that records the calls it receives.
 #pragma once
 
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "AtlTestLocale.h"
 #include "ComTestObjects.h"
 #include "platform/atl/CComVariant.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <clocale>
 #include <cmath>

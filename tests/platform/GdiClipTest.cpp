@@ -1,4 +1,4 @@
-// Rectangular clipping and cubic curves.
+// Clipping to rectangles and to what excluding rectangles leaves, and cubic curves.
 #include <gtest/gtest.h>
 
 #include "GdiTestBitmap.h"
@@ -44,6 +44,44 @@ TEST(GdiClipTest, FiguresTransfersAndPixelsStayInsideTheClipBox) {
     FillRect(b.Dc(), &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     EXPECT_EQ(b.At(3, 3), kInk);
     EXPECT_EQ(IntersectClipRect(nullptr, 0, 0, 1, 1), ERROR);
+}
+
+TEST(GdiClipTest, AnExcludedRectangleStaysCleanOfEveryKindOfDrawing) {
+    GdiTestBitmap b(12, 12, 24);
+    b.Fill(kWhite);
+    EXPECT_EQ(ExcludeClipRect(b.Dc(), 3, 3, 9, 9), COMPLEXREGION);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(b.Dc(), &box), COMPLEXREGION);
+    EXPECT_EQ(box.right, 12);
+    const int level = SaveDC(b.Dc());
+    SelectObject(b.Dc(), GetStockObject(BLACK_BRUSH));
+    Rectangle(b.Dc(), 0, 0, 12, 12);
+    EXPECT_EQ(b.At(1, 1), kInk);
+    EXPECT_EQ(b.At(3, 3), kWhite);
+    EXPECT_EQ(b.At(8, 8), kWhite);
+    EXPECT_EQ(b.At(9, 9), kInk);
+    b.Fill(kWhite); // FillRect
+    EXPECT_EQ(b.At(5, 5), kWhite);
+    EXPECT_EQ(b.At(10, 5), kWhite);
+    b.Fill(kInk);
+    EXPECT_EQ(b.At(5, 5), kWhite);
+    EXPECT_EQ(b.At(10, 5), kInk);
+    EXPECT_EQ(SetPixel(b.Dc(), 4, 4, RGB(1, 2, 3)), CLR_INVALID);
+    GdiTestBitmap source(12, 12, 24);
+    source.Fill(RGB(0, 200, 0));
+    BitBlt(b.Dc(), 0, 0, 12, 12, source.Dc(), 0, 0, SRCCOPY);
+    EXPECT_EQ(b.At(0, 0), RGB(0, 200, 0));
+    EXPECT_EQ(b.At(5, 5), kWhite);
+    // What an exclusion leaves may be one rectangle again; lifting the clip gives the whole
+    // bitmap back.
+    RestoreDC(b.Dc(), level);
+    SelectClipRgn(b.Dc(), nullptr);
+    EXPECT_EQ(ExcludeClipRect(b.Dc(), 0, 0, 12, 6), SIMPLEREGION);
+    EXPECT_EQ(GetClipBox(b.Dc(), &box), SIMPLEREGION);
+    EXPECT_EQ(box.top, 6);
+    SelectClipRgn(b.Dc(), nullptr);
+    b.Fill(kInk);
+    EXPECT_EQ(b.At(5, 5), kInk);
 }
 
 TEST(GdiClipTest, BezierReachesItsEndsAndStaysInItsHull) {

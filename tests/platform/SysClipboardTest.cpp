@@ -1,4 +1,4 @@
-#include "platform/sys/Clipboard.h"
+#include "platform/gdi/Clipboard.h"
 
 #include <gtest/gtest.h>
 

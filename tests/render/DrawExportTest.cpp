@@ -7,7 +7,7 @@
 #include "render/DrawOutput.h"
 #include "support/FakeVBlock.h"
 
-#include "element/FixedText.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

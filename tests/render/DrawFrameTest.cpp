@@ -4,8 +4,8 @@
 #include "render/DrawOutput.h"
 #include "render/ElementCulling.h"
 
-#include "element/FixedText.h"
 #include "platform/gdi/Gdi.h"
+#include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
 
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
+#include "vellmark/CComPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "element/CRedElement.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "shared/EngineState.h"
 #include "support/FakePageTransform.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The recording host vector block that the export tests compare against.
 #include "support/FakeVBlock.h"
 #include "platform/atl/CComBSTR.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <gtest/gtest.h>
 

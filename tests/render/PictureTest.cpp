@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EngineState.h"
+#include "platform/gdi/Clipboard.h"
 #include "platform/gdi/Text.h"
-#include "platform/sys/Clipboard.h"
 #include "platform/sys/GlobalMemory.h"
 #include "render/CRedDib.h"
 #include "render/Pictures.h"
+#include "shared/EngineState.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "support/D2dFactory.h"
 #include "support/FakeVBlock.h"
 
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "platform/sys/Module.h"
+#include "vellmark/CComPtr.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // render target over a GDI bitmap, for the tests that draw through Direct2D.
 #pragma once
 
-#include "platform/atl/CComPtr.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/sys/Module.h"
+#include "vellmark/CComPtr.h"
 
 inline D2D1_RENDER_TARGET_PROPERTIES GdiTargetProperties() {
     return {D2D1_RENDER_TARGET_TYPE_DEFAULT,

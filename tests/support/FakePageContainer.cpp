@@ -1,6 +1,6 @@
 #include "support/FakePageContainer.h"
 
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/FakePageTransform.h"
 
-#include "platform/com/ClassTable.h"
+#include "vellmark/ClassTable.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // so pages made while it lives get one each.
 #pragma once
 
-#include "element/Point3D.h"
+#include "shared/Point3D.h"
 #include "vellmark/PageServices.h"
 
 #include <vector>

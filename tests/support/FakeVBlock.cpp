@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/atl/Utf.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include "element/CRedElement.h"
 #include "element/FakeElementPage.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
-#include "page/CStringWrite.h"
+#include "io/CStringWrite.h"
 #include "platform/atl/Base64.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlValueReaders.h"
 
@@ -21,6 +21,9 @@ namespace {
 
 template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
     return std::u16string(FixedTextView(field));
+}
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
 }
 
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {

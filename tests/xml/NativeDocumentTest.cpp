@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
-#include "engine/EngineState.h"
+#include "io/CStringWrite.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
-#include "page/CStringWrite.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
@@ -23,6 +23,9 @@ namespace {
 
 template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
     return std::u16string(FixedTextView(field));
+}
+template <size_t N> std::u16string Str(const BoundedText<N>& field) {
+    return std::u16string(field.View());
 }
 
 std::u16string Wide(const std::string& text) {

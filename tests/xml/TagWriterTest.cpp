@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/EngineState.h"
-#include "page/CRedIO.h"
-#include "page/CStringWrite.h"
+#include "io/CRedIO.h"
+#include "io/CStringWrite.h"
+#include "shared/EngineState.h"
 #include "xml/XmlTagWriters.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "element/FixedText.h"
 #include "engine/CKvRed.h"
-#include "engine/EngineState.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
 #include "xml/XmlTextScan.h"
 
 namespace fs = std::filesystem;
@@ -128,7 +128,7 @@ protected:
         EXPECT_EQ(page.GetCurrentUser()->NewElement(&e), 1);
         e->Type = 7;
         e->SetText(kAwkwardText, true);
-        e->CustomData = kAwkwardCustom;
+        e->CustomData.emplace(kAwkwardCustom);
         CopyFixedText(e->Hyperlink, u"http://host/a\vb");
         return e;
     }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/atl/FormatW.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // A VARIANT that owns its value: cleared when it goes, deep-copied when copied.
 #pragma once
 
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstddef>
 

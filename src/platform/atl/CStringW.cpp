@@ -1,7 +1,7 @@
 #include "platform/atl/CStringW.h"
 #include "platform/atl/Utf.h"
 #include "platform/atl/WideCase.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // BSTR allocation: a 32-bit byte length, the text, then a NUL unit.
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/com/ClassTable.h"
+#include "vellmark/ClassTable.h"
 
 #include <new>
 #include <vector>

@@ -10,7 +10,7 @@
 // EnumConnectionPointsOf over the list of its connection points.
 #pragma once
 
-#include "platform/atl/CComPtr.h"
+#include "vellmark/CComPtr.h"
 
 #include <span>
 #include <vector>

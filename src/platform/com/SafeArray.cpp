@@ -1,6 +1,6 @@
 // One-dimensional SAFEARRAY: the descriptor and the element block are one allocation, with the
 // element type kept in a header just before the descriptor.
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstddef>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // VARIANT life cycle: initialising, clearing and copying.
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // VariantChangeType: Automation's coercions between the fundamental types, without regard to
 // the process locale.
-#include "platform/com/OleAuto.h"
 #include "platform/com/VariantText.h"
+#include "vellmark/OleAuto.h"
 
 #include <cfloat>
 #include <cmath>

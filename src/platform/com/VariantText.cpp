@@ -1,5 +1,5 @@
 #include "platform/com/VariantText.h"
-#include "platform/com/OleAuto.h"
+#include "vellmark/OleAuto.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
 // SYSTEMTIME and DATE: days since 1899-12-30, the time of day as the fraction.
-#include "platform/com/OleAuto.h"
 #include "platform/com/VariantText.h"
+#include "vellmark/OleAuto.h"
 
 #include <cmath>
 

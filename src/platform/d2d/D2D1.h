@@ -6,8 +6,8 @@
 // structure layouts are Direct2D's.
 #pragma once
 
-#include "platform/atl/IidOf.h"
 #include "vellmark/ComTypes.h"
+#include "vellmark/IidOf.h"
 
 typedef uint32_t UINT32;
 

@@ -41,6 +41,12 @@ FARPROC D2D1ModuleProc(const char* procName) {
     return nullptr;
 }
 
+// Direct2D answers LoadLibraryW("D2D1.DLL") from the program's start on; a test may withdraw it
+// to play a machine without it. The build keeps this object in every program that links the
+// platform (the linker is told vellmark_d2d1_module is needed).
+extern "C" const bool vellmark_d2d1_module =
+    (RegisterBuiltinModule(u"D2D1.DLL", &D2D1ModuleProc), true);
+
 D2dFactory* D2dFactory::Create() {
     return new (std::nothrow) D2dFactory();
 }

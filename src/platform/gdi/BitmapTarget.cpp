@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/DevicePath.h"
 #include "platform/gdi/EllipseRaster.h"
 #include "platform/gdi/GdiBitmap.h"
@@ -208,6 +209,13 @@ double PenMargin(const ResolvedPen& pen) {
     return (pen.join == CAIRO_LINE_JOIN_MITER ? half * 10.0 : half * 1.5) + 2.0;
 }
 
+// A clip of any shape trims the figure's coverage before it is written.
+void ClipMask(const DcState& s, CoverageMask& mask) {
+    if (s.region) {
+        mask.ClipTo(*s.region);
+    }
+}
+
 // A closed run of device pixels stepped one segment after another.
 void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPattern* dash,
                 int64_t& phase) {
@@ -344,11 +352,17 @@ Paint BitmapTarget::ColorPaint(const PixelSurface& s, COLORREF color) {
 
 Paint BitmapTarget::BrushPaint(const DcState& state, const PixelSurface& s, const GdiBrush* brush) {
     Paint paint;
+    paint.originX = state.brushOrg.x;
+    paint.originY = state.brushOrg.y;
     if (brush == nullptr) {
         return paint;
     }
     paint.fore = ColorToPixel(s, brush->m_DcBrush ? state.dcBrushColor : brush->m_Color);
-    if (brush->m_Style == BS_HATCHED && brush->m_Hatch <= HS_DIAGCROSS) {
+    if (brush->m_HasPattern) {
+        paint.pattern = brush->m_Pattern.data();
+        paint.fore = ColorToPixel(s, brush->m_MonoPattern ? state.bkColor : brush->m_Color);
+        paint.back = ColorToPixel(s, brush->m_MonoPattern ? state.textColor : brush->m_Back);
+    } else if (brush->m_Style == BS_HATCHED && brush->m_Hatch <= HS_DIAGCROSS) {
         paint.pattern = kHatchRows[brush->m_Hatch];
         paint.back = ColorToPixel(s, state.bkColor);
         paint.backTransparent = state.bkMode == TRANSPARENT;
@@ -378,7 +392,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
     const DcState& s = dc.State();
     const ResolvedPen pen = ResolvePen(s);
     const GdiBrush* brush = GdiHandleTable::Get().FindAs<GdiBrush>(s.brush);
-    const bool doFill = brush != nullptr && !brush->IsNull();
+    const bool doFill = figure.fill && brush != nullptr && !brush->IsNull();
     DeviceBox dbox;
     if (!figure.path.Bounds(dbox.x0, dbox.y0, dbox.x1, dbox.y1)) {
         return TRUE;
@@ -395,6 +409,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
         } else if (cairo_t* cr = m_Pen.Cairo(false)) {
             StrokeWide(cr, figure.path, guard, pen);
         }
+        ClipMask(s, m_Pen);
     }
     if (doFill) {
         m_Fill.Begin(mbox);
@@ -407,6 +422,7 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
                                                               : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr);
         }
+        ClipMask(s, m_Fill);
         CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface, brush),
                       s.rop2);
     }
@@ -459,6 +475,7 @@ BOOL BitmapTarget::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* cou
     } else if (cairo_t* cr = m_Pen.Cairo(false)) {
         StrokeWide(cr, path, Guard(margin), pen);
     }
+    ClipMask(s, m_Pen);
     CompositeMask(m_Surface, m_Pen, nullptr, PenPaint(s, m_Surface, pen.color, pen.dash.count > 0),
                   s.rop2);
     return TRUE;
@@ -487,6 +504,13 @@ BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts
             first += n;
         }
     };
+    return DrawFigure(dc, figure);
+}
+
+BOOL BitmapTarget::DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill) {
+    Figure figure;
+    figure.path = path;
+    figure.fill = fill;
     return DrawFigure(dc, figure);
 }
 
@@ -584,6 +608,7 @@ BOOL BitmapTarget::FillRect(GdiDc& dc, const RECT& rect, const GdiBrush& brush) 
             cairo_fill(cr);
         }
     }
+    ClipMask(s, m_Fill);
     // The brush as it is: its pattern and, in OPAQUE mode, the background colour between.
     CompositeMask(m_Surface, m_Fill, nullptr, BrushPaint(s, m_Surface, &brush), R2_COPYPEN);
     return TRUE;
@@ -596,8 +621,8 @@ COLORREF BitmapTarget::SetPixel(GdiDc& dc, int x, int y, COLORREF color) {
         return CLR_INVALID;
     }
     const DcState& c = dc.State();
-    if (c.clipped &&
-        (p.x < c.clip.left || p.x >= c.clip.right || p.y < c.clip.top || p.y >= c.clip.bottom)) {
+    if (c.clipped && (p.x < c.clip.left || p.x >= c.clip.right || p.y < c.clip.top ||
+                      p.y >= c.clip.bottom || (c.region && !c.region->Contains(p.x, p.y)))) {
         return CLR_INVALID;
     }
     const uint32_t value = ColorToPixel(*s, color);

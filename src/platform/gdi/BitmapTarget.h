@@ -17,6 +17,7 @@ public:
     BOOL Polyline(GdiDc& dc, const POINT* points, size_t count) override;
     BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts, size_t figures) override;
     BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) override;
+    BOOL DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill) override;
     BOOL Rectangle(GdiDc& dc, const RECT& box) override;
     BOOL Ellipse(GdiDc& dc, const RECT& box) override;
     BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) override;
@@ -52,6 +53,7 @@ private:
         DevicePath path;
         std::function<void(CoverageMask&, const DashPattern*)> thinOutline;
         std::function<void(CoverageMask&)> interior;
+        bool fill = true; // false: the outline alone (a stroked path)
     };
     BOOL DrawFigure(GdiDc& dc, const Figure& figure);
     bool Ready(GdiDc& dc);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/BitmapTarget.h"
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
@@ -240,7 +241,7 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     };
     const bool same = convert.Same() && t.bitCount >= 8;
     const bool bgr = !sourceMono && trueColour(source) && trueColour(t);
-    if (code == 0xCC && (same || bgr) && !blackSource && !ax.mirror && !ay.mirror &&
+    if (code == 0xCC && (same || bgr) && !blackSource && !ax.mirror && !ay.mirror && !s.region &&
         ax.length == ax.srcLength && ay.length == ay.srcLength) {
         const int bytes = t.bitCount / 8;
         const int srcBytes = source.bitCount / 8;
@@ -283,7 +284,7 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
     }
 
     // HALFTONE shrinking averages the source pixels behind each destination pixel.
-    if (code == 0xCC && s.stretchMode == HALFTONE && !blackSource && !sourceMono &&
+    if (code == 0xCC && s.stretchMode == HALFTONE && !blackSource && !sourceMono && !s.region &&
         !bitmap->IsMonochrome() && (ax.srcLength > ax.length || ay.srcLength > ay.length)) {
         AverageInto(t, source, ax, ay, x0, x1, y0, y1);
         return TRUE;
@@ -312,11 +313,16 @@ BOOL BitmapTarget::StretchBlt(GdiDc& dc, const BlitRect& dst, const BlitSource* 
             }
             uint32_t pv = pattern.fore;
             if (pattern.pattern != nullptr) {
-                const bool set = (pattern.pattern[y & 7] >> (7 - (x & 7))) & 1u;
+                const unsigned row = PatternPhase(y, pattern.originY);
+                const bool set =
+                    (pattern.pattern[row] >> (7u - PatternPhase(x, pattern.originX))) & 1u;
                 pv = set ? pattern.fore : pattern.back;
             }
             const int px = static_cast<int>(x);
             const int py = static_cast<int>(y);
+            if (s.region && !s.region->Contains(px, py)) {
+                continue;
+            }
             const uint32_t dv = ReadPixel(t, px, py);
             const uint32_t r = ApplyRop3(code, pv, sv, dv);
             WritePixel(t, px, py, (dv & keep) | (r & ~keep));
@@ -362,6 +368,9 @@ BOOL BitmapTarget::AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& 
             auto channel = [constant](int c) { return c * constant / 255; };
             const int px = static_cast<int>(x);
             const int py = static_cast<int>(y);
+            if (s.region && !s.region->Contains(px, py)) {
+                continue;
+            }
             const uint32_t dv = ReadPixel(t, px, py);
             const COLORREF dc0 = PixelToColor(t, dv);
             auto over = [&](int sChannel, int dChannel) {

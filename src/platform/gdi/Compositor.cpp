@@ -144,9 +144,9 @@ void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const Coverag
     const RopMasks fore = Rop2Masks(rop2, paint.fore);
     const RopMasks back = Rop2Masks(rop2, paint.back);
     ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-        const uint8_t bits = paint.pattern[y & 7];
+        const uint8_t bits = paint.pattern[PatternPhase(y, paint.originY)];
         for (int x = x0; x < x1; ++x) {
-            const bool set = (bits >> (7 - (x & 7))) & 1u;
+            const bool set = (bits >> (7u - PatternPhase(x, paint.originX))) & 1u;
             if (!set && paint.backTransparent) {
                 continue;
             }

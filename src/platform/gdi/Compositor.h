@@ -18,7 +18,14 @@ struct Paint {
     const uint8_t* pattern = nullptr;
     bool backTransparent = false;
     bool gapsBack = false;
+    int originX = 0; // the brush origin: where the pattern's first row and column lie
+    int originY = 0;
 };
+
+// The row (or column) of the pattern at a device coordinate.
+inline unsigned PatternPhase(int64_t v, int origin) {
+    return (static_cast<unsigned>(v) - static_cast<unsigned>(origin)) & 7u;
+}
 
 // Writes the paint through the raster operation wherever the mask covers, inside the mask's
 // box, leaving out what `exclude` covers (the outline drawn after a fill).

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/gdi/ClipRegion.h"
+
 bool DashPattern::On(int64_t position) const {
     if (count <= 0 || total <= 0) {
         return true;
@@ -158,5 +160,21 @@ void CoverageMask::ThinLine(int x0, int y0, int x1, int y1, const DashPattern* d
             rest -= twoMajor;
             ++offset;
         }
+    }
+}
+
+void CoverageMask::ClipTo(const ClipRegion& region) {
+    for (int y = m_Box.y0; y < m_Box.y1; ++y) {
+        uint8_t* row = Row(y);
+        const std::vector<int>* xs = region.Row(y);
+        int x = m_Box.x0;
+        if (xs != nullptr) {
+            for (size_t i = 0; i + 1 < xs->size() && x < m_Box.x1; i += 2) {
+                const int a = std::clamp((*xs)[i], x, m_Box.x1);
+                std::memset(row + x, 0, static_cast<size_t>(a - x));
+                x = std::max(x, std::min((*xs)[i + 1], m_Box.x1));
+            }
+        }
+        std::memset(row + x, 0, static_cast<size_t>(m_Box.x1 - x));
     }
 }

@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+class ClipRegion;
+
 struct MaskBox {
     int x0 = 0;
     int y0 = 0;
@@ -62,6 +64,9 @@ public:
             Row(y)[x] = 0xFF;
         }
     }
+
+    // Clears what lies outside the region, inside the figure's box.
+    void ClipTo(const ClipRegion& region);
 
 private:
     void Release();

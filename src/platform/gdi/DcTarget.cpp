@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gdi/DevicePath.h"
 #include "platform/gdi/GdiDc.h"
 
 namespace {
@@ -23,7 +24,46 @@ LONG Round(double v) {
     return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
 }
 
+// Device to logical coordinates through the inverse of the context's transform.
+POINT ToLogical(const DcState& s, const DevicePoint& d) {
+    const XFORM& w = s.world;
+    const double det = static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21;
+    const double x = d.x - s.viewportOrg.x + s.windowOrg.x - w.eDx;
+    const double y = d.y - s.viewportOrg.y + s.windowOrg.y - w.eDy;
+    if (det == 0.0) {
+        return POINT{Round(x), Round(y)};
+    }
+    return POINT{Round((x * w.eM22 - y * w.eM21) / det), Round((y * w.eM11 - x * w.eM12) / det)};
+}
+
 } // namespace
+
+BOOL DcTarget::DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill) {
+    std::vector<POINT> points;
+    std::vector<INT> polygonCounts;
+    std::vector<DWORD> lineCounts;
+    for (const DevicePath::Figure& f : path.figures) {
+        const size_t before = points.size();
+        for (size_t i = 0; i < f.count; ++i) {
+            points.push_back(ToLogical(dc.State(), path.points[f.first + i]));
+        }
+        if (!fill && f.closed && f.count > 0) {
+            points.push_back(points[before]);
+        }
+        const size_t n = points.size() - before;
+        if (n < 2) {
+            points.resize(before);
+            continue;
+        }
+        polygonCounts.push_back(static_cast<INT>(n));
+        lineCounts.push_back(static_cast<DWORD>(n));
+    }
+    if (lineCounts.empty()) {
+        return TRUE;
+    }
+    return fill ? PolyPolygon(dc, points.data(), polygonCounts.data(), polygonCounts.size())
+                : PolyPolyline(dc, points.data(), lineCounts.data(), lineCounts.size());
+}
 
 BOOL DcTarget::PolyBezier(GdiDc& dc, const POINT* points, size_t count) {
     if (count < 4 || (count - 1) % 3 != 0) {

@@ -13,6 +13,7 @@
 class GdiDc;
 class BitmapTarget;
 struct GdiBrush;
+struct DevicePath;
 
 // The source of a block transfer, already resolved to pixels (null bits for a source without
 // pixels, which reads as black). Monochrome device-dependent sources turn 0 into the destination's
@@ -49,6 +50,14 @@ enum class DcChange {
     Clip,
 };
 
+// What ExtTextOutW adds to a line of text: its options, rectangle and advances (each may be
+// absent).
+struct TextExtras {
+    UINT options = 0;
+    const RECT* rect = nullptr;
+    const INT* dx = nullptr;
+};
+
 class DcTarget {
 public:
     virtual ~DcTarget() = default;
@@ -64,6 +73,10 @@ public:
     virtual BOOL PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* counts,
                               size_t figures) = 0;
     virtual BOOL PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts, size_t figures) = 0;
+    // A path already in device coordinates (curves flattened at the device's resolution): filled
+    // with the brush when `fill`, and stroked with the pen. By default it goes back to logical
+    // points, rounded, as polygons (when filled) or polylines.
+    virtual BOOL DrawDevicePath(GdiDc& dc, const DevicePath& path, bool fill);
     virtual BOOL Rectangle(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL Ellipse(GdiDc& dc, const RECT& box) = 0;
     virtual BOOL RoundRect(GdiDc& dc, const RECT& box, int width, int height) = 0;
@@ -83,11 +96,11 @@ public:
         return FALSE;
     }
 
-    // Text for recorders: TextOutW's and DrawTextW's lines in logical coordinates, with the
-    // context's font, alignment and colours current. False leaves the text to the text
-    // services, which draw it into Raster()'s pixels.
+    // Text for recorders: TextOutW's, ExtTextOutW's and DrawTextW's lines in logical
+    // coordinates, with the context's font, alignment and colours current. False leaves the
+    // text to the text services, which draw it into Raster()'s pixels.
     virtual bool RecordText(GdiDc& /*dc*/, int /*x*/, int /*y*/, const WCHAR* /*text*/,
-                            size_t /*count*/) {
+                            size_t /*count*/, const TextExtras& /*extras*/) {
         return false;
     }
 

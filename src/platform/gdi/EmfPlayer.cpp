@@ -8,8 +8,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/EmfFile.h"
+#include "platform/gdi/EmfPlayback.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
@@ -26,12 +28,11 @@
 
 namespace {
 
-constexpr XFORM kIdentity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+using Affine = EmfAffine;
+using PageState = EmfPageState;
+using Playback = EmfPlayback;
+using RecordContext = EmfRecordContext;
 
-// Transforms in doubles while they are composed: a then b.
-struct Affine {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-};
 Affine Then(const Affine& a, const Affine& b) {
     return Affine{a.m11 * b.m11 + a.m12 * b.m21,      a.m11 * b.m12 + a.m12 * b.m22,
                   a.m21 * b.m11 + a.m22 * b.m21,      a.m21 * b.m12 + a.m22 * b.m22,
@@ -55,39 +56,6 @@ bool Usable(const Affine& a) {
 bool Usable(const XFORM& x) {
     return Usable(FromXform(x));
 }
-
-// The metafile's own page: what its state records set.
-struct PageState {
-    XFORM world = kIdentity;
-    int mapMode = MM_TEXT;
-    POINT windowOrg{0, 0};
-    POINT viewportOrg{0, 0};
-    SIZE windowExt{1, 1};
-    SIZE viewportExt{1, 1};
-};
-
-struct Playback {
-    HDC hdc = nullptr;
-    Affine base;             // frame to rectangle, then the target's own transform
-    double pixelsPerMmX = 1; // of the metafile's reference device, for the fixed map modes
-    double pixelsPerMmY = 1;
-    PageState page;
-    std::vector<PageState> saved;
-    int targetDepth = 0;        // the target's saved-state depth below the player's own SaveDC
-    bool targetClipped = false; // the target's own clip, which the metafile's stays inside
-    RECT targetClip{0, 0, 0, 0};
-    bool failed = false;
-    bool ended = false;
-    // Figures collected between EMR_BEGINPATH and the record that fills or strokes them.
-    struct Path {
-        bool open = false;
-        bool figureOpen = false;
-        POINT position{0, 0};
-        std::vector<POINT> points;
-        std::vector<INT> counts;
-        std::vector<bool> closed;
-    } path;
-};
 
 // Playbacks in progress on this thread, innermost last (a callback may play another file).
 thread_local std::vector<Playback*> t_Playbacks;
@@ -164,39 +132,12 @@ void ApplyTransform(Playback& pb) {
 
 // ---- Reading records ----
 
-struct RecordContext {
-    Playback& pb;
-    HDC hdc;
-    HANDLETABLE* table;
-    UINT count;
-    EmfRecordReader& r;
-};
-
-bool Points(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,
-            std::vector<POINT>& out) {
-    const uint32_t n = r.Dword(countAt);
-    const uint64_t bytes = uint64_t{n} * (shortPoints ? 4 : 8);
-    const uint8_t* p = r.Bytes(pointsAt, bytes);
-    if (p == nullptr) {
-        return false;
-    }
-    out.resize(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        if (shortPoints) {
-            int16_t xy[2];
-            std::memcpy(xy, p + 4 * i, 4);
-            out[i] = POINT{xy[0], xy[1]};
-        } else {
-            std::memcpy(&out[i], p + 8 * i, 8);
-        }
-    }
-    return true;
-}
-
 bool PlayPoly(RecordContext& c, uint32_t type) {
     const bool shortPoints = type >= EMR_POLYBEZIER16;
     std::vector<POINT> pts;
-    if (!Points(c.r, 24, 28, shortPoints, pts)) {
+    const bool polygon = type == EMR_POLYGON || type == EMR_POLYGON16;
+    if (!EmfReadPoints(c.r, 24, 28, shortPoints, pts) || !EmfSpend(c, pts.size()) ||
+        !EmfSpendWork(c, pts.data(), pts.size(), polygon)) {
         return false;
     }
     const int n = static_cast<int>(std::min<size_t>(pts.size(), INT32_MAX));
@@ -210,13 +151,7 @@ bool PlayPoly(RecordContext& c, uint32_t type) {
     case EMR_POLYLINETO:
         PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(n));
         break;
-    case EMR_POLYBEZIER:
-        PolyBezier(c.hdc, pts.data(), static_cast<DWORD>(n));
-        break;
-    case EMR_POLYBEZIERTO:
-        PolyBezierTo(c.hdc, pts.data(), static_cast<DWORD>(n));
-        break;
-    default:
+    default: // curves are flattened on the device (EmfPlayCurve)
         break;
     }
     return true;
@@ -236,7 +171,7 @@ bool PlayPolyPoly(RecordContext& c, uint32_t type) {
     for (DWORD v : counts) {
         sum += v;
     }
-    if (sum != total) {
+    if (sum != total || total > kEmfMaxFigurePoints || !EmfSpend(c, total)) {
         return false;
     }
     // The points follow the counts; read them as one run of `total` points.
@@ -255,7 +190,11 @@ bool PlayPolyPoly(RecordContext& c, uint32_t type) {
             std::memcpy(&pts[i], p + 8 * size_t{i}, 8);
         }
     }
-    if (type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYLINE16) {
+    const bool lines = type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYLINE16;
+    if (!EmfSpendWork(c, pts.data(), pts.size(), !lines)) {
+        return false;
+    }
+    if (lines) {
         PolyPolyline(c.hdc, pts.data(), counts.data(), figures);
     } else {
         std::vector<INT> ints(counts.begin(), counts.end());
@@ -349,11 +288,7 @@ bool PlayCreatePalette(RecordContext& c) {
 }
 
 HGDIOBJ ObjectFor(RecordContext& c, uint32_t index) {
-    if (index & ENHMETA_STOCK_OBJECT) {
-        return GetStockObject(static_cast<int>(index & ~ENHMETA_STOCK_OBJECT));
-    }
-    HGDIOBJ* slot = Slot(c, index);
-    return slot != nullptr ? *slot : nullptr;
+    return EmfObjectFor(c, index);
 }
 
 bool PlaySelect(RecordContext& c) {
@@ -505,6 +440,9 @@ bool PlayAlphaBlend(RecordContext& c) {
 // ---- State ----
 
 bool PlaySaveDc(RecordContext& c) {
+    if (c.pb.saved.size() >= kEmfMaxSaveDepth) {
+        return false; // deeper than any picture needs
+    }
     if (SaveDC(c.hdc) != 0) {
         c.pb.saved.push_back(c.pb.page);
     }
@@ -668,116 +606,132 @@ bool PlayCreateFont(RecordContext& c) {
     return true;
 }
 
-bool PlayTextOut(RecordContext& c) {
+// Characters of the ANSI records: Windows-1252, whose 0x80 to 0x9F row differs from Latin-1.
+char16_t FromAnsi(uint8_t b) {
+    static constexpr char16_t kRow80[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return b >= 0x80 && b < 0xA0 ? kRow80[b - 0x80] : char16_t{b};
+}
+
+bool PlayTextOut(RecordContext& c, uint32_t type) {
     EmfRecordReader& r = c.r;
     const POINT at = r.Point(36);
     const uint32_t count = r.Dword(44);
     const uint32_t offString = r.Dword(48);
     const uint32_t options = r.Dword(52);
     const RECT box = r.Rect(56);
-    const uint8_t* p = r.Bytes(offString, uint64_t{count} * 2);
-    if (p == nullptr || count > INT32_MAX) {
+    const uint32_t offDx = r.Dword(72);
+    const bool wide = type == EMR_EXTTEXTOUTW;
+    if (count > kEmfMaxFigurePoints || !EmfSpend(c, count)) {
+        return false;
+    }
+    const uint8_t* p = r.Bytes(offString, uint64_t{count} * (wide ? 2 : 1));
+    if (p == nullptr) {
         return false;
     }
     std::u16string text(count, u'\0');
-    std::memcpy(text.data(), p, size_t{count} * 2);
-    if ((options & ETO_OPAQUE) != 0 && box.right > box.left && box.bottom > box.top) {
-        HBRUSH back = CreateSolidBrush(GetBkColor(c.hdc));
-        FillRect(c.hdc, &box, back);
-        DeleteObject(back);
+    if (wide) {
+        std::memcpy(text.data(), p, size_t{count} * 2);
+    } else {
+        std::transform(p, p + count, text.begin(), FromAnsi);
     }
-    TextOutW(c.hdc, at.x, at.y, text.data(), static_cast<int>(count));
+    // The advances: one per character, or an x and a y for each with ETO_PDY.
+    std::vector<INT> dx;
+    if (offDx != 0 && count > 0) {
+        const size_t step = (options & ETO_PDY) != 0 ? 2 : 1;
+        const uint8_t* d = r.Bytes(offDx, uint64_t{count} * 4 * step);
+        if (d == nullptr) {
+            return false;
+        }
+        dx.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            std::memcpy(&dx[i], d + 4 * step * i, 4);
+        }
+    }
+    const UINT kept = options & (ETO_OPAQUE | ETO_CLIPPED);
+    const bool boxed = kept != 0 && box.right > box.left && box.bottom > box.top;
+    ExtTextOutW(c.hdc, at.x, at.y, boxed ? kept : 0, boxed ? &box : nullptr, text.data(), count,
+                dx.empty() ? nullptr : dx.data());
     return true;
 }
 
-bool PlayIntersectClip(RecordContext& c) {
-    const RECT r = c.r.Rect(8);
-    IntersectClipRect(c.hdc, r.left, r.top, r.right, r.bottom);
-    return true;
-}
-
-// Only the reset to no clipping is offered (regions are not): the metafile's clip goes back to
-// the target's own.
-bool PlaySelectClip(RecordContext& c) {
-    constexpr uint32_t kRgnCopy = 5;
-    if (c.r.Dword(8) != 0 || c.r.Dword(12) != kRgnCopy) {
+// Pattern brushes: the picture's first 8 by 8 pixels, tiled. Two colours make the pattern; a
+// picture of more colours paints their average.
+bool PlayPatternBrush(RecordContext& c, uint32_t type) {
+    EmfRecordReader& r = c.r;
+    const uint32_t index = r.Dword(8);
+    const UINT usage = r.Dword(12) == DIB_PAL_COLORS ? DIB_PAL_COLORS : DIB_RGB_COLORS;
+    RecordDib dib;
+    if (!ReadRecordDib(r, r.Dword(16), r.Dword(20), r.Dword(24), r.Dword(28), usage, dib)) {
+        Store(c, index, CreateSolidBrush(RGB(0, 0, 0))); // the slot still holds a brush
+        return false;
+    }
+    HDC memory = CreateCompatibleDC(c.hdc);
+    void* pixels = nullptr;
+    HBITMAP section = CreateDIBSection(memory, dib.Info(), usage, &pixels, nullptr, 0);
+    COLORREF cells[64] = {};
+    if (section != nullptr && pixels != nullptr) {
+        std::memcpy(pixels, dib.bits.data(), static_cast<size_t>(dib.format.imageBytes));
+        HGDIOBJ old = SelectObject(memory, section);
+        const int w = std::max(1, static_cast<int>(std::min<int64_t>(dib.format.width, 8)));
+        const int h = std::max(1, static_cast<int>(std::min<int64_t>(dib.format.Rows(), 8)));
+        for (int i = 0; i < 64; ++i) {
+            cells[i] = GetPixel(memory, (i % 8) % w, (i / 8) % h);
+        }
+        SelectObject(memory, old);
+    }
+    if (section != nullptr) {
+        DeleteObject(section);
+    }
+    DeleteDC(memory);
+    const COLORREF back = cells[0];
+    COLORREF fore = back;
+    bool two = true;
+    unsigned sum[3] = {0, 0, 0};
+    for (COLORREF v : cells) {
+        fore = v != back ? v : fore;
+        two = two && (v == back || v == fore);
+        sum[0] += GetRValue(v);
+        sum[1] += GetGValue(v);
+        sum[2] += GetBValue(v);
+    }
+    const bool mono = type == EMR_CREATEMONOBRUSH;
+    // Which pixels of a monochrome pattern are 1: those of the table's second colour.
+    const RGBQUAD q = dib.Info()->bmiColors[1];
+    const COLORREF one = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    const bool oneBit = dib.Info()->bmiHeader.biBitCount == 1 && usage == DIB_RGB_COLORS;
+    if (!two && !mono) {
+        Store(c, index, CreateSolidBrush(RGB(sum[0] / 64, sum[1] / 64, sum[2] / 64)));
         return true;
     }
-    if (GdiDc* dc = FindGdiDc(c.hdc)) {
-        dc->State().clipped = c.pb.targetClipped;
-        dc->State().clip = c.pb.targetClip;
-        dc->Target().StateChanged(*dc, DcChange::Clip);
+    HBRUSH brush = CreateSolidBrush(fore);
+    if (GdiBrush* b = GdiHandleTable::Get().FindAs<GdiBrush>(GdiValue(brush))) {
+        b->m_Style = mono ? BS_PATTERN : BS_DIBPATTERNPT;
+        b->m_HasPattern = true;
+        b->m_MonoPattern = mono;
+        b->m_Back = back;
+        for (int i = 0; i < 64; ++i) {
+            // Monochrome patterns: bit 1 is the background colour, 0 the text colour.
+            const COLORREF v = cells[i];
+            const bool bright = GetRValue(v) + GetGValue(v) + GetBValue(v) >= 384;
+            const bool set = mono ? (oneBit ? v == one : bright) : v == fore && fore != back;
+            b->m_Pattern[static_cast<size_t>(i / 8)] |=
+                static_cast<uint8_t>(set ? 0x80u >> (i % 8) : 0u);
+        }
     }
+    Store(c, index, brush);
     return true;
 }
 
-// ---- Arcs ----
-
-// Points of the box's ellipse from the start radial to the end radial, counter-clockwise on the
-// screen, as GDI draws arcs by default.
-std::vector<POINT> ArcPoints(const RECT& box, const POINT& start, const POINT& end) {
-    const double cx = (box.left + static_cast<double>(box.right)) / 2.0;
-    const double cy = (box.top + static_cast<double>(box.bottom)) / 2.0;
-    const double rx = std::fabs(box.right - static_cast<double>(box.left)) / 2.0;
-    const double ry = std::fabs(box.bottom - static_cast<double>(box.top)) / 2.0;
-    const double a0 = std::atan2(cy - start.y, start.x - cx);
-    double a1 = std::atan2(cy - end.y, end.x - cx);
-    if (a1 <= a0) {
-        a1 += 2 * 3.14159265358979;
-    }
-    const int steps = std::clamp(static_cast<int>((a1 - a0) / (2 * 3.14159265358979) * 64), 2, 64);
-    std::vector<POINT> out;
-    for (int k = 0; k <= steps; ++k) {
-        const double a = a0 + (a1 - a0) * k / steps;
-        out.push_back(POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a))),
-                            static_cast<LONG>(std::lround(cy - ry * std::sin(a)))});
-    }
-    return out;
-}
-
-bool PlayArc(RecordContext& c, uint32_t type) {
-    const RECT box = c.r.Rect(8);
-    std::vector<POINT> pts = ArcPoints(box, c.r.Point(24), c.r.Point(32));
-    switch (type) {
-    case EMR_ARC:
-        Polyline(c.hdc, pts.data(), static_cast<int>(pts.size()));
-        break;
-    case EMR_ARCTO:
-        PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(pts.size()));
-        break;
-    case EMR_CHORD:
-        Polygon(c.hdc, pts.data(), static_cast<int>(pts.size()));
-        break;
-    case EMR_PIE:
-        pts.push_back(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
-        Polygon(c.hdc, pts.data(), static_cast<int>(pts.size()));
-        break;
-    default:
-        break;
-    }
+bool PlaySetBrushOrg(RecordContext& c) {
+    const POINT p = c.r.Point(8);
+    const DevicePoint d = c.pb.base.Apply(p.x, p.y);
+    SetBrushOrgEx(c.hdc, static_cast<int>(std::lround(std::clamp(d.x, -1e9, 1e9))),
+                  static_cast<int>(std::lround(std::clamp(d.y, -1e9, 1e9))), nullptr);
     return true;
 }
-
-bool PlayAngleArc(RecordContext& c) {
-    const POINT centre = c.r.Point(8);
-    const double radius = c.r.Dword(16);
-    const double start = c.r.Float(20) * 3.14159265358979 / 180.0;
-    const double sweep = c.r.Float(24) * 3.14159265358979 / 180.0;
-    if (!std::isfinite(start) || !std::isfinite(sweep) || radius > 1e7) {
-        return true;
-    }
-    std::vector<POINT> pts;
-    const int steps =
-        std::clamp(static_cast<int>(std::fabs(sweep) / (2 * 3.14159265358979) * 64), 2, 64);
-    for (int k = 0; k <= steps; ++k) {
-        const double a = start + sweep * k / steps;
-        pts.push_back(POINT{static_cast<LONG>(std::lround(centre.x + radius * std::cos(a))),
-                            static_cast<LONG>(std::lround(centre.y - radius * std::sin(a)))});
-    }
-    PolylineTo(c.hdc, pts.data(), static_cast<DWORD>(pts.size()));
-    return true;
-}
-
 bool PlayScaleExtent(RecordContext& c, uint32_t type) {
     const int64_t xNum = c.r.Long(8), xDenom = c.r.Long(12), yNum = c.r.Long(16),
                   yDenom = c.r.Long(20);
@@ -791,193 +745,6 @@ bool PlayScaleExtent(RecordContext& c, uint32_t type) {
         cy <= INT32_MAX) {
         ext = SIZE{static_cast<LONG>(cx), static_cast<LONG>(cy)};
         ApplyTransform(c.pb);
-    }
-    return true;
-}
-
-// ---- Paths ----
-
-void PathMoveTo(Playback::Path& path, const POINT& p) {
-    path.figureOpen = false;
-    path.position = p;
-}
-
-void PathLineTo(Playback::Path& path, const POINT& p) {
-    if (!path.figureOpen) {
-        path.points.push_back(path.position);
-        path.counts.push_back(1);
-        path.closed.push_back(false);
-        path.figureOpen = true;
-    }
-    path.points.push_back(p);
-    ++path.counts.back();
-    path.position = p;
-}
-
-void PathFigure(Playback::Path& path, const std::vector<POINT>& pts, bool closed) {
-    if (pts.empty()) {
-        return;
-    }
-    PathMoveTo(path, pts[0]);
-    for (size_t i = 1; i < pts.size(); ++i) {
-        PathLineTo(path, pts[i]);
-    }
-    if (closed && path.figureOpen) {
-        path.closed.back() = true;
-        path.figureOpen = false;
-    }
-}
-
-// Cubic pieces as points, from `from` through control triples.
-void PathBeziers(Playback::Path& path, const std::vector<POINT>& controls) {
-    constexpr int kSteps = 16;
-    for (size_t i = 0; i + 2 < controls.size(); i += 3) {
-        const POINT p0 = path.position;
-        const POINT &p1 = controls[i], &p2 = controls[i + 1], &p3 = controls[i + 2];
-        for (int k = 1; k <= kSteps; ++k) {
-            const double t = static_cast<double>(k) / kSteps;
-            const double u = 1.0 - t;
-            const double x =
-                u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-            const double y =
-                u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
-            PathLineTo(path,
-                       POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))});
-        }
-    }
-}
-
-// A record inside a path bracket adds to the path; false for records that are not figures.
-bool AddToPath(RecordContext& c, uint32_t type, bool& ok) {
-    Playback::Path& path = c.pb.path;
-    std::vector<POINT> pts;
-    const bool shortPoints = type >= EMR_POLYBEZIER16 && type <= EMR_POLYLINETO16;
-    switch (type) {
-    case EMR_MOVETOEX:
-        PathMoveTo(path, c.r.Point(8));
-        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
-        return true;
-    case EMR_LINETO:
-        PathLineTo(path, c.r.Point(8));
-        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
-        return true;
-    case EMR_CLOSEFIGURE:
-        if (path.figureOpen) {
-            path.closed.back() = true;
-            path.figureOpen = false;
-            path.position =
-                path.points[path.points.size() - static_cast<size_t>(path.counts.back())];
-        }
-        return true;
-    case EMR_POLYLINETO:
-    case EMR_POLYLINETO16:
-    case EMR_POLYBEZIERTO:
-    case EMR_POLYBEZIERTO16:
-    case EMR_POLYLINE:
-    case EMR_POLYLINE16:
-    case EMR_POLYGON:
-    case EMR_POLYGON16:
-    case EMR_POLYBEZIER:
-    case EMR_POLYBEZIER16: {
-        ok = Points(c.r, 24, 28, shortPoints || type == EMR_POLYGON16, pts);
-        if (!ok) {
-            return true;
-        }
-        const uint32_t base = shortPoints ? type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER)
-                                          : (type == EMR_POLYGON16 ? EMR_POLYGON : type);
-        if (base == EMR_POLYLINETO) {
-            for (const POINT& p : pts) {
-                PathLineTo(path, p);
-            }
-        } else if (base == EMR_POLYBEZIERTO) {
-            PathBeziers(path, pts);
-        } else if (base == EMR_POLYBEZIER && !pts.empty()) {
-            PathMoveTo(path, pts[0]);
-            PathBeziers(path, std::vector<POINT>(pts.begin() + 1, pts.end()));
-        } else {
-            PathFigure(path, pts, base == EMR_POLYGON);
-        }
-        MoveToEx(c.hdc, path.position.x, path.position.y, nullptr);
-        return true;
-    }
-    case EMR_RECTANGLE: {
-        const RECT b = c.r.Rect(8);
-        PathFigure(path,
-                   {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}},
-                   true);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-void DrawPath(RecordContext& c, bool fill, bool stroke) {
-    Playback::Path& path = c.pb.path;
-    if (fill) {
-        std::vector<POINT> pts;
-        std::vector<INT> counts;
-        size_t at = 0;
-        for (INT n : path.counts) {
-            if (n >= 2) {
-                pts.insert(pts.end(), path.points.begin() + static_cast<ptrdiff_t>(at),
-                           path.points.begin() +
-                               static_cast<ptrdiff_t>(at + static_cast<size_t>(n)));
-                counts.push_back(n);
-            }
-            at += static_cast<size_t>(n);
-        }
-        if (!counts.empty()) {
-            HGDIOBJ pen = SelectObject(c.hdc, GetStockObject(NULL_PEN));
-            PolyPolygon(c.hdc, pts.data(), counts.data(), static_cast<int>(counts.size()));
-            if (pen != nullptr) {
-                SelectObject(c.hdc, pen);
-            }
-        }
-    }
-    if (stroke) {
-        size_t at = 0;
-        for (size_t f = 0; f < path.counts.size(); ++f) {
-            const size_t n = static_cast<size_t>(path.counts[f]);
-            std::vector<POINT> line(path.points.begin() + static_cast<ptrdiff_t>(at),
-                                    path.points.begin() + static_cast<ptrdiff_t>(at + n));
-            if (path.closed[f] && !line.empty()) {
-                line.push_back(line.front());
-            }
-            if (line.size() >= 2) {
-                Polyline(c.hdc, line.data(), static_cast<int>(line.size()));
-            }
-            at += n;
-        }
-    }
-    path = Playback::Path{};
-}
-
-bool PlayPathRecord(RecordContext& c, uint32_t type) {
-    Playback::Path& path = c.pb.path;
-    switch (type) {
-    case EMR_BEGINPATH:
-        path = Playback::Path{};
-        path.open = true;
-        GetCurrentPositionEx(c.hdc, &path.position);
-        break;
-    case EMR_ENDPATH:
-        path.open = false;
-        break;
-    case EMR_ABORTPATH:
-        path = Playback::Path{};
-        break;
-    case EMR_FILLPATH:
-        DrawPath(c, true, false);
-        break;
-    case EMR_STROKEPATH:
-        DrawPath(c, false, true);
-        break;
-    case EMR_STROKEANDFILLPATH:
-        DrawPath(c, true, true);
-        break;
-    default:
-        break;
     }
     return true;
 }
@@ -1003,10 +770,10 @@ template <bool (*F)(RecordContext&)> bool Plain(RecordContext& c, uint32_t) {
 
 constexpr RecordRow kRecords[] = {
     {EMR_HEADER, kEmfMinHeaderSize, Plain<PlayNothing>},
-    {EMR_POLYBEZIER, 28, PlayPoly},
+    {EMR_POLYBEZIER, 28, EmfPlayCurve},
     {EMR_POLYGON, 28, PlayPoly},
     {EMR_POLYLINE, 28, PlayPoly},
-    {EMR_POLYBEZIERTO, 28, PlayPoly},
+    {EMR_POLYBEZIERTO, 28, EmfPlayCurve},
     {EMR_POLYLINETO, 28, PlayPoly},
     {EMR_POLYPOLYLINE, 32, PlayPolyPoly},
     {EMR_POLYPOLYGON, 32, PlayPolyPoly},
@@ -1044,32 +811,44 @@ constexpr RecordRow kRecords[] = {
     {EMR_STRETCHBLT, 108, PlayBlt},
     {EMR_SETDIBITSTODEVICE, 76, Plain<PlaySetDibitsToDevice>},
     {EMR_STRETCHDIBITS, 80, Plain<PlayStretchDibits>},
-    {EMR_POLYBEZIER16, 28, PlayPoly},
+    {EMR_POLYBEZIER16, 28, EmfPlayCurve},
     {EMR_POLYGON16, 28, PlayPoly},
     {EMR_POLYLINE16, 28, PlayPoly},
-    {EMR_POLYBEZIERTO16, 28, PlayPoly},
+    {EMR_POLYBEZIERTO16, 28, EmfPlayCurve},
     {EMR_POLYLINETO16, 28, PlayPoly},
     {EMR_POLYPOLYLINE16, 32, PlayPolyPoly},
     {EMR_POLYPOLYGON16, 32, PlayPolyPoly},
     {EMR_EXTCREATEPEN, 52, Plain<PlayExtCreatePen>},
-    {EMR_ARC, 40, PlayArc},
-    {EMR_ARCTO, 40, PlayArc},
-    {EMR_CHORD, 40, PlayArc},
-    {EMR_PIE, 40, PlayArc},
-    {EMR_ANGLEARC, 28, Plain<PlayAngleArc>},
+    {EMR_ARC, 40, EmfPlayCurve},
+    {EMR_ARCTO, 40, EmfPlayCurve},
+    {EMR_CHORD, 40, EmfPlayCurve},
+    {EMR_PIE, 40, EmfPlayCurve},
+    {EMR_ANGLEARC, 28, EmfPlayCurve},
+    {EMR_POLYDRAW, 28, EmfPlayCurve},
+    {EMR_POLYDRAW16, 28, EmfPlayCurve},
+    {EMR_SETARCDIRECTION, 12, EmfPlaySetArcDirection},
+    {EMR_SETBRUSHORGEX, 16, Plain<PlaySetBrushOrg>},
+    {EMR_CREATEMONOBRUSH, 32, PlayPatternBrush},
+    {EMR_CREATEDIBPATTERNBRUSHPT, 32, PlayPatternBrush},
+    {EMR_FILLRGN, 32, EmfPlayRegionFill},
+    {EMR_PAINTRGN, 28, EmfPlayRegionFill},
+    {EMR_GRADIENTFILL, 36, EmfPlayGradientFill},
     {EMR_SCALEVIEWPORTEXTEX, 24, PlayScaleExtent},
     {EMR_SCALEWINDOWEXTEX, 24, PlayScaleExtent},
-    {EMR_BEGINPATH, 8, PlayPathRecord},
-    {EMR_ENDPATH, 8, PlayPathRecord},
-    {EMR_CLOSEFIGURE, 8, PlayPathRecord},
-    {EMR_ABORTPATH, 8, PlayPathRecord},
-    {EMR_FILLPATH, 8, PlayPathRecord},
-    {EMR_STROKEPATH, 8, PlayPathRecord},
-    {EMR_STROKEANDFILLPATH, 8, PlayPathRecord},
+    {EMR_BEGINPATH, 8, EmfPlayPathRecord},
+    {EMR_ENDPATH, 8, EmfPlayPathRecord},
+    {EMR_CLOSEFIGURE, 8, EmfPlayPathRecord},
+    {EMR_ABORTPATH, 8, EmfPlayPathRecord},
+    {EMR_FILLPATH, 8, EmfPlayPathRecord},
+    {EMR_STROKEPATH, 8, EmfPlayPathRecord},
+    {EMR_STROKEANDFILLPATH, 8, EmfPlayPathRecord},
     {EMR_EXTCREATEFONTINDIRECTW, 104, Plain<PlayCreateFont>},
-    {EMR_EXTTEXTOUTW, 76, Plain<PlayTextOut>},
-    {EMR_INTERSECTCLIPRECT, 24, Plain<PlayIntersectClip>},
-    {EMR_EXTSELECTCLIPRGN, 16, Plain<PlaySelectClip>},
+    {EMR_EXTTEXTOUTA, 76, PlayTextOut},
+    {EMR_EXTTEXTOUTW, 76, PlayTextOut},
+    {EMR_INTERSECTCLIPRECT, 24, EmfPlayClipRect},
+    {EMR_EXCLUDECLIPRECT, 24, EmfPlayClipRect},
+    {EMR_EXTSELECTCLIPRGN, 16, EmfPlaySelectClipRegion},
+    {EMR_SELECTCLIPPATH, 12, EmfPlaySelectClipPath},
     {EMR_ALPHABLEND, 108, Plain<PlayAlphaBlend>},
 };
 
@@ -1115,6 +894,7 @@ bool BeginPlayback(Playback& pb, HDC hdc, const ENHMETAHEADER& h, const RECT* re
     const DcState s = dc->State();
     pb.targetClipped = s.clipped;
     pb.targetClip = s.clip;
+    pb.targetRegion = s.region;
     Affine frame;
     double f[4] = {0, 0, 0, 0};
     if (!FramePixels(h, f, pb.pixelsPerMmX, pb.pixelsPerMmY)) {
@@ -1165,6 +945,88 @@ int CALLBACK PlayEveryRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* r
 
 } // namespace
 
+bool EmfSpend(EmfRecordContext& c, uint64_t points) {
+    c.pb.points += std::max<uint64_t>(points, 1);
+    return c.pb.points <= kEmfMaxPicturePoints;
+}
+
+namespace {
+
+// The pixels one edge costs: the rows it crosses when filled, its length when stroked, within
+// the surface's reach.
+uint64_t EdgeWork(DevicePoint a, DevicePoint b, bool fill, const RECT& surface) {
+    auto clampX = [&](double v) { return std::clamp(v, surface.left - 1.0, surface.right + 1.0); };
+    auto clampY = [&](double v) { return std::clamp(v, surface.top - 1.0, surface.bottom + 1.0); };
+    const double dy = std::fabs(clampY(b.y) - clampY(a.y));
+    const double dx = std::fabs(clampX(b.x) - clampX(a.x));
+    const double pixels = fill ? dy : std::max(dx, dy);
+    return std::isfinite(pixels) ? static_cast<uint64_t>(pixels) + 1 : 1;
+}
+
+bool Spend(EmfRecordContext& c, uint64_t work) {
+    c.pb.work += work;
+    return c.pb.work <= kEmfMaxDeviceWork;
+}
+
+} // namespace
+
+bool EmfSpendWork(EmfRecordContext& c, const DevicePath& path, bool fill) {
+    const RECT surface = ClipSurface(c.dc);
+    uint64_t work = 0;
+    for (const DevicePath::Figure& f : path.figures) {
+        for (size_t i = 0; i + 1 < f.count; ++i) {
+            work += EdgeWork(path.points[f.first + i], path.points[f.first + i + 1], fill, surface);
+        }
+        if (f.count > 1 && (fill || f.closed)) {
+            work +=
+                EdgeWork(path.points[f.first + f.count - 1], path.points[f.first], fill, surface);
+        }
+    }
+    return Spend(c, work);
+}
+
+bool EmfSpendWork(EmfRecordContext& c, const POINT* pts, size_t n, bool fill) {
+    const RECT surface = ClipSurface(c.dc);
+    const DcState& s = c.dc.State();
+    uint64_t work = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const POINT& a = pts[i];
+        const POINT& b = pts[(i + 1) % n];
+        if (i + 1 < n || fill) {
+            work += EdgeWork(ToDevice(s, a.x, a.y), ToDevice(s, b.x, b.y), fill, surface);
+        }
+    }
+    return Spend(c, work);
+}
+
+bool EmfReadPoints(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,
+                   std::vector<POINT>& out) {
+    const uint32_t n = r.Dword(countAt);
+    const uint8_t* p = r.Bytes(pointsAt, uint64_t{n} * (shortPoints ? 4 : 8));
+    if (p == nullptr || n > kEmfMaxFigurePoints) {
+        return false;
+    }
+    out.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (shortPoints) {
+            int16_t xy[2];
+            std::memcpy(xy, p + 4 * i, 4);
+            out[i] = POINT{xy[0], xy[1]};
+        } else {
+            std::memcpy(&out[i], p + 8 * i, 8);
+        }
+    }
+    return true;
+}
+
+HGDIOBJ EmfObjectFor(EmfRecordContext& c, uint32_t index) {
+    if (index & ENHMETA_STOCK_OBJECT) {
+        return GetStockObject(static_cast<int>(index & ~ENHMETA_STOCK_OBJECT));
+    }
+    HGDIOBJ* slot = Slot(c, index);
+    return slot != nullptr ? *slot : nullptr;
+}
+
 BOOL PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE pht, const ENHMETARECORD* pmr, UINT cht) {
     GdiDc* dc = FindGdiDc(hdc);
     if (dc == nullptr || pmr == nullptr) {
@@ -1197,15 +1059,16 @@ BOOL PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE pht, const ENHMETARECORD* pmr,
         transient.targetDepth = static_cast<int>(dc->Saved().size());
         transient.targetClipped = kept->clipped;
         transient.targetClip = kept->clip;
+        transient.targetRegion = kept->region;
         active = &transient;
         ApplyTransform(transient);
     }
     EmfRecordReader reader(pmr, size);
-    RecordContext context{*active, hdc, pht, cht, reader};
+    RecordContext context{*active, hdc, *dc, pht, cht, reader};
     bool ok = false;
     try {
         bool pathOk = true;
-        if (active->path.open && AddToPath(context, type, pathOk)) {
+        if (active->path.open && EmfAddToPath(context, type, pathOk)) {
             ok = pathOk && !reader.Failed();
         } else {
             ok = row->play(context, type) && !reader.Failed();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/gdi/GdiStock.h"
 #include "platform/gdi/RasterOps.h"
+#include "platform/gdi/Text.h"
 #include "platform/gdi/TextFont.h"
 #include "platform/gdi/TextRaster.h"
 
@@ -50,6 +52,15 @@ EmfRecorder::EmfRecorder(SIZE device, SIZE millimeters, const RECT* frame,
 void EmfRecorder::Bound(GdiDc& dc, double x, double y, double margin) {
     const DevicePoint d = ToDevice(dc.State(), x, y);
     const double v[4] = {d.x - margin, d.y - margin, d.x + margin, d.y + margin};
+    if (!m_HaveRecord) {
+        std::copy(v, v + 4, m_Record);
+        m_HaveRecord = true;
+    } else {
+        m_Record[0] = std::min(m_Record[0], v[0]);
+        m_Record[1] = std::min(m_Record[1], v[1]);
+        m_Record[2] = std::max(m_Record[2], v[2]);
+        m_Record[3] = std::max(m_Record[3], v[3]);
+    }
     if (!m_HaveBounds) {
         std::copy(v, v + 4, m_Bounds);
         m_HaveBounds = true;
@@ -59,6 +70,16 @@ void EmfRecorder::Bound(GdiDc& dc, double x, double y, double margin) {
     m_Bounds[1] = std::min(m_Bounds[1], v[1]);
     m_Bounds[2] = std::max(m_Bounds[2], v[2]);
     m_Bounds[3] = std::max(m_Bounds[3], v[3]);
+}
+
+RECT EmfRecorder::TakeRecordBounds() {
+    const bool have = m_HaveRecord;
+    m_HaveRecord = false;
+    if (!have) {
+        return RECT{0, 0, -1, -1};
+    }
+    return RECT{CutToLong(m_Record[0]), CutToLong(m_Record[1]), CutToLong(m_Record[2]),
+                CutToLong(m_Record[3])};
 }
 
 void EmfRecorder::BoundBox(GdiDc& dc, const RECT& box, bool exclusive, double margin) {
@@ -98,13 +119,14 @@ double EmfRecorder::PenMargin(GdiDc& dc) const {
 
 void EmfRecorder::WritePoints(uint32_t type, const POINT* points, size_t count) {
     const size_t at = m_Out.Begin(type);
-    m_Out.Rect(RECT{0, 0, -1, -1});
+    m_Out.Rect(TakeRecordBounds());
     m_Out.Dword(static_cast<DWORD>(count));
     m_Out.Raw(points, count * sizeof(POINT));
     m_Out.End(at);
 }
 
 void EmfRecorder::WriteBox(uint32_t type, const RECT& box) {
+    TakeRecordBounds(); // these records carry no bounds of their own
     const size_t at = m_Out.Begin(type);
     m_Out.Rect(box);
     m_Out.End(at);
@@ -120,6 +142,7 @@ BOOL EmfRecorder::LineTo(GdiDc& dc, const POINT& from, const POINT& to) {
     const double margin = PenMargin(dc);
     Bound(dc, from.x, from.y, margin);
     Bound(dc, to.x, to.y, margin);
+    TakeRecordBounds();
     const size_t at = m_Out.Begin(EMR_LINETO);
     m_Out.Point(to);
     m_Out.End(at);
@@ -141,7 +164,7 @@ BOOL EmfRecorder::PolyPolyline(GdiDc& dc, const POINT* points, const DWORD* coun
     }
     BoundPoints(dc, points, total, PenMargin(dc));
     const size_t at = m_Out.Begin(EMR_POLYPOLYLINE);
-    m_Out.Rect(RECT{0, 0, -1, -1});
+    m_Out.Rect(TakeRecordBounds());
     m_Out.Dword(static_cast<DWORD>(figures));
     m_Out.Dword(static_cast<DWORD>(total));
     m_Out.Raw(counts, figures * sizeof(DWORD));
@@ -161,7 +184,7 @@ BOOL EmfRecorder::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts,
         return TRUE;
     }
     const size_t at = m_Out.Begin(EMR_POLYPOLYGON);
-    m_Out.Rect(RECT{0, 0, -1, -1});
+    m_Out.Rect(TakeRecordBounds());
     m_Out.Dword(static_cast<DWORD>(figures));
     m_Out.Dword(static_cast<DWORD>(total));
     m_Out.Raw(counts, figures * sizeof(INT));
@@ -184,6 +207,7 @@ BOOL EmfRecorder::Ellipse(GdiDc& dc, const RECT& box) {
 
 BOOL EmfRecorder::RoundRect(GdiDc& dc, const RECT& box, int width, int height) {
     BoundBox(dc, box, true, PenMargin(dc));
+    TakeRecordBounds();
     const size_t at = m_Out.Begin(EMR_ROUNDRECT);
     m_Out.Rect(box);
     m_Out.Long(width);
@@ -217,6 +241,7 @@ BOOL EmfRecorder::FillRect(GdiDc& dc, const RECT& box, const GdiBrush& brush) {
 
 COLORREF EmfRecorder::SetPixel(GdiDc& dc, int x, int y, COLORREF color) {
     Bound(dc, x, y, 0.0);
+    TakeRecordBounds();
     const size_t at = m_Out.Begin(EMR_SETPIXELV);
     m_Out.Point(POINT{x, y});
     m_Out.Dword(color & 0xFFFFFF);
@@ -282,7 +307,7 @@ void EmfRecorder::WriteBlt(uint32_t type, const BlitRect& dst, const BlitRect& f
                            const std::vector<uint8_t>& bits) {
     const uint32_t fixed = type == EMR_BITBLT ? 100u : 108u;
     const size_t at = m_Out.Begin(type);
-    m_Out.Rect(RECT{0, 0, -1, -1});
+    m_Out.Rect(TakeRecordBounds());
     m_Out.Long(dst.x);
     m_Out.Long(dst.y);
     m_Out.Long(dst.width);
@@ -351,7 +376,7 @@ BOOL EmfRecorder::ExtTextOut(GdiDc& dc, int x, int y, UINT options, const RECT* 
     constexpr uint32_t kFixed = 76;
     const uint32_t textBytes = (count * 2 + 3) & ~3u;
     const size_t at = m_Out.Begin(EMR_EXTTEXTOUTW);
-    m_Out.Rect(RECT{0, 0, -1, -1});
+    m_Out.Rect(TakeRecordBounds());
     m_Out.Dword(static_cast<DWORD>(dc.State().graphicsMode));
     m_Out.Float(1.0f);
     m_Out.Float(1.0f);
@@ -373,7 +398,8 @@ BOOL EmfRecorder::ExtTextOut(GdiDc& dc, int x, int y, UINT options, const RECT* 
     return TRUE;
 }
 
-bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) {
+bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count,
+                             const TextExtras& extras) {
     const FontInstance* font = ContextFont(dc);
     if (count > 0x3FFFFFFF) {
         return true; // nothing this long is written; the text is left out
@@ -382,10 +408,12 @@ bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t 
     RECT box{x, y, x + 1, y + 1};
     if (font != nullptr) {
         dx.reserve(count);
+        int64_t sum = 0;
         for (size_t i = 0; i < count; ++i) {
-            dx.push_back(font->Advance(font->Shape(text[i])));
+            dx.push_back(extras.dx != nullptr ? extras.dx[i] : font->Advance(font->Shape(text[i])));
+            sum += dx.back();
         }
-        const int width = TextWidth(*font, text, count);
+        const int width = static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         const int ascent = font->metrics.tmAscent;
         const int height = font->metrics.tmHeight;
         const UINT align = dc.State().textAlign;
@@ -408,21 +436,43 @@ bool EmfRecorder::RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t 
             box = RECT{x - reach, y - reach, x + reach, y + reach};
         }
     }
-    ExtTextOut(dc, x, y, 0, nullptr, text, static_cast<UINT>(count),
-               dx.empty() ? nullptr : dx.data(), box);
+    ExtTextOut(dc, x, y, extras.options, extras.rect, text, static_cast<UINT>(count),
+               dx.empty() ? extras.dx : dx.data(), box);
     return true;
 }
 
 // ---- State ----
 
 void EmfRecorder::WriteClip(GdiDc& dc) {
-    // Back to no clipping, then the clip box, in the logical units of an untransformed page.
-    constexpr uint32_t kRgnCopy = 5;
+    // Back to no clipping, then the clip: its region in device units, or its box in the logical
+    // units of an untransformed page.
+    const DcState& s = dc.State();
+    if (s.region) {
+        std::vector<RECT> rects;
+        for (const ClipRegion::Band& band : s.region->Bands()) {
+            for (size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+                rects.push_back(RECT{band.xs[i], band.y0, band.xs[i + 1], band.y1});
+            }
+        }
+        constexpr uint32_t kHeader = 32;
+        const size_t at = m_Out.Begin(EMR_EXTSELECTCLIPRGN);
+        m_Out.Dword(static_cast<DWORD>(kHeader + rects.size() * 16));
+        m_Out.Dword(RGN_COPY);
+        m_Out.Dword(kHeader);
+        m_Out.Dword(1); // rectangles
+        m_Out.Dword(static_cast<DWORD>(rects.size()));
+        m_Out.Dword(static_cast<DWORD>(rects.size() * 16));
+        m_Out.Rect(s.region->Bounds());
+        for (const RECT& r : rects) {
+            m_Out.Rect(r);
+        }
+        m_Out.End(at);
+        return;
+    }
     size_t at = m_Out.Begin(EMR_EXTSELECTCLIPRGN);
     m_Out.Dword(0);
-    m_Out.Dword(kRgnCopy);
+    m_Out.Dword(RGN_COPY);
     m_Out.End(at);
-    const DcState& s = dc.State();
     if (!s.clipped) {
         return;
     }

@@ -30,7 +30,8 @@ public:
                     DWORD rop) override;
     BOOL AlphaBlend(GdiDc& dc, const BlitRect& dst, const BlitSource& src, const BlitRect& from,
                     const BLENDFUNCTION& blend) override;
-    bool RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count) override;
+    bool RecordText(GdiDc& dc, int x, int y, const WCHAR* text, size_t count,
+                    const TextExtras& extras) override;
     void StateChanged(GdiDc& dc, DcChange what) override;
     void ObjectSelected(GdiDc& dc, uint32_t handle) override;
 
@@ -47,6 +48,8 @@ private:
     using Slots = std::array<uint32_t, kSlots>;
 
     void Bound(GdiDc& dc, double x, double y, double margin);
+    // The device box bound since the last record, inclusive, and a fresh start for the next.
+    RECT TakeRecordBounds();
     void BoundBox(GdiDc& dc, const RECT& box, bool exclusive, double margin);
     void BoundPoints(GdiDc& dc, const POINT* points, size_t count, double margin);
     double PenMargin(GdiDc& dc) const;
@@ -73,6 +76,8 @@ private:
     EmfWriter m_Out;
     bool m_HaveBounds = false;
     double m_Bounds[4] = {0, 0, 0, 0};
+    bool m_HaveRecord = false;
+    double m_Record[4] = {0, 0, 0, 0};
     // What each slot has selected: a record index, or ENHMETA_STOCK_OBJECT with a stock index.
     Slots m_Current{ENHMETA_STOCK_OBJECT | BLACK_PEN, ENHMETA_STOCK_OBJECT | WHITE_BRUSH,
                     ENHMETA_STOCK_OBJECT | SYSTEM_FONT};

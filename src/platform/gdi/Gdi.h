@@ -77,6 +77,8 @@ BOOL ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
+// Where brush patterns start, in device pixels.
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
 
 // Figures.
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
@@ -96,8 +98,10 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
 
-// Clipping to rectangles (regions other than none are not offered).
+// Clipping (region handles are not offered: SelectClipRgn takes only null, which removes the
+// clip). Excluding a rectangle leaves a clip of any shape.
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 int SelectClipRgn(HDC hdc, HRGN hrgn);
 int GetClipBox(HDC hdc, LPRECT lprect);
 

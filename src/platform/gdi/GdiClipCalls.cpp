@@ -1,8 +1,12 @@
-// Rectangular clipping: the clip box lives in device pixels in the context's state, so that
-// SaveDC and RestoreDC keep it, and every figure, transfer and pixel stays inside it.
+// Clipping: the clip box (and, when the clip is not one rectangle, its region) lives in device
+// pixels in the context's state, so that SaveDC and RestoreDC keep it, and every figure,
+// transfer and pixel stays inside it.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "platform/gdi/ClipRegion.h"
+#include "platform/gdi/DevicePath.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiBitmap.h"
 #include "platform/gdi/GdiDc.h"
@@ -43,7 +47,64 @@ int Kind(const RECT& r) {
     return r.right > r.left && r.bottom > r.top ? SIMPLEREGION : NULLREGION;
 }
 
+// Puts a region into the state as the clip: its box, and the region itself unless it is one.
+int SetClip(GdiDc& dc, const ClipRegion& region) {
+    DcState& s = dc.State();
+    s.clipped = true;
+    s.clip = region.Bounds();
+    s.region = region.IsRect() || region.Empty() ? nullptr : std::make_shared<ClipRegion>(region);
+    dc.Target().StateChanged(dc, DcChange::Clip);
+    return region.Empty() ? NULLREGION : (s.region ? COMPLEXREGION : SIMPLEREGION);
+}
+
+// The device pixels a logical rectangle covers, turned with the transform.
+ClipRegion LogicalRectRegion(const GdiDc& dc, const RECT& r) {
+    const DcState& s = dc.State();
+    DevicePath path;
+    AddRectanglePath(path, s, r.left, r.top, r.right, r.bottom);
+    return ClipRegion::FromOutline(path, true, Surface(dc));
+}
+
 } // namespace
+
+RECT ClipSurface(const GdiDc& dc) {
+    return Surface(dc);
+}
+
+ClipRegion CurrentClip(const GdiDc& dc) {
+    const DcState& s = dc.State();
+    if (s.region) {
+        return *s.region;
+    }
+    return ClipRegion::FromRect(s.clipped ? s.clip : Surface(dc));
+}
+
+int CombineDeviceClip(GdiDc& dc, const ClipRegion* region, int mode) {
+    if (mode < RGN_AND || mode > RGN_COPY) {
+        return ERROR;
+    }
+    if (region == nullptr) {
+        if (mode != RGN_COPY) {
+            return ERROR;
+        }
+        dc.State().clipped = false;
+        dc.State().region = nullptr;
+        dc.Target().StateChanged(dc, DcChange::Clip);
+        return SIMPLEREGION;
+    }
+    return SetClip(dc, CurrentClip(dc).Combine(*region, mode));
+}
+
+int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    GdiDc* dc = FindGdiDc(hdc);
+    if (dc == nullptr) {
+        return ERROR;
+    }
+    const RECT r{std::min(left, right), std::min(top, bottom), std::max(left, right),
+                 std::max(top, bottom)};
+    const ClipRegion cut = LogicalRectRegion(*dc, r);
+    return SetClip(*dc, CurrentClip(*dc).Combine(cut, RGN_DIFF));
+}
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     GdiDc* dc = FindGdiDc(hdc);
@@ -53,6 +114,9 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     DcState& s = dc->State();
     const RECT box = DeviceRect(s, RECT{std::min(left, right), std::min(top, bottom),
                                         std::max(left, right), std::max(top, bottom)});
+    if (s.region) {
+        return SetClip(*dc, s.region->Combine(ClipRegion::FromRect(box), RGN_AND));
+    }
     const RECT current = s.clipped ? s.clip : Surface(*dc);
     s.clip = RECT{std::max(current.left, box.left), std::max(current.top, box.top),
                   std::min(current.right, box.right), std::min(current.bottom, box.bottom)};
@@ -72,9 +136,7 @@ int SelectClipRgn(HDC hdc, HRGN hrgn) {
     if (dc == nullptr || hrgn != nullptr) {
         return ERROR;
     }
-    dc->State().clipped = false;
-    dc->Target().StateChanged(*dc, DcChange::Clip);
-    return SIMPLEREGION;
+    return CombineDeviceClip(*dc, nullptr, RGN_COPY);
 }
 
 int GetClipBox(HDC hdc, LPRECT lprect) {
@@ -84,6 +146,10 @@ int GetClipBox(HDC hdc, LPRECT lprect) {
     }
     const DcState& s = dc->State();
     const RECT device = s.clipped ? s.clip : Surface(*dc);
+    if (s.region && s.region->Empty()) {
+        *lprect = RECT{0, 0, 0, 0};
+        return NULLREGION;
+    }
     // Back to logical units through the inverse of the transform.
     const XFORM& w = s.world;
     const double det = static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21;
@@ -96,5 +162,5 @@ int GetClipBox(HDC hdc, LPRECT lprect) {
     const DevicePoint b = logical(device.right, device.bottom);
     *lprect = RECT{Clamp(std::min(a.x, b.x)), Clamp(std::min(a.y, b.y)), Clamp(std::max(a.x, b.x)),
                    Clamp(std::max(a.y, b.y))};
-    return Kind(device);
+    return s.region ? COMPLEXREGION : Kind(device);
 }

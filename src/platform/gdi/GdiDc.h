@@ -9,6 +9,8 @@
 #include "platform/gdi/DcTarget.h"
 #include "platform/gdi/GdiObject.h"
 
+class ClipRegion;
+
 struct DcState {
     uint32_t pen = 0;
     uint32_t brush = 0;
@@ -32,6 +34,10 @@ struct DcState {
     UINT textAlign = 0;   // kept for the text services
     bool clipped = false; // drawing stays inside `clip`, in device pixels (right, bottom out)
     RECT clip{0, 0, 0, 0};
+    // A clip that is not one rectangle: drawing stays inside these pixels too (`clip` is
+    // their bounds). Shared by the saved states, never changed in place.
+    std::shared_ptr<const ClipRegion> region;
+    POINT brushOrg{0, 0}; // device pixels
 };
 
 enum class DcType {

@@ -392,6 +392,18 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
     return TRUE;
 }
 
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt) {
+    GdiDc* dc = FindGdiDc(hdc);
+    if (dc == nullptr) {
+        return FALSE;
+    }
+    if (lppt != nullptr) {
+        *lppt = dc->State().brushOrg;
+    }
+    dc->State().brushOrg = POINT{x, y};
+    return TRUE;
+}
+
 BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
     const GdiDc* dc = FindGdiDc(hdc);
     if (dc == nullptr || lppt == nullptr) {

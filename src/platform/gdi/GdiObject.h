@@ -2,6 +2,7 @@
 // records of pens, brushes, palettes and fonts. Bitmaps and device contexts have their own files.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -61,6 +62,12 @@ struct GdiBrush : GdiObject {
     COLORREF m_Color = 0;
     ULONG_PTR m_Hatch = 0;
     bool m_DcBrush = false; // the stock DC_BRUSH: its colour is the context's brush colour
+    // Pattern brushes: 8 rows of 8 bits, bit 7 for x % 8 == 0. Set bits take m_Color and clear
+    // bits m_Back; a monochrome pattern takes the context's background and text colours instead.
+    bool m_HasPattern = false;
+    bool m_MonoPattern = false;
+    COLORREF m_Back = 0;
+    std::array<uint8_t, 8> m_Pattern{};
 
     bool IsNull() const { return m_Style == BS_NULL; }
 };

@@ -141,6 +141,12 @@ static_assert(sizeof(TTPOLYCURVE) == 12);
 #define TA_BOTTOM 8
 #define TA_BASELINE 24
 
+// Options of ExtTextOutW.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+#define ETO_GLYPH_INDEX 0x0010
+#define ETO_PDY 0x2000
+
 // DrawTextW formats.
 #define DT_TOP 0x00000000
 #define DT_LEFT 0x00000000
@@ -180,6 +186,10 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 // line's cell with the background colour first.
 UINT SetTextAlign(HDC hdc, UINT align);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+// TextOutW with options: ETO_OPAQUE fills lprect with the background colour first, ETO_CLIPPED
+// keeps the text inside it; lpDx, when given, holds the advance of each character.
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                 const INT* lpDx);
 // Lines end at CR LF, CR or LF unless DT_SINGLELINE. "&x" underlines x and "&&" shows one "&"
 // unless DT_NOPREFIX. Returns the height of the text, 0 on failure. DT_WORDBREAK is accepted and
 // breaks nothing.

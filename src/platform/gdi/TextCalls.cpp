@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/gdi/Text.h"
@@ -52,18 +53,30 @@ TextPlacement Place(const FontInstance& font, UINT align, int x, int y, int widt
     return at;
 }
 
+// The width of a line: the sum of its given advances, or of the font's.
+int LineWidth(const FontInstance& font, const char16_t* text, size_t count, const INT* dx) {
+    if (dx == nullptr) {
+        return TextWidth(font, text, count);
+    }
+    int64_t width = 0;
+    for (size_t i = 0; i < count; ++i) {
+        width += dx[i];
+    }
+    return static_cast<int>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+}
+
 // One line at a point with an alignment: a recorder takes it as it is, a bitmap gets pixels.
 bool OutputLine(GdiDc& dc, const FontInstance& font, UINT align, int x, int y, const char16_t* text,
-                size_t count, const TextPaint& paint) {
+                size_t count, const TextPaint& paint, const TextExtras& extras = {}) {
     DcState& s = dc.State();
     const UINT kept = s.textAlign;
     s.textAlign = align;
-    const bool recorded = dc.Target().RecordText(dc, x, y, text, count);
+    const bool recorded = dc.Target().RecordText(dc, x, y, text, count, extras);
     s.textAlign = kept;
     if (recorded) {
         return true;
     }
-    const TextPlacement at = Place(font, align, x, y, TextWidth(font, text, count));
+    const TextPlacement at = Place(font, align, x, y, LineWidth(font, text, count, paint.advances));
     return PaintTextLine(dc, font, at, text, count, paint);
 }
 
@@ -191,6 +204,46 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) {
     }
     if (updateCp) {
         const int width = TextWidth(*font, lpString, count);
+        const double step = (s.textAlign & kHorizontalAlign) == TA_RIGHT    ? -width
+                            : (s.textAlign & kHorizontalAlign) == TA_CENTER ? 0.0
+                                                                            : width;
+        s.position.x = static_cast<LONG>(std::lround(x + step * std::cos(font->escapement)));
+        s.position.y = static_cast<LONG>(std::lround(y - step * std::sin(font->escapement)));
+    }
+    return TRUE;
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                 const INT* lpDx) {
+    GdiDc* dc = FindGdiDc(hdc);
+    const FontInstance* font = dc != nullptr ? ContextFont(*dc) : nullptr;
+    if (font == nullptr || c > INT32_MAX || (lpString == nullptr && c > 0)) {
+        return FALSE;
+    }
+    DcState& s = dc->State();
+    // A recorder writes the options with the text.
+    if (dc->Type() != DcType::Metafile && (options & ETO_OPAQUE) != 0 && lprect != nullptr) {
+        HBRUSH back = CreateSolidBrush(s.bkColor);
+        FillRect(hdc, lprect, back);
+        DeleteObject(back);
+    }
+    const size_t count = c;
+    const bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    if (updateCp) {
+        x = s.position.x;
+        y = s.position.y;
+    }
+    TextPaint paint;
+    paint.opaque = s.bkMode == OPAQUE;
+    paint.clip = (options & ETO_CLIPPED) != 0 ? lprect : nullptr;
+    paint.advances = lpDx;
+    const TextExtras extras{options, lprect, lpDx};
+    if (!OutputLine(*dc, *font, s.textAlign & ~UINT{TA_UPDATECP}, x, y, lpString, count, paint,
+                    extras)) {
+        return FALSE;
+    }
+    if (updateCp) {
+        const int width = LineWidth(*font, lpString, count, lpDx);
         const double step = (s.textAlign & kHorizontalAlign) == TA_RIGHT    ? -width
                             : (s.textAlign & kHorizontalAlign) == TA_CENTER ? 0.0
                                                                             : width;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gdi/BitmapTarget.h"
+#include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/GdiDc.h"
 
 namespace {
@@ -182,13 +183,21 @@ void ClipBox(const DcState& s, const RECT* clip, RECT& device) {
     device.bottom = static_cast<LONG>(std::ceil(std::max(a.y, b.y)));
 }
 
-bool Composite(BitmapTarget& raster, const PixelSurface& surface, const DevicePathSink& path,
-               const RECT* clip, COLORREF color) {
+bool Composite(BitmapTarget& raster, const PixelSurface& surface, const DcState& s,
+               const DevicePathSink& path, const RECT* clip, COLORREF color) {
     if (path.Empty()) {
         return true;
     }
     CoverageMask& mask = raster.FigureMask();
-    mask.Begin(path.Box(clip));
+    MaskBox box = path.Box(clip);
+    if (s.clipped) {
+        // The context's own clip holds for text as for figures.
+        box.x0 = std::max<int>(box.x0, s.clip.left);
+        box.y0 = std::max<int>(box.y0, s.clip.top);
+        box.x1 = std::min<int>(box.x1, s.clip.right);
+        box.y1 = std::min<int>(box.y1, s.clip.bottom);
+    }
+    mask.Begin(box);
     if (mask.Box().Empty()) {
         return true;
     }
@@ -197,6 +206,9 @@ bool Composite(BitmapTarget& raster, const PixelSurface& surface, const DevicePa
         return false;
     }
     path.Fill(cr);
+    if (s.region) {
+        mask.ClipTo(*s.region);
+    }
     CompositeMask(surface, mask, nullptr, BitmapTarget::ColorPaint(surface, color), R2_COPYPEN);
     return true;
 }
@@ -227,12 +239,13 @@ bool PaintTextLine(GdiDc& dc, const FontInstance& font, const TextPlacement& at,
 
     std::vector<double> pens(count + 1, 0.0);
     for (size_t i = 0; i < count; ++i) {
-        pens[i + 1] = pens[i] + font.Advance(font.Shape(text[i]));
+        pens[i + 1] = pens[i] + (paint.advances != nullptr ? paint.advances[i]
+                                                           : font.Advance(font.Shape(text[i])));
     }
     if (paint.opaque) {
         DevicePathSink cell(s, frame);
         AddBand(cell, 0.0, pens[count], -tm.tmAscent, tm.tmHeight);
-        if (!Composite(*raster, *surface, cell, clip, s.bkColor)) {
+        if (!Composite(*raster, *surface, s, cell, clip, s.bkColor)) {
             return false;
         }
     }
@@ -260,5 +273,5 @@ bool PaintTextLine(GdiDc& dc, const FontInstance& font, const TextPlacement& at,
             }
         }
     }
-    return Composite(*raster, *surface, ink, clip, s.textColor);
+    return Composite(*raster, *surface, s, ink, clip, s.textColor);
 }

@@ -24,6 +24,7 @@ struct TextPaint {
     bool opaque = false;                         // fill the cell with the background colour first
     const std::vector<size_t>* marked = nullptr; // characters underlined by prefixes
     const RECT* clip = nullptr;                  // logical rectangle, null for none
+    const INT* advances = nullptr; // logical advance of each character, null for the font's
 };
 
 // The width of a line in whole logical units.

@@ -1,7 +1,6 @@
 #include "platform/sys/Module.h"
 
 #include "platform/atl/Utf.h"
-#include "platform/d2d/D2dFactory.h"
 #include "platform/sys/LastError.h"
 
 #include <climits>
@@ -25,8 +24,10 @@ struct BuiltinModule {
     int references = 0;
 };
 
-std::mutex g_mutex;
-std::vector<BuiltinModule> g_modules; // index = handle value - kFirstBuiltin; never shrinks
+// Both are constant-initialised: modules register themselves before main. A module's index in
+// g_modules is its handle value - kFirstBuiltin; the list never shrinks.
+constinit std::mutex g_mutex;
+constinit std::vector<BuiltinModule> g_modules;
 
 char16_t Upper(char16_t c) {
     return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c;
@@ -80,23 +81,6 @@ int FindByName(const std::u16string& normalised) {
     return -1;
 }
 
-// The stand-ins that the platform itself offers as loadable modules, known from the first call
-// that looks modules up, so every program linking the platform has them (a test may withdraw
-// one afterwards to play a machine without it). The caller holds g_mutex.
-void AddPlatformModules() {
-    static bool added = false;
-    if (added)
-        return;
-    added = true;
-    const struct {
-        const char16_t* name;
-        BuiltinProcLookup lookup;
-    } modules[] = {{u"D2D1.DLL", &D2D1ModuleProc}};
-    for (const auto& m : modules)
-        if (FindByName(NormalisedName(m.name)) < 0)
-            g_modules.push_back({NormalisedName(m.name), m.lookup, 0});
-}
-
 HMODULE BuiltinHandle(int index) {
     return HandleFromValue<HMODULE>(kFirstBuiltin + uint32_t(index));
 }
@@ -112,7 +96,6 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
     if (lpLibFileName == nullptr || *lpLibFileName == 0)
         return FailWith<HMODULE>(ERROR_INVALID_PARAMETER, nullptr);
     std::lock_guard<std::mutex> lock(g_mutex);
-    AddPlatformModules();
     int index = FindByName(NormalisedName(lpLibFileName));
     if (index < 0 || g_modules[size_t(index)].lookup == nullptr)
         return FailWith<HMODULE>(ERROR_MOD_NOT_FOUND, nullptr);
@@ -155,7 +138,6 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
     std::u16string wanted = NormalisedName(lpModuleName);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        AddPlatformModules();
         int index = FindByName(wanted);
         if (index >= 0 && g_modules[size_t(index)].references > 0)
             return BuiltinHandle(index);
@@ -203,7 +185,6 @@ void RegisterBuiltinModule(const char16_t* name, BuiltinProcLookup lookup) {
         return;
     std::u16string normalised = NormalisedName(name);
     std::lock_guard<std::mutex> lock(g_mutex);
-    AddPlatformModules();
     int index = FindByName(normalised);
     if (index >= 0)
         g_modules[size_t(index)].lookup = lookup;

@@ -1,6 +1,6 @@
 // Loading modules by name. Nothing is loaded from disk: a module answers LoadLibraryW only while
 // a stand-in of the service it offers is registered under that name. The platform's own
-// stand-ins ("D2D1.DLL") are known from the first lookup on; withdrawing one plays a machine
+// stand-ins ("D2D1.DLL") register themselves before main; withdrawing one plays a machine
 // without it.
 #pragma once
 

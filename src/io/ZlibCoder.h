@@ -1,0 +1,38 @@
+// The zlib state of one load or save: one inflate and one deflate stream, each made on first use
+// and reset between the blocks of the file, with the scratch buffers the blocks pass through.
+// Making a stream per block of a few hundred bytes cost more than the block itself.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class ZlibCoder {
+public:
+    ZlibCoder() = default;
+    ~ZlibCoder();
+    ZlibCoder(const ZlibCoder&) = delete;
+    ZlibCoder& operator=(const ZlibCoder&) = delete;
+
+    // An inflate stream ready for a new block, or null when zlib cannot make one.
+    z_stream* Inflater();
+    // Deflates the whole of raw as one zlib stream (the default level, as compress does) into
+    // the output buffer; false when it does not fit in room bytes or zlib fails. The bytes stay
+    // in Output() until the next call.
+    bool Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uint64_t& length);
+    const uint8_t* Output() const { return m_Output.get(); }
+    // The compressed bytes of the block being read.
+    std::vector<uint8_t>& Packed() { return m_Packed; }
+
+private:
+    z_stream m_Inflate = {};
+    z_stream m_Deflate = {};
+    bool m_InflateMade = false;
+    bool m_DeflateMade = false;
+    std::unique_ptr<uint8_t[]> m_Output;
+    size_t m_OutputRoom = 0;
+    std::vector<uint8_t> m_Packed;
+};

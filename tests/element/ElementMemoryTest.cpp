@@ -1,0 +1,130 @@
+// What one element costs in memory: counted through the allocations of its construction, so that
+// a field that zero-fills kilobytes or allocates whatever it holds shows up here.
+#include "FakeElementPage.h"
+#include "element/CRedElement.h"
+#include "shared/EngineState.h"
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+namespace {
+// Counting is on only inside a Counted scope of this test.
+bool g_Counting = false;
+size_t g_Allocations = 0;
+size_t g_Bytes = 0;
+
+void* Allocate(size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    if (g_Counting) {
+        ++g_Allocations;
+        g_Bytes += malloc_usable_size(p);
+    }
+    return p;
+}
+} // namespace
+
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+struct Counted {
+    Counted() {
+        g_Allocations = 0;
+        g_Bytes = 0;
+        g_Counting = true;
+    }
+    ~Counted() { g_Counting = false; }
+};
+
+// What an element holds besides its points and texts, the heap block of the element included.
+constexpr size_t kElementBytesBound = 1200;
+
+class ElementMemoryTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CRedElement> Make(ElementPage* on) {
+        Counted counted;
+        auto e = std::make_unique<CRedElement>(nullptr, state.get(), on);
+        allocations = g_Allocations;
+        bytes = g_Bytes;
+        return e;
+    }
+    std::unique_ptr<EngineState> state = std::make_unique<EngineState>();
+    FakeElementPage page;
+    size_t allocations = 0;
+    size_t bytes = 0;
+};
+
+TEST_F(ElementMemoryTest, AnElementWithoutTextsIsOneSmallBlock) {
+    ClearFixedText(state->m_Signature);
+    auto e = Make(nullptr);
+    EXPECT_EQ(allocations, 1u);
+    EXPECT_LE(bytes, kElementBytesBound);
+    EXPECT_GE(bytes, sizeof(CRedElement));
+}
+
+TEST_F(ElementMemoryTest, TextsOfTheNewElementCostWhatTheyCarry) {
+    CopyFixedText(state->m_Signature, u"Anna");
+    auto e = Make(&page); // layout, page name and author: three short texts
+    EXPECT_EQ(allocations, 4u);
+    EXPECT_LE(bytes, kElementBytesBound + 3 * 32);
+}
+
+TEST_F(ElementMemoryTest, FieldsAtTheirLimitsTakeTheirTextAndGiveItBack) {
+    auto e = Make(nullptr);
+    const std::u16string longest(CRedElement::kHyperlinkSize + 10, u'h');
+    {
+        Counted counted;
+        EXPECT_FALSE(CopyFixedText(e->Hyperlink, longest));
+        EXPECT_EQ(g_Allocations, 1u);
+        EXPECT_LE(g_Bytes, CRedElement::kHyperlinkSize * sizeof(char16_t) + 16);
+    }
+    EXPECT_EQ(e->Hyperlink.size(), CRedElement::kHyperlinkSize - 1);
+    ClearFixedText(e->Hyperlink);
+    EXPECT_TRUE(e->Hyperlink.empty());
+    EXPECT_EQ(e->Hyperlink[0], u'\0');
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// Elements whose text fields are filled to their limits, and past them, written, read and
+// written again: the two files are the same bytes and every field keeps its longest text.
+#include "BinaryTestSupport.h"
+
+#include "shared/MarkupHeaderInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace binarytest;
+
+namespace {
+
+struct LimitField {
+    const char* name;
+    BoundedTextStorage& (*field)(CRedElement&);
+    size_t size; // units of the field, NUL included
+};
+
+#define FIELD(member, limit)                                                                       \
+    LimitField {                                                                                   \
+#member, [](CRedElement & e) -> BoundedTextStorage& { return e.member; },                  \
+                                                                               CRedElement::limit  \
+    }
+const LimitField kFields[] = {
+    FIELD(Hyperlink, kHyperlinkSize),
+    FIELD(View, kViewSize),
+    FIELD(Layout, kViewSize),
+    FIELD(CreatedBy, kNameSize),
+    FIELD(ModifiedBy, kNameSize),
+    FIELD(DeletedBy, kNameSize),
+    FIELD(SymbolName, kSymbolSize),
+    FIELD(LibraryName, kSymbolSize),
+    FIELD(SymbolID, kSymbolSize),
+    FIELD(SymbolLink, kSymbolTextSize),
+    FIELD(SymbolDescription, kSymbolTextSize),
+    FIELD(EntityName, kNameSize),
+    FIELD(StampText, kStampTextSize),
+    FIELD(Category, kNameSize),
+};
+#undef FIELD
+
+// A text of n units, different for each field so that no two fields can swap unseen.
+std::u16string TextOf(size_t n, size_t field) {
+    std::u16string text(n, u'a');
+    for (size_t i = 0; i < n; ++i)
+        text[i] = char16_t(u'A' + (i + field) % 26);
+    return text;
+}
+
+class BinaryFieldLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source = std::make_unique<CRedFile>(&state);
+        ASSERT_EQ(source->AddUser(u"Ann"), 1);
+        target = std::make_unique<CRedFile>(&state);
+        ASSERT_EQ(target->AddUser(u"Bob"), 1);
+        header.Version = 0xB500;
+        header.Scale = 1.0;
+    }
+    CRedElement& NewElement(CRedFile& page) {
+        CRedElement* e = nullptr;
+        EXPECT_EQ(page.GetCurrentUser()->NewElement(&e), 1);
+        return *e;
+    }
+    // Fills every field with a text of its size plus extra units (0: exactly the longest text
+    // the field holds) and stamps the three times, so that every name is stored.
+    CRedElement& Filled(size_t extra) {
+        CRedElement& e = NewElement(*source);
+        e.Type = ELEMENT_PICTURE;
+        e.Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
+        e.Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
+        for (size_t i = 0; i < std::size(kFields); ++i) {
+            const LimitField& f = kFields[i];
+            EXPECT_EQ(CopyFixedText(f.field(e), f.size, TextOf(f.size - 1 + extra, i)), extra == 0)
+                << f.name;
+        }
+        return e;
+    }
+    std::string Write(CRedElement& e) {
+        return WriteBytesWith(state, [&](CRedIO& io) { e.Write(&io); });
+    }
+    CRedElement& Read(const std::string& bytes) {
+        CRedElement& e = NewElement(*target);
+        EXPECT_EQ(ReadBytesWith(state, bytes,
+                                [&](CRedIO& io) { e.Read(&io, header, 1.0, 0.0, 0.0, 0.0); }),
+                  0);
+        return e;
+    }
+
+    ScopedPageTransformClass transforms;
+    EngineState state;
+    std::unique_ptr<CRedFile> source;
+    std::unique_ptr<CRedFile> target;
+    MarkupHeaderInfo header;
+};
+
+TEST_F(BinaryFieldLimitsTest, FieldsAtTheirLimitsWriteReadAndWriteTheSameBytes) {
+    for (size_t extra : {size_t(0), size_t(1), size_t(500)}) {
+        SCOPED_TRACE(extra);
+        CRedElement& original = Filled(extra);
+        const std::string first = Write(original);
+        CRedElement& read = Read(first);
+        for (size_t i = 0; i < std::size(kFields); ++i) {
+            const LimitField& f = kFields[i];
+            EXPECT_EQ(f.field(read).View(), TextOf(f.size - 1, i)) << f.name;
+        }
+        EXPECT_EQ(Write(read), first);
+    }
+}
+
+// A cut never ends a field with the first half of a surrogate pair, on either side of the file.
+TEST_F(BinaryFieldLimitsTest, CutBeforeASurrogatePairKeepsWholeCharacters) {
+    CRedElement& e = NewElement(*source);
+    std::u16string text(CRedElement::kNameSize - 2, u'x');
+    text += u"\U0001F600"; // its high half would be the last unit that fits
+    EXPECT_FALSE(CopyFixedText(e.EntityName, text));
+    EXPECT_EQ(e.EntityName.View(), text.substr(0, CRedElement::kNameSize - 2));
+    const std::string first = Write(e);
+    CRedElement& read = Read(first);
+    EXPECT_EQ(read.EntityName.View(), e.EntityName.View());
+    EXPECT_EQ(Write(read), first);
+}
+
+} // namespace
