@@ -1,5 +1,7 @@
 #include "engine/CKvRed.h"
 
+#include "engine/CKvRedGuarded.h"
+#include "engine/InterfaceGuard.h"
 #include "engine/KvRedDispatcher.h"
 #include "engine/Module.h"
 #include "engine/Resources.h"
@@ -59,9 +61,14 @@ HRESULT CKvRed::CreateInstance(IUnknown* outer, REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (outer && riid != IID_IUnknown)
         return CLASS_E_NOAGGREGATION;
-    auto* object = new (std::nothrow) CKvRed(outer);
-    if (!object)
-        return E_OUTOFMEMORY;
+    CKvRed* object = nullptr;
+    // The class factory is an entry point too: nothing thrown while the object is made leaves it.
+    const HRESULT made = GuardEntryPoint([&] {
+        object = new CKvRedGuarded(outer);
+        return S_OK;
+    });
+    if (FAILED(made))
+        return made;
     // Hold the object while it is asked for the interface, so a refusal frees it.
     object->m_inner.AddRef();
     HRESULT hr = object->m_inner.QueryInterface(riid, ppv);
@@ -73,7 +80,14 @@ CKvRed::CKvRed(IUnknown* outer)
     : m_pOuter(outer ? outer : &m_inner),
       m_events(std::make_unique<KvRedEvents>(static_cast<IConnectionPointContainer*>(this))) {
     ModuleLock();
-    Construct();
+    try {
+        Construct();
+    } catch (...) {
+        // A constructor that throws runs no destructor: what was made so far goes here.
+        Destroy();
+        ModuleUnlock();
+        throw;
+    }
 }
 
 CKvRed::~CKvRed() {

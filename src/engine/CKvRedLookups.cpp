@@ -58,7 +58,7 @@ CRedFile* CKvRed::GetActiveFile() {
     const EngineState& s = m_State;
     if (s.m_FileCount <= 0 || s.m_ActiveFile < 0 || s.m_ActiveFile >= s.m_FileCount)
         return nullptr;
-    return s.m_Files[s.m_ActiveFile];
+    return s.m_Files[s.m_ActiveFile].get();
 }
 
 CRedUser* CKvRed::GetCurrentUser() {
@@ -143,8 +143,7 @@ void CKvRed::DestroyFiles() {
     EngineState& s = m_State;
     const int count = std::clamp(s.m_FileCount, 0, EngineState::kMaxFiles);
     for (int i = 0; i < count; ++i) {
-        delete s.m_Files[i];
-        s.m_Files[i] = nullptr;
+        s.m_Files[i].reset();
     }
     s.m_FileCount = 0;
     s.m_ActiveFile = 0;

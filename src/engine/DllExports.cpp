@@ -1,4 +1,5 @@
 // The entry points a host finds in libvellmark.so.
+#include "engine/InterfaceGuard.h"
 #include "engine/Module.h"
 #include "platform/atl/Utf.h"
 #include "vellmark/Server.h"
@@ -17,18 +18,20 @@ std::u16string LibraryPath() {
 } // namespace
 
 HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
-    return ModuleGetClassObject(rclsid, riid, ppv);
+    return GuardEntryPoint([&] { return ModuleGetClassObject(rclsid, riid, ppv); });
 }
 
 HRESULT DllCanUnloadNow() {
-    return ModuleCanUnloadNow();
+    return GuardEntryPoint([] { return ModuleCanUnloadNow(); });
 }
 
 HRESULT DllRegisterServer() {
-    std::u16string path = LibraryPath();
-    return ModuleRegisterServer(path.empty() ? nullptr : path.c_str());
+    return GuardEntryPoint([] {
+        const std::u16string path = LibraryPath();
+        return ModuleRegisterServer(path.empty() ? nullptr : path.c_str());
+    });
 }
 
 HRESULT DllUnregisterServer() {
-    return ModuleUnregisterServer();
+    return GuardEntryPoint([] { return ModuleUnregisterServer(); });
 }

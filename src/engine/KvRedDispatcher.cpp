@@ -4,7 +4,6 @@
 #include "vellmark/OleAuto.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -220,12 +219,6 @@ HRESULT KvRedDispatcher::Invoke(IKvRed* object, DISPID dispIdMember, REFIID riid
     if (entry == nullptr)
         return DISP_E_MEMBERNOTFOUND;
     const DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    try {
-        return InvokeEntry(object, *entry, pDispParams != nullptr ? *pDispParams : none, pVarResult,
-                           pExcepInfo, puArgErr);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
+    return InvokeEntry(object, *entry, pDispParams != nullptr ? *pDispParams : none, pVarResult,
+                       pExcepInfo, puArgErr);
 }

@@ -18,16 +18,6 @@
 
 namespace {
 
-// Runs a member's work; memory that runs out becomes E_OUTOFMEMORY instead of crossing the
-// interface. The page code keeps its authors when an allocation fails under it.
-template <class Work> HRESULT Guarded(Work work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-}
-
 // Last-error codes of the page table.
 constexpr INT kErrPageNotMade = 1;
 constexpr INT kErrTooManyPages = 2;
@@ -57,20 +47,20 @@ HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile**
     }
     if (!FitsPath(BstrView(drawingName)) || !FitsPath(BstrView(markupName)))
         return E_INVALIDARG;
-    CRedFile* page = nullptr;
+    OwnedPage page;
     try {
-        page = new CRedFile(&s);
+        page.reset(new CRedFile(&s));
     } catch (const std::bad_alloc&) {
         s.m_LastError = kErrPageNotMade;
         return E_FAIL;
     }
     CopyFixedText(page->m_DrawingPath, BstrView(drawingName));
     CopyFixedText(page->m_MarkupPath, BstrView(markupName));
-    s.m_Files[s.m_FileCount] = page;
+    if (made != nullptr)
+        *made = page.get();
+    s.m_Files[s.m_FileCount] = std::move(page);
     s.m_ActiveFile = s.m_FileCount;
     ++s.m_FileCount;
-    if (made != nullptr)
-        *made = page;
     return S_OK;
 }
 
@@ -79,10 +69,9 @@ HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile**
 void RemovePage(EngineState& s, int index) {
     if (index < 0 || index >= s.m_FileCount)
         return;
-    delete s.m_Files[index];
+    s.m_Files[index].reset();
     for (int i = index; i + 1 < s.m_FileCount; ++i)
-        s.m_Files[i] = s.m_Files[i + 1];
-    s.m_Files[s.m_FileCount - 1] = nullptr;
+        s.m_Files[i] = std::move(s.m_Files[i + 1]);
     --s.m_FileCount;
     if (s.m_ActiveFile >= index && s.m_ActiveFile > 0)
         --s.m_ActiveFile;
@@ -185,38 +174,34 @@ HRESULT CKvRed::OpenFile(BSTR FileName) {
 }
 
 HRESULT CKvRed::CloseFile(BSTR FileName) {
-    return Guarded([&]() -> HRESULT {
-        EngineState& s = m_State;
-        s.m_LastError = 0;
-        s.m_ElementSelected = 0;
-        const std::u16string_view name = BstrView(FileName);
-        for (int i = 0; i < s.m_FileCount;) {
-            if (IsPageNamed(s.m_Files[i], name))
-                RemovePage(s, i); // the next page has moved into slot i
-            else
-                ++i;
-        }
-        return S_OK;
-    });
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    s.m_ElementSelected = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount;) {
+        if (IsPageNamed(s.m_Files[i].get(), name))
+            RemovePage(s, i); // the next page has moved into slot i
+        else
+            ++i;
+    }
+    return S_OK;
 }
 
 HRESULT CKvRed::OpenPage(BSTR FileName, BSTR LayoutName, IDispatch* pIContainer) {
-    return Guarded([&]() -> HRESULT {
-        EngineState& s = m_State;
-        s.m_LastError = 0;
-        const std::u16string_view name = BstrView(FileName);
-        for (int i = 0; i < s.m_FileCount; ++i) {
-            CRedFile* page = s.m_Files[i];
-            if (!IsPageNamed(page, name))
-                continue;
-            ActivatePage(*this, i);
-            CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
-            BindContainer(*page, pIContainer);
-            ReadDocumentProperties(*page);
-            page->LoadPage();
-        }
-        return s.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    EngineState& s = m_State;
+    s.m_LastError = 0;
+    const std::u16string_view name = BstrView(FileName);
+    for (int i = 0; i < s.m_FileCount; ++i) {
+        CRedFile* page = s.m_Files[i].get();
+        if (!IsPageNamed(page, name))
+            continue;
+        ActivatePage(*this, i);
+        CopyFixedText(page->m_LayoutName, BstrView(LayoutName));
+        BindContainer(*page, pIContainer);
+        ReadDocumentProperties(*page);
+        page->LoadPage();
+    }
+    return s.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 namespace {
@@ -237,38 +222,32 @@ HRESULT SaveUnderName(EngineState& state, CRedFile& page, std::u16string_view na
 } // namespace
 
 HRESULT CKvRed::SaveFile() {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        // The naming and location settings choose the file.
-        return page != nullptr ? SaveUnderName(m_State, *page, u"") : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    // The naming and location settings choose the file.
+    return page != nullptr ? SaveUnderName(m_State, *page, u"") : S_OK;
 }
 
 HRESULT CKvRed::RefreshFile() {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        if (CRedFile* page = GetActiveFile())
-            page->RefreshFile();
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    if (CRedFile* page = GetActiveFile())
+        page->RefreshFile();
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        // Every author's elements in index order; the extra author is not exported.
-        for (int a = 0; a < page->m_UserCount; ++a) {
-            const CRedUser* user = page->GetUser(a);
-            for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
-                if (CRedElement* element = user->GetElement(i))
-                    element->ExportTo(pIVBlock);
-        }
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    // Every author's elements in index order; the extra author is not exported.
+    for (int a = 0; a < page->m_UserCount; ++a) {
+        const CRedUser* user = page->GetUser(a);
+        for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
+            if (CRedElement* element = user->GetElement(i))
+                element->ExportTo(pIVBlock);
+    }
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::SetActiveFile(BSTR FileName) {
@@ -281,7 +260,7 @@ HRESULT CKvRed::SetActiveFile(BSTR FileName) {
     }
     const std::u16string_view name = BstrView(FileName);
     for (int i = 0; i < s.m_FileCount; ++i) {
-        if (IsPageNamed(s.m_Files[i], name)) {
+        if (IsPageNamed(s.m_Files[i].get(), name)) {
             ActivatePage(*this, i);
             return S_OK;
         }
@@ -302,15 +281,13 @@ HRESULT CKvRed::OpenFileAs(BSTR sFileName, BSTR sRedName) {
 }
 
 HRESULT CKvRed::SaveFileAs(BSTR sRedName) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        if (!FitsPath(BstrView(sRedName)))
-            return E_INVALIDARG;
-        return SaveUnderName(m_State, *page, BstrView(sRedName));
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    if (!FitsPath(BstrView(sRedName)))
+        return E_INVALIDARG;
+    return SaveUnderName(m_State, *page, BstrView(sRedName));
 }
 
 HRESULT CKvRed::GetRedlineVersion(BSTR* sVersion) {
@@ -400,16 +377,14 @@ HRESULT CKvRed::OpenFileList(BSTR sFileName, BSTR sRedLineList) {
 }
 
 HRESULT CKvRed::SaveCurrentUser(BSTR sFileName) {
-    return Guarded([&]() -> HRESULT {
-        m_State.m_LastError = 0;
-        CRedFile* page = GetActiveFile();
-        if (page == nullptr)
-            return S_OK;
-        if (!page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str()) &&
-            m_State.m_LastError == 0)
-            m_State.m_LastError = 4; // a failed save is never an answer of success
-        return m_State.m_LastError != 0 ? E_FAIL : S_OK;
-    });
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    if (!page->SaveCurrentUser(std::u16string(BstrView(sFileName)).c_str()) &&
+        m_State.m_LastError == 0)
+        m_State.m_LastError = 4; // a failed save is never an answer of success
+    return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
 HRESULT CKvRed::get_AdministratorMode(LONG* pVal) {
@@ -459,7 +434,7 @@ HRESULT CKvRed::get_IsConsolidated(LONG* pVal) {
     *pVal = 0;
     const EngineState& s = m_State;
     const CRedFile* page = s.m_ActiveFile >= 0 && s.m_ActiveFile < EngineState::kMaxFiles
-                               ? s.m_Files[s.m_ActiveFile]
+                               ? s.m_Files[s.m_ActiveFile].get()
                                : nullptr;
     if (page == nullptr)
         return S_FALSE;

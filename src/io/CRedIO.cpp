@@ -187,8 +187,6 @@ CRedIO::CRedIO(EngineState* pOwner)
 CRedIO::~CRedIO() {
     Detach();
     CloseFind();
-    if (m_pStream)
-        m_pStream->Release();
 }
 
 void CRedIO::Detach() {
@@ -338,8 +336,7 @@ BOOL CRedIO::OpenInPlace() {
             DeleteFileW(name);
     }
     if (!staged) {
-        CloseHandle(m_hTarget);
-        m_hTarget = INVALID_HANDLE_VALUE;
+        m_hTarget.Close();
         m_OldBytes.clear();
         return 0;
     }
@@ -434,9 +431,6 @@ BOOL CRedIO::OpenStreamRead(IStream* pStream) {
     m_ForReading = 1;
     m_Position = 0;
     m_BytesDone = 0;
-    pStream->AddRef();
-    if (m_pStream)
-        m_pStream->Release();
     m_pStream = pStream;
     LARGE_INTEGER start = {};
     m_pStream->Seek(start, STREAM_SEEK_SET, nullptr);
@@ -451,9 +445,6 @@ BOOL CRedIO::OpenStreamWrite(IStream* pStream) {
     m_StreamMode = 1;
     m_ForReading = 0;
     m_Position = 0;
-    pStream->AddRef();
-    if (m_pStream)
-        m_pStream->Release();
     m_pStream = pStream;
     LARGE_INTEGER start = {};
     m_pStream->Seek(start, STREAM_SEEK_SET, nullptr);
@@ -718,8 +709,7 @@ void CRedIO::CloseLocal() {
     const bool writing = m_WriteCap != 0;
     if (writing && FlushWrite() && *m_pError == 0 && !FlushFileBuffers(m_hFile))
         Fail(kErrWrite); // not on the disk: it must not replace what is
-    const BOOL closed = CloseHandle(m_hFile);
-    m_hFile = INVALID_HANDLE_VALUE;
+    const BOOL closed = m_hFile.Close();
     m_pReadNext = m_pReadEnd = nullptr;
     m_pWriteNext = m_pWriteEnd = nullptr;
     m_WriteCap = 0;
@@ -730,7 +720,7 @@ void CRedIO::CloseLocal() {
     const bool placed = *m_pError == 0 && PlaceStaged();
     if (!placed && *m_pError == 0)
         Fail(kErrWrite);
-    if (m_hTarget != INVALID_HANDLE_VALUE && !CloseHandle(m_hTarget) && *m_pError == 0)
+    if (!m_hTarget.Close() && *m_pError == 0)
         Fail(kErrWrite);
     m_hTarget = INVALID_HANDLE_VALUE;
     m_OldBytes = std::vector<BYTE>();
@@ -784,11 +774,9 @@ void CRedIO::RestoreTarget() {
 }
 
 void CRedIO::CloseUrl() {
-    for (HINTERNET* handle : {&m_hRequest, &m_hConnect, &m_hInternet}) {
-        if (*handle)
-            InternetCloseHandle(*handle);
-        *handle = nullptr;
-    }
+    m_hRequest.Close();
+    m_hConnect.Close();
+    m_hInternet.Close();
 }
 
 void CRedIO::RemoveTempFile() {

@@ -24,9 +24,10 @@
 #include <vector>
 
 #include "io/ZlibCoder.h"
-#include "platform/inet/WinInet.h"
-#include "platform/sys/Files.h"
+#include "platform/inet/InternetHandle.h"
+#include "platform/sys/FileHandle.h"
 #include "shared/EngineState.h"
+#include "vellmark/CComPtr.h"
 #include "vellmark/ComTypes.h"
 
 class CRedIO {
@@ -95,16 +96,16 @@ public:
     BOOL Upload();
 
     EngineState* m_pOwner;
-    HANDLE m_hFile = INVALID_HANDLE_VALUE;
+    FileHandle m_hFile;
     DWORD m_BytesDone = 0;
     HANDLE m_hFind = INVALID_HANDLE_VALUE;
     WIN32_FIND_DATAW m_FindData = {};
     BOOL m_StreamMode = 0;
     BOOL m_UrlMode = 0;
-    HINTERNET m_hInternet = nullptr;
-    HINTERNET m_hConnect = nullptr;
-    HINTERNET m_hRequest = nullptr;
-    IStream* m_pStream = nullptr;
+    InternetHandle m_hInternet;
+    InternetHandle m_hConnect;
+    InternetHandle m_hRequest;
+    CComPtr<IStream> m_pStream;
     BOOL m_ForReading = 0;
     FILE* m_pTempFile = nullptr;
     WCHAR m_TempPath[MAX_PATH] = {};
@@ -180,14 +181,14 @@ private:
     const BYTE* m_pReadEnd = nullptr;  // its end (the same pointer unless a local file is read)
     BYTE* m_pWriteNext = nullptr;      // where the next written byte goes in the buffer
     BYTE* m_pWriteEnd = nullptr;       // the buffer's end (null unless a local file is written)
-    DWORD m_WriteCap = 0;      // room of the write buffer (0 unless a local file is written)
-    uint64_t m_FileOffset = 0; // the system's position in m_hFile
-    std::u16string m_Target;   // local file that the written file replaces at Close
-    std::u16string m_Staging;  // where a local file is written until then
-    HANDLE m_hTarget = INVALID_HANDLE_VALUE; // the target rewritten in place (or none)
-    std::vector<BYTE> m_OldBytes;            // its bytes before, put back if the rewrite fails
-    std::u16string m_FindPrefix; // drive and folder of the enumeration, with its separator
-    WCHAR m_DirSeparator = 0;    // the separator SplitPath took off m_Dir (0: none)
+    DWORD m_WriteCap = 0;         // room of the write buffer (0 unless a local file is written)
+    uint64_t m_FileOffset = 0;    // the system's position in m_hFile
+    std::u16string m_Target;      // local file that the written file replaces at Close
+    std::u16string m_Staging;     // where a local file is written until then
+    FileHandle m_hTarget;         // the target rewritten in place (or none)
+    std::vector<BYTE> m_OldBytes; // its bytes before, put back if the rewrite fails
+    std::u16string m_FindPrefix;  // drive and folder of the enumeration, with its separator
+    WCHAR m_DirSeparator = 0;     // the separator SplitPath took off m_Dir (0: none)
 };
 
 // The part of a path behind its last backslash, colon or slash; the whole path when it holds none.

@@ -15,6 +15,10 @@ CRedFile::CRedFile(EngineState* owner) : m_pOwner(owner) {
     CreateBackBuffer();
 }
 
+void CRedFileDelete::operator()(CRedFile* page) const noexcept {
+    delete page;
+}
+
 CRedFile::~CRedFile() {
     m_pTransform.Release();
     for (auto& user : m_Users)

@@ -49,7 +49,9 @@ NativeHeaderValues HeaderOf(const CRedFile& page) {
 // Every element child of an author's Entities becomes an element of the author. taken holds
 // the handles on the page, so that each stored handle is tested once against all of them.
 // Without it (no memory for the set) each test walks the page.
-void ReadEntities(CRedUser& user, const XmlNode& entities, std::unordered_set<uint32_t>* taken) {
+// False when memory ran out for an element: the document is then not read whole, which the
+// load must not report as success. The elements read so far stay.
+bool ReadEntities(CRedUser& user, const XmlNode& entities, std::unordered_set<uint32_t>* taken) {
     const int32_t count = entities.GetChildCount();
     for (int32_t i = 0; i < count; ++i) {
         const XmlNode* record = entities.GetChildAt(i);
@@ -57,9 +59,10 @@ void ReadEntities(CRedUser& user, const XmlNode& entities, std::unordered_set<ui
             continue;
         CRedElement* element = nullptr;
         if (!user.NewElement(&element) || element == nullptr)
-            continue; // the list is full or memory ran out: the record is skipped
+            return false;
         element->LoadXML(record, taken);
     }
+    return true;
 }
 
 } // namespace
@@ -153,14 +156,17 @@ int CRedFile::ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode) {
         if (userNode == nullptr || userNode->m_Type != XML_NODE_ELEMENT)
             continue;
         const char16_t* name = userNode->GetAttrValue(u"name");
-        if (!AddUser(name != nullptr ? name : u""))
+        if (m_UserCount >= kMaxUsers)
             continue; // 1000 authors: this one is skipped with its elements
+        if (!AddUser(name != nullptr ? name : u""))
+            return 0; // out of memory: what was read stays, the load fails
         CRedUser* user = GetCurrentUser();
         const int32_t parts = userNode->GetChildCount();
         for (int32_t j = 0; j < parts && user != nullptr; ++j) {
             const XmlNode* part = userNode->GetChildAt(j);
-            if (part != nullptr && part->m_Type == XML_NODE_ELEMENT && IsEntitiesName(part->m_Name))
-                ReadEntities(*user, *part, taken);
+            if (part != nullptr && part->m_Type == XML_NODE_ELEMENT &&
+                IsEntitiesName(part->m_Name) && !ReadEntities(*user, *part, taken))
+                return 0;
         }
     }
     Ok2Save = 1;

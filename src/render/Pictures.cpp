@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/Clipboard.h"
+#include "platform/gdi/GdiGuards.h"
 #include "platform/sys/GlobalMemory.h"
 #include "render/CRedDib.h"
 #include "render/PackedDib.h"
@@ -66,15 +67,13 @@ void DrawThroughScratch(CRedDib* scratch, HDC target, int32_t angle, const RECT&
         return;
     }
     HDC sdc = scratch->m_hMemDC;
-    HPEN keyPen = CreatePen(PS_SOLID, 1, kPictureKeyColor);
-    HBRUSH keyBrush = CreateSolidBrush(kPictureKeyColor);
-    HGDIOBJ oldPen = SelectObject(sdc, keyPen);
-    HGDIOBJ oldBrush = SelectObject(sdc, keyBrush);
-    Rectangle(sdc, 0, 0, w, h);
-    SelectObject(sdc, oldPen);
-    SelectObject(sdc, oldBrush);
-    DeleteObject(keyPen);
-    DeleteObject(keyBrush);
+    {
+        GdiObjectOwner<HPEN> keyPen(CreatePen(PS_SOLID, 1, kPictureKeyColor));
+        GdiObjectOwner<HBRUSH> keyBrush(CreateSolidBrush(kPictureKeyColor));
+        GdiSelectGuard selected(sdc, keyPen.Get());
+        selected.Select(keyBrush.Get());
+        Rectangle(sdc, 0, 0, w, h);
+    }
     render(sdc, w, h);
 
     // The turned box of the target-sized picture.
@@ -170,18 +169,15 @@ HRESULT AlphaBlendDib(HDC target, const BITMAPINFOHEADER* header, const BYTE* bi
     h.biHeight = header->biHeight;
     h.biPlanes = 1;
     h.biBitCount = deep ? 32 : 24;
-    HDC memory = CreateCompatibleDC(target);
+    GdiDcOwner memoryDc(CreateCompatibleDC(target));
+    HDC memory = memoryDc.Get();
     void* pixels = nullptr;
-    HBITMAP section = CreateDIBSection(memory, reinterpret_cast<const BITMAPINFO*>(&h),
-                                       DIB_RGB_COLORS, &pixels, nullptr, 0);
-    if (section == nullptr || pixels == nullptr) {
-        if (section != nullptr) {
-            DeleteObject(section);
-        }
-        DeleteDC(memory);
+    GdiObjectOwner<HBITMAP> section(CreateDIBSection(
+        memory, reinterpret_cast<const BITMAPINFO*>(&h), DIB_RGB_COLORS, &pixels, nullptr, 0));
+    if (!section || pixels == nullptr) {
         return E_OUTOFMEMORY;
     }
-    HGDIOBJ old = SelectObject(memory, section);
+    GdiSelectGuard selected(memory, section.Get());
     const int rows = header->biHeight < 0 ? -header->biHeight : header->biHeight;
     StretchDIBits(memory, 0, 0, header->biWidth, rows, 0, 0, header->biWidth, rows, bits,
                   reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
@@ -198,9 +194,6 @@ HRESULT AlphaBlendDib(HDC target, const BITMAPINFOHEADER* header, const BYTE* bi
                          : BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0};
     }
     AlphaBlend(target, xDest, yDest, wDest, hDest, memory, xSrc, ySrc, wSrc, hSrc, blend);
-    SelectObject(memory, old);
-    DeleteObject(section);
-    DeleteDC(memory);
     return S_OK;
 }
 
@@ -375,9 +368,8 @@ HGLOBAL BitmapToGlobalDib(HBITMAP bitmap, HPALETTE palette) {
     if (block == nullptr) {
         return nullptr;
     }
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    GdiDcOwner memoryDc(CreateCompatibleDC(GdiScreenDc().Get()));
+    HDC memory = memoryDc.Get();
     HPALETTE oldPalette = SelectPalette(memory, palette, FALSE);
     RealizePalette(memory);
     auto* bytes = static_cast<BYTE*>(GlobalLock(block));
@@ -390,7 +382,6 @@ HGLOBAL BitmapToGlobalDib(HBITMAP bitmap, HPALETTE palette) {
     if (oldPalette != nullptr) {
         SelectPalette(memory, oldPalette, FALSE);
     }
-    DeleteDC(memory);
     if (lines == 0) {
         GlobalFree(block);
         return nullptr;

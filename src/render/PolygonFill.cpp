@@ -7,6 +7,7 @@
 #include "element/ElementPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiGuards.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
@@ -331,27 +332,20 @@ GdiFillChoice ChooseGdiFill(int fillMode, int highlight, const PolygonColors& co
 void DrawWithGdiFill(HDC hdc, const CRedElement& element, const GdiFillChoice& choice,
                      const std::function<void(bool brushMade)>& draw) {
     const LOGBRUSH penBrush{BS_SOLID, choice.penColor, 0};
-    HPEN pen = ExtCreatePen(PS_GEOMETRIC | choice.penStyle, choice.penWidth, &penBrush, 0, nullptr);
-    HBRUSH brush = nullptr;
+    GdiObjectOwner<HBRUSH> brush; // deleted after the pen, as it was made after it
+    GdiObjectOwner<HPEN> pen(
+        ExtCreatePen(PS_GEOMETRIC | choice.penStyle, choice.penWidth, &penBrush, 0, nullptr));
     if (choice.brush == FillBrush::Solid)
-        brush = CreateSolidBrush(choice.brushColor);
+        brush.Reset(CreateSolidBrush(choice.brushColor));
     else if (choice.brush == FillBrush::Hatch)
-        brush = CreateHatchBrush(choice.hatchStyle, choice.brushColor);
+        brush.Reset(CreateHatchBrush(choice.hatchStyle, choice.brushColor));
     if (choice.transparentBack)
         SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ oldPen = pen != nullptr ? SelectObject(hdc, pen) : nullptr;
-    HGDIOBJ oldBrush = brush != nullptr ? SelectObject(hdc, brush) : nullptr;
+    const GdiSelectGuard penSelected(hdc, pen.Get());
+    const GdiSelectGuard brushSelected(hdc, brush.Get());
     SetROP2(hdc, choice.highlight ? element.GetHighlightRop() : R2_COPYPEN);
-    draw(brush != nullptr);
+    draw(static_cast<bool>(brush));
     SetROP2(hdc, R2_COPYPEN);
-    if (oldPen != nullptr)
-        SelectObject(hdc, oldPen);
-    if (pen != nullptr)
-        DeleteObject(pen);
-    if (oldBrush != nullptr)
-        SelectObject(hdc, oldBrush);
-    if (brush != nullptr)
-        DeleteObject(brush);
 }
 
 ID2D1StrokeStyle* StrokeStyleFor(const EngineState& engine, int lineStyle) {

@@ -7,6 +7,7 @@
 #include "platform/atl/CComBSTR.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiGuards.h"
 #include "platform/gdi/Text.h"
 #include "render/CVectorFont.h"
 #include "render/DrawOutput.h"
@@ -125,8 +126,8 @@ void CRedElement::DrawTextBlock(int draw, HDC hdc, int highlight, COLORREF textC
             factor = double(record.lfHeight / kMaxGdiHeight);
             record.lfHeight = kMaxGdiHeight;
         }
-        HFONT made = CreateFontIndirectW(&record);
-        HGDIOBJ old = made != nullptr ? SelectObject(dc, made) : nullptr;
+        const GdiObjectOwner<HFONT> made(CreateFontIndirectW(&record));
+        const GdiSelectGuard selected(dc, made.Get());
         RECT r;
         r.left = CutToWhole(topLeft->x);
         r.top = CutToWhole(topLeft->y);
@@ -140,12 +141,6 @@ void CRedElement::DrawTextBlock(int draw, HDC hdc, int highlight, COLORREF textC
             box[0].y = r.top * factor;
             box[1].x = r.right * factor;
             box[1].y = r.bottom * factor;
-        }
-        if (old != nullptr) {
-            SelectObject(dc, old);
-        }
-        if (made != nullptr) {
-            DeleteObject(made);
         }
     }
     if (borrowed) {

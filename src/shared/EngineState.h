@@ -12,6 +12,8 @@
 #include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
+#include <memory>
+
 class CKvRed;
 class EngineEvents;
 class CRedFile;
@@ -26,6 +28,13 @@ struct IDWriteFactory;
 // write past that is taken.
 using ScratchPointList = BoundedPoints<Point3D, 5000>;
 using ScratchDevPointList = BoundedPoints<POINT, 5000>;
+
+// The open pages are owned by the engine state; the deleter lives with the page class, so this
+// header needs no more than the page's name.
+struct CRedFileDelete {
+    void operator()(CRedFile* page) const noexcept;
+};
+using OwnedPage = std::unique_ptr<CRedFile, CRedFileDelete>;
 
 struct EngineState {
     static constexpr int kMaxFiles = 200;
@@ -67,7 +76,7 @@ struct EngineState {
     INT m_FileTop = 0;
     INT m_BackBufferX = 0;
     INT m_BackBufferY = 0;
-    CRedFile* m_Files[kMaxFiles] = {};
+    OwnedPage m_Files[kMaxFiles];
     INT m_ActiveFile = 0;
     INT m_FileCount = 0;
     BOOL m_CreatingElement = 0;

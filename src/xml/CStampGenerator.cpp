@@ -5,6 +5,7 @@
 
 #include "platform/atl/WideCase.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiGuards.h"
 #include "platform/gdi/Text.h"
 
 namespace {
@@ -23,28 +24,10 @@ HFONT StampFont(int height, int weight, const std::u16string& face) {
 
 SIZE MeasureText(HDC screen, HFONT font, const std::u16string& text) {
     SIZE size{0, 0};
-    HGDIOBJ old = SelectObject(screen, font);
+    const GdiSelectGuard selected(screen, font);
     GetTextExtentPoint32W(screen, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(screen, old);
     return size;
 }
-
-// The screen's context for one stamp, released on every path.
-class ScreenDc {
-public:
-    ScreenDc() : m_Dc(GetDC(nullptr)) {}
-    ~ScreenDc() {
-        if (m_Dc != nullptr) {
-            ReleaseDC(nullptr, m_Dc);
-        }
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC Get() const { return m_Dc; }
-
-private:
-    HDC m_Dc;
-};
 
 int Cut(double v) {
     return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
@@ -79,7 +62,7 @@ HRESULT CStampGenerator::Generate(HENHMETAFILE* metafile, const WCHAR* text, int
         h *= factor;
         p = Cut(p * factor);
     }
-    const ScreenDc screen;
+    const GdiScreenDc screen;
     if (screen.Get() == nullptr) {
         return E_OUTOFMEMORY;
     }
@@ -97,34 +80,32 @@ HRESULT CStampGenerator::Generate(HENHMETAFILE* metafile, const WCHAR* text, int
         b = std::min(b + lighter, 255.0);
     }
     const std::u16string line = TextOf(text);
-    HFONT font = StampFont(-f, kFirstLineWeight, m_FaceName);
-    const SIZE extent = MeasureText(screen.Get(), font, line);
+    GdiObjectOwner<HFONT> font(StampFont(-f, kFirstLineWeight, m_FaceName));
+    const SIZE extent = MeasureText(screen.Get(), font.Get(), line);
     const int x = Cut((w - extent.cx) / 2);
     const int y = Cut((h - extent.cy) / 2);
+    {
+        const GdiSelectGuard fontSelected(meta, font.Get());
+        {
+            GdiObjectOwner<HBRUSH> brush(
+                CreateSolidBrush(RGB(Cut(r) & 0xFF, Cut(g) & 0xFF, Cut(b) & 0xFF)));
+            GdiObjectOwner<HPEN> pen(CreatePen(PS_SOLID, p, m_PenColor));
+            const GdiSelectGuard brushSelected(meta, brush.Get());
+            const GdiSelectGuard penSelected(meta, pen.Get());
+            const int corner = Cut(w * 0.07);
+            if (m_Opacity < 1.0) {
+                SetROP2(meta, R2_MASKPEN);
+            }
+            RoundRect(meta, 0, 0, Cut(w), Cut(h), corner, corner);
+            SetROP2(meta, R2_COPYPEN);
+        }
 
-    HGDIOBJ oldFont = SelectObject(meta, font);
-    HBRUSH brush = CreateSolidBrush(RGB(Cut(r) & 0xFF, Cut(g) & 0xFF, Cut(b) & 0xFF));
-    HPEN pen = CreatePen(PS_SOLID, p, m_PenColor);
-    HGDIOBJ oldBrush = SelectObject(meta, brush);
-    HGDIOBJ oldPen = SelectObject(meta, pen);
-    const int corner = Cut(w * 0.07);
-    if (m_Opacity < 1.0) {
-        SetROP2(meta, R2_MASKPEN);
+        SetTextAlign(meta, TA_LEFT | TA_TOP);
+        ::SetTextColor(meta, m_TextColor);
+        SetBkMode(meta, TRANSPARENT);
+        TextOutW(meta, x, y, line.c_str(), static_cast<int>(line.size()));
+        m_LastText = line;
     }
-    RoundRect(meta, 0, 0, Cut(w), Cut(h), corner, corner);
-    SetROP2(meta, R2_COPYPEN);
-    SelectObject(meta, oldBrush);
-    SelectObject(meta, oldPen);
-    DeleteObject(brush);
-    DeleteObject(pen);
-
-    SetTextAlign(meta, TA_LEFT | TA_TOP);
-    ::SetTextColor(meta, m_TextColor);
-    SetBkMode(meta, TRANSPARENT);
-    TextOutW(meta, x, y, line.c_str(), static_cast<int>(line.size()));
-    m_LastText = line;
-    SelectObject(meta, oldFont);
-    DeleteObject(font);
 
     *metafile = CloseEnhMetaFile(meta);
     return *metafile != nullptr ? S_OK : E_FAIL;
@@ -139,7 +120,7 @@ HRESULT CStampGenerator::GenerateTwoLine(HENHMETAFILE* metafile, const WCHAR* se
     constexpr int32_t kSecondLine = 1;
     constexpr int32_t kCapitals = 8;
     constexpr int32_t kFilled = 16;
-    const ScreenDc screen;
+    const GdiScreenDc screen;
     if (screen.Get() == nullptr) {
         return E_OUTOFMEMORY;
     }
@@ -158,53 +139,44 @@ HRESULT CStampGenerator::GenerateTwoLine(HENHMETAFILE* metafile, const WCHAR* se
     const bool twoLines = (flags & kSecondLine) != 0 && second != nullptr && second[0] != 0;
     const std::u16string bottom = twoLines ? TextOf(second) : std::u16string();
 
-    HPEN pen = CreatePen(PS_SOLID, kTwoLineBorder, m_TextColor);
-    HGDIOBJ oldPen = SelectObject(meta, pen);
-    HBRUSH fill = nullptr;
-    HGDIOBJ oldBrush = nullptr;
-    if ((flags & kFilled) != 0) {
-        fill = CreateSolidBrush(m_FillColor);
-        oldBrush = SelectObject(meta, fill);
-        SetROP2(meta, R2_MASKPEN);
-    } else {
-        oldBrush = SelectObject(meta, GetStockObject(NULL_BRUSH));
-    }
-    const int corner = Cut(w * 0.1);
-    RoundRect(meta, 0, 0, Cut(w), Cut(h), corner, corner);
-    if (fill != nullptr) {
-        SetROP2(meta, R2_COPYPEN);
-    }
-    SelectObject(meta, oldBrush);
-    SelectObject(meta, oldPen);
-    DeleteObject(pen);
-    if (fill != nullptr) {
-        DeleteObject(fill);
+    {
+        GdiObjectOwner<HPEN> pen(CreatePen(PS_SOLID, kTwoLineBorder, m_TextColor));
+        GdiObjectOwner<HBRUSH> fill((flags & kFilled) != 0 ? CreateSolidBrush(m_FillColor)
+                                                           : nullptr);
+        const GdiSelectGuard penSelected(meta, pen.Get());
+        const GdiSelectGuard brushSelected(meta, fill ? static_cast<HGDIOBJ>(fill.Get())
+                                                      : GetStockObject(NULL_BRUSH));
+        if (fill) {
+            SetROP2(meta, R2_MASKPEN);
+        }
+        const int corner = Cut(w * 0.1);
+        RoundRect(meta, 0, 0, Cut(w), Cut(h), corner, corner);
+        if (fill) {
+            SetROP2(meta, R2_COPYPEN);
+        }
     }
 
     SetTextAlign(meta, TA_LEFT | TA_TOP);
     ::SetTextColor(meta, m_TextColor);
     SetBkMode(meta, TRANSPARENT);
-    HFONT topFont = StampFont(-fontHeight, kFirstLineWeight, m_FaceName);
-    const SIZE topSize = MeasureText(screen.Get(), topFont, top);
-    HGDIOBJ oldFont = SelectObject(meta, topFont);
-    HFONT bottomFont = nullptr;
-    if (!twoLines) {
-        TextOutW(meta, Cut((w - topSize.cx) / 2), Cut((h - topSize.cy) / 2), top.c_str(),
-                 static_cast<int>(top.size()));
-    } else {
-        TextOutW(meta, Cut((w - topSize.cx) / 2), Cut(h / 2 - (topSize.cy + h / 10)), top.c_str(),
-                 static_cast<int>(top.size()));
-        bottomFont = StampFont(4 - fontHeight / 2, kSecondLineWeight, m_FaceName);
-        const SIZE bottomSize = MeasureText(screen.Get(), bottomFont, bottom);
-        SelectObject(meta, bottomFont);
-        TextOutW(meta, Cut((w - bottomSize.cx) / 2), Cut(h / 2 + h / 10), bottom.c_str(),
-                 static_cast<int>(bottom.size()));
-    }
-    m_LastText = top;
-    SelectObject(meta, oldFont);
-    DeleteObject(topFont);
-    if (bottomFont != nullptr) {
-        DeleteObject(bottomFont);
+    {
+        GdiObjectOwner<HFONT> bottomFont; // deleted after the first line's font
+        GdiObjectOwner<HFONT> topFont(StampFont(-fontHeight, kFirstLineWeight, m_FaceName));
+        const SIZE topSize = MeasureText(screen.Get(), topFont.Get(), top);
+        GdiSelectGuard fontSelected(meta, topFont.Get());
+        if (!twoLines) {
+            TextOutW(meta, Cut((w - topSize.cx) / 2), Cut((h - topSize.cy) / 2), top.c_str(),
+                     static_cast<int>(top.size()));
+        } else {
+            TextOutW(meta, Cut((w - topSize.cx) / 2), Cut(h / 2 - (topSize.cy + h / 10)),
+                     top.c_str(), static_cast<int>(top.size()));
+            bottomFont.Reset(StampFont(4 - fontHeight / 2, kSecondLineWeight, m_FaceName));
+            const SIZE bottomSize = MeasureText(screen.Get(), bottomFont.Get(), bottom);
+            fontSelected.Select(bottomFont.Get());
+            TextOutW(meta, Cut((w - bottomSize.cx) / 2), Cut(h / 2 + h / 10), bottom.c_str(),
+                     static_cast<int>(bottom.size()));
+        }
+        m_LastText = top;
     }
     *metafile = CloseEnhMetaFile(meta);
     return *metafile != nullptr ? S_OK : E_FAIL;

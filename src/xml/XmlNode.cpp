@@ -1,6 +1,7 @@
 #include "xml/XmlNode.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -103,6 +104,8 @@ void XmlNode::Clear() {
     // Records the tree's arena owns go with the arena; the others are deleted here. Without
     // recursion, so that a deep tree cannot exhaust the stack: each node's owned children are
     // moved to a work list before the node itself is deleted.
+    // This runs in the destructor, so it must not throw: when the work list cannot grow, the node
+    // is deleted at once and its own Clear takes its children (by recursion).
     for (XmlAttribute* attr : m_Attributes) {
         if (!KeepsInTree(attr)) {
             Release(attr);
@@ -111,10 +114,17 @@ void XmlNode::Clear() {
     }
     m_Attributes.Truncate();
     std::vector<XmlNode*> pending;
+    auto take = [&pending](XmlNode* node) {
+        try {
+            pending.push_back(node);
+        } catch (const std::bad_alloc&) {
+            delete node;
+        }
+    };
     for (XmlNode* child : m_Children) {
         if (!KeepsInTree(child)) {
             Release(child);
-            pending.push_back(child);
+            take(child);
         }
     }
     m_Children.Truncate();
@@ -124,7 +134,7 @@ void XmlNode::Clear() {
         for (XmlNode* child : node->m_Children) {
             if (!node->KeepsInTree(child)) {
                 node->Release(child);
-                pending.push_back(child);
+                take(child);
             }
         }
         node->m_Children.Truncate();

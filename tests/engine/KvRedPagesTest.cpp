@@ -128,7 +128,7 @@ TEST_F(KvRedPagesTest, PagesOfOneNameAreClosedTogetherAndTheFirstIsActivated) {
     Open(u"same");
     Open(u"other");
     Open(u"same");
-    CRedFile* first = State().m_Files[0];
+    CRedFile* first = State().m_Files[0].get();
     ASSERT_EQ(Activate(u"same"), S_OK);
     EXPECT_EQ(red->GetActiveFile(), first);
     Close(u"same");

@@ -147,8 +147,8 @@ TEST(EngineStateTest, DefaultsOfEveryField) {
         EXPECT_EQ(bitmap, nullptr);
     for (auto* style : s->m_pStrokeStyles)
         EXPECT_EQ(style, nullptr);
-    for (CRedFile* file : s->m_Files)
-        EXPECT_EQ(file, nullptr);
+    for (const OwnedPage& file : s->m_Files)
+        EXPECT_EQ(file.get(), nullptr);
     EXPECT_EQ(std::size(s->m_Files), 200u);
     ASSERT_EQ(std::size(s->m_LayerEnable), 1000u);
     for (int layer = 0; layer < 1000; ++layer)

@@ -32,7 +32,11 @@ std::unique_ptr<GdiBitmap> GdiBitmap::Create(const Format& format) {
     }
     std::memset(bits.get(), 0, bytes);
 
-    auto bitmap = std::make_unique<GdiBitmap>();
+    // Without memory the call fails, as GDI's does, instead of throwing to its caller.
+    std::unique_ptr<GdiBitmap> bitmap(new (std::nothrow) GdiBitmap());
+    if (!bitmap) {
+        return nullptr;
+    }
     bitmap->m_Width = format.width;
     bitmap->m_Height = static_cast<int>(height);
     bitmap->m_BitCount = format.bitCount;
@@ -49,8 +53,12 @@ std::unique_ptr<GdiBitmap> GdiBitmap::Create(const Format& format) {
     bitmap->m_ClrUsed = format.clrUsed;
     if (format.bitCount <= 8) {
         const size_t entries = size_t{1} << format.bitCount;
-        bitmap->m_Colors = format.colors;
-        bitmap->m_Colors.resize(entries, RGBQUAD{0, 0, 0, 0});
+        try {
+            bitmap->m_Colors = format.colors;
+            bitmap->m_Colors.resize(entries, RGBQUAD{0, 0, 0, 0});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
     }
     bitmap->m_Bits = std::move(bits);
     bitmap->m_ByteSize = bytes;

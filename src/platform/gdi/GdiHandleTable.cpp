@@ -1,5 +1,7 @@
 #include "platform/gdi/GdiHandleTable.h"
 
+#include <new>
+
 GdiHandleTable& GdiHandleTable::Get() {
     static GdiHandleTable table;
     return table;
@@ -14,15 +16,20 @@ uint32_t GdiHandleTable::Add(std::unique_ptr<GdiObject> object) {
         index = m_Free.front();
         m_Free.pop_front();
     } else {
-        // Index 0 is never used, so that no handle value is a small number.
-        if (m_Slots.empty()) {
-            m_Slots.emplace_back();
-        }
         if (m_Slots.size() > kIndexMask) {
             return 0;
         }
-        index = static_cast<uint32_t>(m_Slots.size());
-        m_Slots.emplace_back();
+        // As in GDI, a table that cannot grow fails the call that makes the object.
+        try {
+            // Index 0 is never used, so that no handle value is a small number.
+            if (m_Slots.empty()) {
+                m_Slots.emplace_back();
+            }
+            index = static_cast<uint32_t>(m_Slots.size());
+            m_Slots.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
     }
     Slot& slot = m_Slots[index];
     slot.generation = (slot.generation % kGenerationMask) + 1; // 1 to 2047, never 0
@@ -48,7 +55,11 @@ bool GdiHandleTable::Remove(uint32_t value) {
     const uint32_t index = value & kIndexMask;
     // Move out first: an object's destructor may look the table up.
     std::unique_ptr<GdiObject> gone = std::move(m_Slots[index].object);
-    m_Free.push_back(index);
+    try {
+        m_Free.push_back(index);
+    } catch (const std::bad_alloc&) {
+        // The slot is not used again; its handle value stays stale.
+    }
     --m_Live;
     gone.reset();
     return true;

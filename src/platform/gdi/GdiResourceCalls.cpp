@@ -5,6 +5,7 @@
 
 #include "platform/gdi/DibFormat.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiGuards.h"
 #include "platform/gdi/GdiHandleTable.h"
 
 namespace {
@@ -101,10 +102,8 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     }
     std::vector<uint8_t> info(found->dib.data(), rows);
     info.resize(info.size() + sizeof(RGBQUAD));
-    HDC screen = GetDC(nullptr);
-    HBITMAP bitmap =
-        CreateDIBitmap(screen, reinterpret_cast<const BITMAPINFOHEADER*>(info.data()), CBM_INIT,
-                       rows, reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    return bitmap;
+    const GdiScreenDc screen; // released also when the bitmap cannot be had
+    return CreateDIBitmap(screen.Get(), reinterpret_cast<const BITMAPINFOHEADER*>(info.data()),
+                          CBM_INIT, rows, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS);
 }

@@ -141,12 +141,15 @@ BOOL Failed(int error) {
     return FALSE;
 }
 
-// A rename is on the disk once the folder that holds the new name is flushed.
-bool FlushFolderOf(const std::string& path) {
+// The folder that holds a path's last name.
+std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "."
-                               : slash == 0               ? "/"
-                                                          : path.substr(0, slash);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is on the disk once the folder that holds the new name is flushed. The folder's name
+// is made before the rename, so nothing that can fail for want of memory comes after it.
+bool FlushFolder(const std::string& folder) {
     if (int error = Fault(FileCall::Flush, folder)) {
         errno = error;
         return false;
@@ -541,9 +544,10 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
     if (int error = Fault(FileCall::Rename, to))
         return Failed(error);
     if (dwFlags & MOVEFILE_REPLACE_EXISTING) {
+        const std::string folder = FolderOf(to);
         if (::rename(from.c_str(), to.c_str()) != 0)
             return Failed(errno);
-        return (dwFlags & MOVEFILE_WRITE_THROUGH) && !FlushFolderOf(to) ? Failed(errno) : TRUE;
+        return (dwFlags & MOVEFILE_WRITE_THROUGH) && !FlushFolder(folder) ? Failed(errno) : TRUE;
     }
     // Without the flag an existing target stays: link refuses it, then the old name goes.
     struct stat st {};
@@ -571,10 +575,11 @@ BOOL ReplaceFileW(LPCWSTR lpReplacedFileName, LPCWSTR lpReplacementFileName,
         return Failed(errno);
     if (int error = Fault(FileCall::Rename, replaced))
         return Failed(error);
+    const std::string folder = FolderOf(replaced);
     if (::rename(replacement.c_str(), replaced.c_str()) != 0)
         return Failed(errno);
-    return (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) && !FlushFolderOf(replaced) ? Failed(errno)
-                                                                                    : TRUE;
+    return (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) && !FlushFolder(folder) ? Failed(errno)
+                                                                                : TRUE;
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES /*lpSecurityAttributes*/) {
