@@ -405,6 +405,9 @@ TEST_F(OlderFormatsTest, EachVersionOpensThroughAPageAndSavesInTheCurrentFormat)
         SCOPED_TRACE(s.file);
         Put(s.file, ReadFile(KeptFile(s.file)));
         std::vector<std::string> first;
+        // A file of its own per sample: saving onto an earlier sample's file would merge with the
+        // set stored there, and the earlier of two sets of one author is the one edited.
+        const std::string target = std::string(s.file) + ".saved.xcm";
         {
             auto viewer = OpenAs(s.author, s.file);
             EXPECT_EQ(viewer->LastError(), 0);
@@ -419,13 +422,13 @@ TEST_F(OlderFormatsTest, EachVersionOpensThroughAPageAndSavesInTheCurrentFormat)
                     EXPECT_EQ(first[i], s.expected[i]) << "element " << i;
                 }
             }
-            EXPECT_EQ(viewer->red->SaveFileAs(CComBSTR(Path("saved.xcm").c_str())), S_OK);
+            EXPECT_EQ(viewer->red->SaveFileAs(CComBSTR(Path(target).c_str())), S_OK);
         }
-        const std::string saved = Bytes("saved.xcm");
+        const std::string saved = Bytes(target);
         ASSERT_GE(saved.size(), 34u);
         EXPECT_EQ(saved.substr(0, 32), std::string("Vantrell Software Markup Format\0", 32));
         EXPECT_EQ(uint8_t(saved[32]) | uint8_t(saved[33]) << 8, 0xB500);
-        auto again = OpenAs(s.author, "saved.xcm");
+        auto again = OpenAs(s.author, target);
         EXPECT_EQ(again->LastError(), 0);
         ASSERT_NE(again->Current(), nullptr);
         EXPECT_EQ(DescribeAll(*again->Current()), first);
