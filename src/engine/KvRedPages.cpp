@@ -49,7 +49,7 @@ HRESULT CreatePage(EngineState& s, BSTR drawingName, BSTR markupName, CRedFile**
         return E_INVALIDARG;
     OwnedPage page;
     try {
-        page.reset(new CRedFile(&s));
+        page = AdoptPage(new CRedFile(&s));
     } catch (const std::bad_alloc&) {
         s.m_LastError = kErrPageNotMade;
         return E_FAIL;

@@ -15,8 +15,14 @@ CRedFile::CRedFile(EngineState* owner) : m_pOwner(owner) {
     CreateBackBuffer();
 }
 
-void CRedFileDelete::operator()(CRedFile* page) const noexcept {
+namespace {
+void DestroyPage(CRedFile* page) noexcept {
     delete page;
+}
+} // namespace
+
+OwnedPage AdoptPage(CRedFile* page) noexcept {
+    return OwnedPage(page, CRedFileDelete{&DestroyPage});
 }
 
 CRedFile::~CRedFile() {

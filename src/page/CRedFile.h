@@ -13,6 +13,7 @@
 #include "page/MarkupLayer.h"
 #include "page/MarkupSettings.h"
 #include "page/SavedView.h"
+#include "shared/EngineState.h"
 #include "shared/MarkupHeaderInfo.h"
 #include "shared/Point3D.h"
 #include "vellmark/CComPtr.h"
@@ -35,6 +36,9 @@ class CRedElement;
 class CRedIO;
 class CRedUser;
 class XmlNode;
+
+// Hands a page made with new to an owner of the engine state's page table.
+OwnedPage AdoptPage(CRedFile* page) noexcept;
 
 class CRedFile : public ElementPage {
 public:

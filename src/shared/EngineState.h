@@ -29,10 +29,14 @@ struct IDWriteFactory;
 using ScratchPointList = BoundedPoints<Point3D, 5000>;
 using ScratchDevPointList = BoundedPoints<POINT, 5000>;
 
-// The open pages are owned by the engine state; the deleter lives with the page class, so this
-// header needs no more than the page's name.
+// The open pages are owned by the engine state; whoever makes a page hands its deleter over with
+// it (`AdoptPage`), so this layer needs no more than the page's name and calls nothing above it.
 struct CRedFileDelete {
-    void operator()(CRedFile* page) const noexcept;
+    void (*destroy)(CRedFile*) noexcept = nullptr;
+    void operator()(CRedFile* page) const noexcept {
+        if (destroy != nullptr)
+            destroy(page);
+    }
 };
 using OwnedPage = std::unique_ptr<CRedFile, CRedFileDelete>;
 

@@ -48,7 +48,7 @@ protected:
         EngineState& s = red->State();
         auto* page = new CRedFile(&s);
         CopyFixedText(page->m_PageName, pageName);
-        s.m_Files[s.m_FileCount++].reset(page);
+        s.m_Files[s.m_FileCount++] = AdoptPage(page);
         return page;
     }
     void Activate(int index) { red->State().m_ActiveFile = index; }

@@ -30,7 +30,7 @@ protected:
     CRedFile* OpenPage() {
         EngineState& s = State();
         auto* page = new CRedFile(&s);
-        s.m_Files[s.m_FileCount++].reset(page);
+        s.m_Files[s.m_FileCount++] = AdoptPage(page);
         return page;
     }
 
