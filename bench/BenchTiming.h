@@ -56,5 +56,5 @@ private:
 // Runs a benchmark several times and prints the median of the runs (with mean and spread), not
 // one run alone.
 inline void MedianOfRuns(benchmark::internal::Benchmark* b) {
-    b->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Repetitions(7)->ReportAggregatesOnly(true);
 }
