@@ -1,12 +1,13 @@
 // The Direct2D stand-in against cairo alone: 10,000 filled polygons of 20 vertices into a 1920 by
 // 1080 24-bit bitmap, each through a path geometry, a solid brush and FillGeometry as the element
-// drawer makes them, and the same paths filled antialiased by cairo into an image surface. The
-// "ratio" counter gives stand-in time over cairo time. VELLMARK_BENCH_TINY=1 shrinks the scene.
+// drawer makes them, and the same paths filled antialiased by cairo into an image surface.
+// Goal: within 1.2 times cairo's time. The "ratio" counter gives the stand-in's median time over
+// cairo's; every row printed is the median of several runs. VELLMARK_BENCH_TINY=1 shrinks the
+// scene.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
 
+#include "BenchTiming.h"
 #include "PolygonScene.h"
 
 namespace {
@@ -136,41 +138,43 @@ private:
     cairo_t* m_Cairo;
 };
 
-template <class Target> double SecondsOf(Target& target) {
-    const auto start = std::chrono::steady_clock::now();
-    target.Draw(TheScene());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+constexpr double kGoal = 1.2;
+
+template <class Target> double DrawSeconds(Target& target) {
+    return SecondsOf([&] { target.Draw(TheScene()); });
 }
 
 void BM_D2dFillPolygons(benchmark::State& state) {
     D2dTarget target(TheScene());
     for (auto _ : state) {
-        state.SetIterationTime(SecondsOf(target));
+        state.SetIterationTime(DrawSeconds(target));
     }
 }
-BENCHMARK(BM_D2dFillPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_D2dFillPolygons)->UseManualTime()->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_CairoFillPolygons(benchmark::State& state) {
     CairoTarget target(TheScene());
     for (auto _ : state) {
-        state.SetIterationTime(SecondsOf(target));
+        state.SetIterationTime(DrawSeconds(target));
     }
 }
-BENCHMARK(BM_CairoFillPolygons)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoFillPolygons)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(MedianOfRuns);
 
-// Both in turn within one iteration; "ratio" is the stand-in's time over cairo's.
+// Both in turn within one iteration; "ratio" is the stand-in's median time over cairo's.
 void BM_D2dOverCairo(benchmark::State& state) {
     D2dTarget ours(TheScene());
     CairoTarget theirs(TheScene());
-    double oursTotal = 0.0;
-    double theirsTotal = 0.0;
+    PairTimes times;
     for (auto _ : state) {
-        oursTotal += SecondsOf(ours);
-        theirsTotal += SecondsOf(theirs);
+        const double oursSeconds = DrawSeconds(ours);
+        times.Add(oursSeconds, DrawSeconds(theirs));
     }
-    state.counters["ratio"] = theirsTotal > 0 ? oursTotal / theirsTotal : 0;
+    times.Report(state, kGoal);
 }
-BENCHMARK(BM_D2dOverCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_D2dOverCairo)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 } // namespace
 

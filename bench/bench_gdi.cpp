@@ -1,7 +1,9 @@
 // The drawing stand-in against cairo alone: 10,000 filled polygons of 20 vertices into a
 // 1920 by 1080 24-bit bitmap through Polygon, and the same paths filled by cairo into an image
 // surface; then the same outlines as one-pixel R2_NOTXORPEN polylines against cairo strokes.
-// The "ratio" counters give stand-in time over cairo time (goal: within 2).
+// Goals: GDI-rule polygon fills within 1.2 times cairo's time; the lines within 2 times. The
+// "ratio" counters give the stand-in's median time over cairo's; every row printed is the
+// median of several runs.
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
@@ -117,6 +119,9 @@ void CairoLines(const Scene& s, cairo_t* cr) {
     }
 }
 
+constexpr double kFillGoal = 1.2;
+constexpr double kLineGoal = 2.0;
+
 void BM_GdiPolygonFill(benchmark::State& state) {
     const Scene& s = TheScene();
     GdiTarget target(s);
@@ -125,7 +130,7 @@ void BM_GdiPolygonFill(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * s.polygons);
 }
-BENCHMARK(BM_GdiPolygonFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GdiPolygonFill)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_CairoPolygonFill(benchmark::State& state) {
     const Scene& s = TheScene();
@@ -135,35 +140,33 @@ void BM_CairoPolygonFill(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * s.polygons);
 }
-BENCHMARK(BM_CairoPolygonFill)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoPolygonFill)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_PolygonFillRatio(benchmark::State& state) {
     const Scene& s = TheScene();
     GdiTarget gdi(s);
     CairoTarget cairo(s);
-    double gdiSeconds = 0.0;
-    double cairoSeconds = 0.0;
+    PairTimes times;
     for (auto _ : state) {
-        gdiSeconds += SecondsOf([&] { GdiFill(s, gdi.Dc()); });
-        cairoSeconds += SecondsOf([&] { CairoFill(s, cairo.Cairo()); });
+        const double ours = SecondsOf([&] { GdiFill(s, gdi.Dc()); });
+        times.Add(ours, SecondsOf([&] { CairoFill(s, cairo.Cairo()); }));
     }
-    state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
+    times.Report(state, kFillGoal);
 }
-BENCHMARK(BM_PolygonFillRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolygonFillRatio)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_XorLineRatio(benchmark::State& state) {
     const Scene& s = TheScene();
     GdiTarget gdi(s);
     CairoTarget cairo(s);
-    double gdiSeconds = 0.0;
-    double cairoSeconds = 0.0;
+    PairTimes times;
     for (auto _ : state) {
-        gdiSeconds += SecondsOf([&] { GdiXorLines(s, gdi.Dc()); });
-        cairoSeconds += SecondsOf([&] { CairoLines(s, cairo.Cairo()); });
+        const double ours = SecondsOf([&] { GdiXorLines(s, gdi.Dc()); });
+        times.Add(ours, SecondsOf([&] { CairoLines(s, cairo.Cairo()); }));
     }
-    state.counters["ratio"] = cairoSeconds > 0.0 ? gdiSeconds / cairoSeconds : 0.0;
+    times.Report(state, kLineGoal);
 }
-BENCHMARK(BM_XorLineRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XorLineRatio)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 } // namespace
 

@@ -1,14 +1,16 @@
 // A text element drawn as glyph outlines (vector font, native outline buffers, flattening and
-// the glyph fill through the drawing stand-in) 1,000 times, against FreeType loading and
-// rendering the same glyphs of the same face straight into a coverage buffer. The "ratio"
-// counter gives outline time over FreeType time (goal: within 3).
+// the glyph fill through the drawing stand-in) 1,000 times, against FreeType rendering the same
+// glyphs of the same face straight into a coverage buffer. The engine keeps the outlines it has
+// built per face and glyph, so FreeType keeps its loaded outlines too and only renders them per
+// draw. Goal: the outlines within 1.5 times FreeType's time. The "ratio" counter gives the
+// outlines' median time over FreeType's; every row printed is the median of several runs.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_GLYPH_H
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,6 +21,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "shared/EngineState.h"
+
+#include "BenchTiming.h"
 
 namespace {
 
@@ -90,7 +94,8 @@ private:
     HGDIOBJ m_Old = nullptr;
 };
 
-// FreeType alone: the same face, the same glyphs rendered and copied into a coverage buffer.
+// FreeType alone: the same face, the glyphs' outlines loaded once and kept, rendered and copied
+// into a coverage buffer on every draw.
 class FreeTypeScene {
 public:
     FreeTypeScene() {
@@ -105,8 +110,22 @@ public:
             return;
         }
         FT_Set_Pixel_Sizes(m_Face, 0, FT_UInt(-s.fontHeight));
+        m_Baseline = 10 + int(m_Face->size->metrics.ascender >> 6);
+        for (char16_t c : s.text) {
+            Outline o;
+            if (FT_Load_Char(m_Face, c, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0 &&
+                FT_Get_Glyph(m_Face->glyph, &o.glyph) == 0) {
+                o.advance = int(m_Face->glyph->advance.x >> 6);
+            }
+            m_Outlines.push_back(o);
+        }
     }
     ~FreeTypeScene() {
+        for (Outline& o : m_Outlines) {
+            if (o.glyph != nullptr) {
+                FT_Done_Glyph(o.glyph);
+            }
+        }
         if (m_Face != nullptr) {
             FT_Done_Face(m_Face);
         }
@@ -114,50 +133,63 @@ public:
             FT_Done_FreeType(m_Library);
         }
     }
+    FreeTypeScene(const FreeTypeScene&) = delete;
+    FreeTypeScene& operator=(const FreeTypeScene&) = delete;
+
     void Draw() {
-        if (m_Face == nullptr) {
-            return;
-        }
-        const Setup& s = TheSetup();
         int penX = 10;
-        const int baseline = 10 + int(m_Face->size->metrics.ascender >> 6);
-        for (char16_t c : s.text) {
-            if (FT_Load_Char(m_Face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) {
-                continue;
+        for (const Outline& o : m_Outlines) {
+            FT_Glyph rendered = o.glyph;
+            if (rendered != nullptr &&
+                FT_Glyph_To_Bitmap(&rendered, FT_RENDER_MODE_MONO, nullptr, 0) == 0) {
+                Copy(*reinterpret_cast<FT_BitmapGlyph>(rendered), penX);
+                FT_Done_Glyph(rendered);
             }
-            const FT_GlyphSlot g = m_Face->glyph;
-            const FT_Bitmap& b = g->bitmap;
-            for (unsigned y = 0; y < b.rows; ++y) {
-                const int row = baseline - g->bitmap_top + int(y);
-                if (row < 0 || row >= s.height) {
-                    continue;
-                }
-                for (unsigned x = 0; x < b.width; ++x) {
-                    const int col = penX + g->bitmap_left + int(x);
-                    const bool on = (b.buffer[y * unsigned(b.pitch) + x / 8] >> (7 - x % 8)) & 1;
-                    if (on && col >= 0 && col < s.width) {
-                        m_Coverage[size_t(row) * size_t(s.width) + size_t(col)] = 0xFF;
-                    }
-                }
-            }
-            penX += int(g->advance.x >> 6);
+            penX += o.advance;
         }
         benchmark::DoNotOptimize(m_Coverage.data());
     }
 
 private:
+    struct Outline {
+        FT_Glyph glyph = nullptr;
+        int advance = 0;
+    };
+
+    void Copy(const FT_BitmapGlyphRec& g, int penX) {
+        const Setup& s = TheSetup();
+        const FT_Bitmap& b = g.bitmap;
+        for (unsigned y = 0; y < b.rows; ++y) {
+            const int row = m_Baseline - g.top + int(y);
+            if (row < 0 || row >= s.height) {
+                continue;
+            }
+            for (unsigned x = 0; x < b.width; ++x) {
+                const int col = penX + g.left + int(x);
+                const bool on = (b.buffer[y * unsigned(b.pitch) + x / 8] >> (7 - x % 8)) & 1;
+                if (on && col >= 0 && col < s.width) {
+                    m_Coverage[size_t(row) * size_t(s.width) + size_t(col)] = 0xFF;
+                }
+            }
+        }
+    }
+
     FT_Library m_Library = nullptr;
     FT_Face m_Face = nullptr;
+    int m_Baseline = 0;
+    std::vector<Outline> m_Outlines;
     std::vector<uint8_t> m_Coverage;
 };
 
 template <class Scene> double Seconds(Scene& scene, int draws) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < draws; ++i) {
-        scene.Draw();
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return SecondsOf([&] {
+        for (int i = 0; i < draws; ++i) {
+            scene.Draw();
+        }
+    });
 }
+
+constexpr double kGoal = 1.5;
 
 void BM_TextOutlines(benchmark::State& state) {
     OutlineScene scene;
@@ -175,25 +207,23 @@ void BM_FreeTypeGlyphs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// 1,000 draws of each, timed in turn: milliseconds per draw and their ratio.
+// 1,000 draws of each, timed in turn: median milliseconds per draw and their ratio.
 void BM_TextOutlineRatio(benchmark::State& state) {
     OutlineScene outlines;
     FreeTypeScene reference;
     const int draws = TheSetup().draws;
-    double outlineSeconds = 0.0, freeTypeSeconds = 0.0;
+    PairTimes times;
     for (auto _ : state) {
-        outlineSeconds = Seconds(outlines, draws);
-        freeTypeSeconds = Seconds(reference, draws);
+        const double ours = Seconds(outlines, draws);
+        times.Add(ours, Seconds(reference, draws));
     }
-    state.counters["outline_ms_per_draw"] = outlineSeconds * 1000.0 / draws;
-    state.counters["freetype_ms_per_draw"] = freeTypeSeconds * 1000.0 / draws;
-    state.counters["ratio"] = freeTypeSeconds > 0.0 ? outlineSeconds / freeTypeSeconds : 0.0;
+    times.Report(state, kGoal, 1000.0 / draws);
 }
 
 } // namespace
 
-BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FreeTypeGlyphs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TextOutlineRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextOutlines)->Unit(benchmark::kMicrosecond)->Apply(MedianOfRuns);
+BENCHMARK(BM_FreeTypeGlyphs)->Unit(benchmark::kMicrosecond)->Apply(MedianOfRuns);
+BENCHMARK(BM_TextOutlineRatio)->Iterations(5)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 BENCHMARK_MAIN();

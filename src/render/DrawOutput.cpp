@@ -51,14 +51,12 @@ ElementPage* DrawingPage(const CRedElement& element) {
 }
 
 int32_t CutToWhole(double value) {
+    // Inside this open range the conversion itself cuts toward zero and cannot overflow.
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
     if (std::isnan(value))
         return 0;
-    const double cut = std::trunc(value);
-    if (cut <= double(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (cut >= double(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(cut);
+    return value < 0.0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
 }
 
 float LineAlpha(const CRedElement& element) {

@@ -402,13 +402,21 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
     const MaskBox guard = Guard(margin);
 
     const bool doPen = !pen.null;
-    if (doPen) {
-        m_Pen.Begin(mbox);
+    const Paint penPaint = PenPaint(s, m_Surface, pen.color, pen.dash.count > 0);
+    const Paint brushPaint = doFill ? BrushPaint(s, m_Surface, brush) : Paint{};
+    // A pen of the brush's own solid colour lands in the fill's mask: one composite writes both.
+    const bool onePaint = doPen && doFill && !penPaint.gapsBack && brushPaint.pattern == nullptr &&
+                          brushPaint.fore == penPaint.fore;
+    auto outline = [&](CoverageMask& mask) {
         if (pen.thin && figure.thinOutline) {
-            figure.thinOutline(m_Pen, pen.dash.count > 0 ? &pen.dash : nullptr);
-        } else if (cairo_t* cr = m_Pen.Cairo(false)) {
+            figure.thinOutline(mask, pen.dash.count > 0 ? &pen.dash : nullptr);
+        } else if (cairo_t* cr = mask.Cairo(false)) {
             StrokeWide(cr, figure.path, guard, pen);
         }
+    };
+    if (doPen && !onePaint) {
+        m_Pen.Begin(mbox);
+        outline(m_Pen);
         ClipMask(s, m_Pen);
     }
     if (doFill) {
@@ -422,13 +430,14 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
                                                               : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr);
         }
+        if (onePaint) {
+            outline(m_Fill);
+        }
         ClipMask(s, m_Fill);
-        CompositeMask(m_Surface, m_Fill, doPen ? &m_Pen : nullptr, BrushPaint(s, m_Surface, brush),
-                      s.rop2);
+        CompositeMask(m_Surface, m_Fill, doPen && !onePaint ? &m_Pen : nullptr, brushPaint, s.rop2);
     }
-    if (doPen) {
-        CompositeMask(m_Surface, m_Pen, nullptr,
-                      PenPaint(s, m_Surface, pen.color, pen.dash.count > 0), s.rop2);
+    if (doPen && !onePaint) {
+        CompositeMask(m_Surface, m_Pen, nullptr, penPaint, s.rop2);
     }
     return TRUE;
 }

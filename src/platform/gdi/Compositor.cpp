@@ -15,21 +15,18 @@ namespace {
 
 // Bit i set where mask byte i of the n (at most 64) is not 0.
 inline __attribute__((always_inline)) uint64_t CoveredBits(const uint8_t* m, int n) {
+    uint64_t bits = 0;
+    int i = 0;
 #if defined(__SSE2__)
-    if (n == 64) {
-        const __m128i zero = _mm_setzero_si128();
-        uint64_t bits = 0;
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * k));
-            const uint32_t empty =
-                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-            bits |= static_cast<uint64_t>(~empty & 0xFFFFu) << (16 * k);
-        }
-        return bits;
+    // Whole groups of 16 (all four of a full chunk), the rest a byte at a time.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i));
+        const uint32_t empty = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        bits |= static_cast<uint64_t>(~empty & 0xFFFFu) << i;
     }
 #endif
-    uint64_t bits = 0;
-    for (int i = 0; i < n; ++i) {
+    for (; i < n; ++i) {
         bits |= static_cast<uint64_t>(m[i] != 0) << i;
     }
     return bits;
@@ -89,14 +86,19 @@ void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageM
                               static_cast<uint8_t>(rop.xorMask >> 8),
                               static_cast<uint8_t>(rop.xorMask >> 16)};
         if ((rop.andMask & 0xFFFFFF) == 0) {
-            // The pen replaces the pixel (R2_COPYPEN and the like): store four pixels at a time.
-            uint8_t four[12];
-            for (int i = 0; i < 12; ++i) {
-                four[i] = o[i % 3];
+            // The pen replaces the pixel (R2_COPYPEN and the like): store sixteen pixels (three
+            // whole vector stores) at a time, then four.
+            uint8_t sixteen[48];
+            for (int i = 0; i < 48; ++i) {
+                sixteen[i] = o[i % 3];
             }
+            const uint8_t* four = sixteen;
             ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
                 uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
                 int n = x1 - x0;
+                for (; n >= 16; n -= 16, p += 48) {
+                    std::memcpy(p, sixteen, 48);
+                }
                 for (; n >= 4; n -= 4, p += 12) {
                     std::memcpy(p, four, 12);
                 }
@@ -206,9 +208,16 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
             uint8_t* p = target.Row(y) + static_cast<ptrdiff_t>(x0) * bytes;
             for (int x = x0; x < x1; ++x, p += bytes) {
                 const int a = (m[x] * alpha + 128) >> 8;
-                for (int c = 0; c < 3; ++c) {
-                    p[c] = static_cast<uint8_t>(mix(src[c], p[c], a));
+                if (a == 255) {
+                    // mix gives the source itself at full weight: no arithmetic needed.
+                    p[0] = static_cast<uint8_t>(src[0]);
+                    p[1] = static_cast<uint8_t>(src[1]);
+                    p[2] = static_cast<uint8_t>(src[2]);
+                    continue;
                 }
+                p[0] = static_cast<uint8_t>(mix(src[0], p[0], a));
+                p[1] = static_cast<uint8_t>(mix(src[1], p[1], a));
+                p[2] = static_cast<uint8_t>(mix(src[2], p[2], a));
             }
         });
         return;

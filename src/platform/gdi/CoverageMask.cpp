@@ -23,6 +23,26 @@ bool DashPattern::On(int64_t position) const {
     return false;
 }
 
+namespace {
+
+// (2 × first × minor + bias) divided by twoMajor, quotient and remainder. The product only
+// needs 128 bits for lines far longer than any bitmap; 64 bits serve otherwise.
+void StartOffset(int64_t first, int64_t minor, int64_t bias, int64_t twoMajor, int64_t& offset,
+                 int64_t& rest) {
+    int64_t start = 0;
+    if (!__builtin_mul_overflow(2 * first, minor, &start) &&
+        !__builtin_add_overflow(start, bias, &start)) {
+        offset = start / twoMajor;
+        rest = start % twoMajor;
+        return;
+    }
+    const __int128 wide = 2 * static_cast<__int128>(first) * minor + bias;
+    offset = static_cast<int64_t>(wide / twoMajor);
+    rest = static_cast<int64_t>(wide % twoMajor);
+}
+
+} // namespace
+
 CoverageMask::~CoverageMask() {
     Release();
 }
@@ -140,9 +160,11 @@ void CoverageMask::ThinLine(int x0, int y0, int x1, int y1, const DashPattern* d
     const int sMinor = xMajor ? sy : sx;
     const int64_t twoMajor = 2 * major;
     const int64_t bias = sMinor > 0 ? major - 1 : major;
-    const __int128 start = 2 * static_cast<__int128>(first) * minor + bias;
-    int64_t offset = static_cast<int64_t>(start / twoMajor);
-    int64_t rest = static_cast<int64_t>(start % twoMajor);
+    int64_t offset = 0;
+    int64_t rest = bias;
+    if (first > 0) {
+        StartOffset(first, minor, bias, twoMajor, offset, rest);
+    }
     for (int64_t i = first; i <= last; ++i) {
         const uint8_t value = dash == nullptr || dash->On(startPhase + i) ? 0xFF : dash->gap;
         if (value != 0) {

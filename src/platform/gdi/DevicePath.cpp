@@ -103,6 +103,11 @@ bool Inside(const DevicePoint& p, const MaskBox& g) {
 
 void EmitOutline(cairo_t* cr, const DevicePoint* pts, size_t n, bool closed, double offset) {
     for (size_t i = 0; i < n; ++i) {
+        // Cairo drops a repeated point itself unless it follows the move; leaving it out here
+        // saves the call and builds the same path.
+        if (i >= 2 && pts[i].x == pts[i - 1].x && pts[i].y == pts[i - 1].y) {
+            continue;
+        }
         (i == 0 ? cairo_move_to : cairo_line_to)(cr, pts[i].x + offset, pts[i].y + offset);
     }
     if (closed && n > 0) {

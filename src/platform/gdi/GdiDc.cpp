@@ -71,21 +71,8 @@ void ReleaseGdiObject(uint32_t value) {
     }
 }
 
-DevicePoint ToDevice(const DcState& s, double x, double y) {
-    const XFORM& w = s.world;
-    const double wx = x * w.eM11 + y * w.eM21 + w.eDx;
-    const double wy = x * w.eM12 + y * w.eM22 + w.eDy;
-    return {wx - s.windowOrg.x + s.viewportOrg.x, wy - s.windowOrg.y + s.viewportOrg.y};
-}
-
 double DeviceScale(const DcState& s) {
     const XFORM& w = s.world;
     return std::sqrt(
         std::fabs(static_cast<double>(w.eM11) * w.eM22 - static_cast<double>(w.eM12) * w.eM21));
-}
-
-bool IsIdentityTransform(const DcState& s) {
-    const XFORM& w = s.world;
-    return w.eM11 == 1.0f && w.eM12 == 0.0f && w.eM21 == 0.0f && w.eM22 == 1.0f && w.eDx == 0.0f &&
-           w.eDy == 0.0f;
 }

@@ -90,10 +90,20 @@ struct DevicePoint {
     double x = 0.0;
     double y = 0.0;
 };
-DevicePoint ToDevice(const DcState& state, double x, double y);
+// Inline: the rasterisers call these once per point.
+inline DevicePoint ToDevice(const DcState& s, double x, double y) {
+    const XFORM& w = s.world;
+    const double wx = x * w.eM11 + y * w.eM21 + w.eDx;
+    const double wy = x * w.eM12 + y * w.eM22 + w.eDy;
+    return {wx - s.windowOrg.x + s.viewportOrg.x, wy - s.windowOrg.y + s.viewportOrg.y};
+}
 // How much the transform scales lengths (geometric pen widths).
 double DeviceScale(const DcState& state);
-bool IsIdentityTransform(const DcState& state);
+inline bool IsIdentityTransform(const DcState& s) {
+    const XFORM& w = s.world;
+    return w.eM11 == 1.0f && w.eM12 == 0.0f && w.eM21 == 0.0f && w.eM22 == 1.0f && w.eDx == 0.0f &&
+           w.eDy == 0.0f;
+}
 // Narrows a device box (right and bottom out) to the context's clip box.
 inline void ClipToState(const DcState& s, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
     if (s.clipped) {
