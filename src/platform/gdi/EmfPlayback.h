@@ -80,6 +80,10 @@ bool EmfSpend(EmfRecordContext& c, uint64_t points);
 // the picture's bound. The logical form goes through the target's transform.
 bool EmfSpendWork(EmfRecordContext& c, const DevicePath& path, bool fill);
 bool EmfSpendWork(EmfRecordContext& c, const POINT* pts, size_t n, bool fill);
+// `n` points at pointsAt (16-bit pairs when shortPoints); false past the record or the per-figure
+// bound.
+bool EmfReadPointRun(EmfRecordReader& r, size_t pointsAt, uint32_t n, bool shortPoints,
+                     std::vector<POINT>& out);
 // A count at countAt and that many points at pointsAt (16-bit or 32-bit), within the bounds.
 bool EmfReadPoints(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,
                    std::vector<POINT>& out);

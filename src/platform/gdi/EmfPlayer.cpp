@@ -175,20 +175,9 @@ bool PlayPolyPoly(RecordContext& c, uint32_t type) {
         return false;
     }
     // The points follow the counts; read them as one run of `total` points.
-    const size_t pointsAt = 32 + size_t{figures} * 4;
-    const uint8_t* p = c.r.Bytes(pointsAt, uint64_t{total} * (shortPoints ? 4 : 8));
-    if (p == nullptr) {
+    std::vector<POINT> pts;
+    if (!EmfReadPointRun(c.r, 32 + size_t{figures} * 4, total, shortPoints, pts)) {
         return false;
-    }
-    std::vector<POINT> pts(total);
-    for (uint32_t i = 0; i < total; ++i) {
-        if (shortPoints) {
-            int16_t xy[2];
-            std::memcpy(xy, p + 4 * size_t{i}, 4);
-            pts[i] = POINT{xy[0], xy[1]};
-        } else {
-            std::memcpy(&pts[i], p + 8 * size_t{i}, 8);
-        }
     }
     const bool lines = type == EMR_POLYPOLYLINE || type == EMR_POLYPOLYLINE16;
     if (!EmfSpendWork(c, pts.data(), pts.size(), !lines)) {
@@ -1001,7 +990,11 @@ bool EmfSpendWork(EmfRecordContext& c, const POINT* pts, size_t n, bool fill) {
 
 bool EmfReadPoints(EmfRecordReader& r, size_t countAt, size_t pointsAt, bool shortPoints,
                    std::vector<POINT>& out) {
-    const uint32_t n = r.Dword(countAt);
+    return EmfReadPointRun(r, pointsAt, r.Dword(countAt), shortPoints, out);
+}
+
+bool EmfReadPointRun(EmfRecordReader& r, size_t pointsAt, uint32_t n, bool shortPoints,
+                     std::vector<POINT>& out) {
     const uint8_t* p = r.Bytes(pointsAt, uint64_t{n} * (shortPoints ? 4 : 8));
     if (p == nullptr || n > kEmfMaxFigurePoints) {
         return false;

@@ -307,21 +307,11 @@ bool AddPolyPoly(EmfRecordContext& c, uint32_t type) {
     const uint32_t figures = c.r.Dword(24);
     const uint32_t total = c.r.Dword(28);
     const uint8_t* counts = c.r.Bytes(32, uint64_t{figures} * 4);
-    const size_t pointsAt = 32 + size_t{figures} * 4;
-    const uint8_t* p = c.r.Bytes(pointsAt, uint64_t{total} * (shortPoints ? 4 : 8));
-    if (counts == nullptr || p == nullptr || total > kEmfMaxFigurePoints ||
-        figures > kEmfMaxFigurePoints || !EmfSpend(c, total)) {
+    std::vector<POINT> pts;
+    if (counts == nullptr || figures > kEmfMaxFigurePoints ||
+        !EmfReadPointRun(c.r, 32 + size_t{figures} * 4, total, shortPoints, pts) ||
+        !EmfSpend(c, total)) {
         return false;
-    }
-    std::vector<POINT> pts(total);
-    for (uint32_t i = 0; i < total; ++i) {
-        if (shortPoints) {
-            int16_t xy[2];
-            std::memcpy(xy, p + 4 * size_t{i}, 4);
-            pts[i] = POINT{xy[0], xy[1]};
-        } else {
-            std::memcpy(&pts[i], p + 8 * size_t{i}, 8);
-        }
     }
     const bool closed = Base(type) == EMR_POLYPOLYGON;
     uint64_t at = 0;
