@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "MarkupRoundTrip.h"
 #include "element/CRedElement.h"
 #include "io/CRedIO.h"
 #include "page/CRedFile.h"
@@ -37,18 +38,6 @@ bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
         return false;
     const bool written = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && written;
-}
-
-void CheckConsistent(const CRedFile& page) {
-    for (int u = 0; u < page.m_UserCount; ++u) {
-        const CRedUser* user = page.GetUser(u);
-        for (int i = 0; i < user->GetElementCount(); ++i) {
-            const CRedElement* e = user->GetElement(i);
-            if (e->Points.size() != size_t(e->GetPointCount()) || e->Data.size() != e->DataSize ||
-                (e->TextLength != 0 && e->Text.size() != size_t(e->TextLength) + 1))
-                std::abort();
-        }
-    }
 }
 
 } // namespace
