@@ -1,6 +1,7 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
+#include "page/BinaryMarkup.h"
 #include "page/CRedUser.h"
 #include "platform/sys/Clock.h"
 #include "shared/EngineState.h"
@@ -468,6 +469,10 @@ TEST(PageRecords, EveryByteSurvivesReadAndWrite) {
     {
         SCOPED_TRACE("settings");
         ExpectBytesSurvive(WriteMarkupSettings, ReadMarkupSettings, {});
+    }
+    {
+        SCOPED_TRACE("file header");
+        ExpectBytesSurvive(WriteMarkupFileHeader, ReadMarkupFileHeader, {});
     }
     {
         SCOPED_TRACE("layer");
