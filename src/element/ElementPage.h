@@ -17,6 +17,8 @@ class CRedUser;
 class ElementPage {
 public:
     static constexpr size_t kNameSize = 256; // the page and layout name fields
+    // The page and layout name of a page that no file has named, and of elements made on it.
+    static constexpr char16_t kDefaultName[] = u"Default";
 
     virtual const char16_t* GetPageName() const = 0;   // given to new elements as View
     virtual const char16_t* GetLayoutName() const = 0; // given to new elements as Layout

@@ -277,8 +277,7 @@ void CRedElement::Write(CRedIO* stream) {
 }
 
 void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
-                       double translationY, double translationZ) {
-    (void)translationZ; // the file stores no translation z
+                       double translationY, double /*translationZ: the file stores none*/) {
     if (stream == nullptr)
         return;
     NoStamp = 0;

@@ -483,9 +483,8 @@ bool CRedElement::ReadOlderPoints(CRedIO* stream, uint64_t count, uint16_t versi
 }
 
 int CRedElement::ReadLegacy(CRedIO* stream, MarkupHeaderInfo& header, double scale,
-                            double translationX, double translationY, double translationZ,
+                            double translationX, double translationY, double /*translationZ*/,
                             const CommentsAuthorRecord& author) {
-    (void)translationZ;
     constexpr int kHeadWords = int(kCommentsRecordHeadSize / 2);
     if (stream == nullptr)
         return kHeadWords;

@@ -9,8 +9,8 @@
 #include <new>
 
 CRedFile::CRedFile(EngineState* owner) : m_pOwner(owner) {
-    CopyFixedText(m_PageName, u"Default");
-    CopyFixedText(m_LayoutName, u"Default");
+    CopyFixedText(m_PageName, kDefaultName);
+    CopyFixedText(m_LayoutName, kDefaultName);
     CreateTransform();
     CreateBackBuffer();
 }

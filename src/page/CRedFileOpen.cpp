@@ -9,6 +9,7 @@
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/CComVariant.h"
 #include "platform/atl/FormatW.h"
+#include "shared/BstrView.h"
 #include "shared/EngineEvents.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
@@ -100,13 +101,13 @@ void ReadPageProperties(CRedFile& page) {
         page.m_LpiX = v.vt == VT_R8 ? CutToInt(v.dblVal) : v.vt == VT_I4 ? v.lVal : 0;
     }
 
-    CopyFixedText(page.m_PageName, u"Default");
+    CopyFixedText(page.m_PageName, ElementPage::kDefaultName);
     PageProperty node(c, u"NodeID");
     const VARIANT& v = node.Value();
     if (v.vt == VT_I4)
         CopyFixedText(page.m_PageName, FormatW(u"%d", static_cast<int>(v.lVal)));
     else if (v.vt == VT_BSTR && v.bstrVal != nullptr)
-        CopyFixedText(page.m_PageName, std::u16string_view(v.bstrVal, SysStringLen(v.bstrVal)));
+        CopyFixedText(page.m_PageName, BstrView(v.bstrVal));
 }
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
@@ -317,7 +318,7 @@ int CRedFile::LoadPage(LoadPurpose purpose) {
     if (m_ChosenSet >= 0 && m_ChosenSet < m_UserCount)
         m_CurrentUser = m_ChosenSet;
     else
-        AddUser(s != nullptr ? s->m_Signature : u"Unknown");
+        AddUser(s != nullptr ? s->m_Signature : EngineState::kUnknownSignature);
     UpdateOk2Save();
     return 1;
 }

@@ -289,7 +289,7 @@ int CRedFile::ImportRoomIni(LPCWSTR fileName, CRedIO* stream) {
         return 0;
     CRedUser* user = nullptr;
     std::unique_ptr<FILE, FileCloser> copy;
-    if (AddUser(m_pOwner != nullptr ? m_pOwner->m_Signature : u"Unknown")) {
+    if (AddUser(m_pOwner != nullptr ? m_pOwner->m_Signature : EngineState::kUnknownSignature)) {
         user = GetCurrentUser();
         const std::u16string copyName =
             std::u16string(fileName != nullptr ? fileName : u"") + u".new";

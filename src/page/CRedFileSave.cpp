@@ -52,7 +52,7 @@ void SetError(const CRedFile& page, INT code) {
 }
 
 const char16_t* Signature(const CRedFile& page) {
-    return page.m_pOwner != nullptr ? page.m_pOwner->m_Signature : u"Unknown";
+    return page.m_pOwner != nullptr ? page.m_pOwner->m_Signature : EngineState::kUnknownSignature;
 }
 
 bool SameSecond(const SYSTEMTIME& a, const SYSTEMTIME& b) {

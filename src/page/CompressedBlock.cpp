@@ -98,13 +98,19 @@ bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw
     return ok;
 }
 
+// Room for the deflated form: 1.1 times the raw size. Data that does not pack into it is stored
+// raw; the writer and the length a save plans with must agree on it.
+uint64_t DeflateRoom(uint64_t rawSize) {
+    return rawSize + rawSize / 10;
+}
+
 } // namespace
 
 void WriteCompressedBlock(CRedIO* stream, const void* raw, uint64_t rawSize) {
     if (stream == nullptr)
         return;
     const auto* bytes = static_cast<const Bytef*>(raw);
-    const uint64_t room = rawSize + rawSize / 10; // 1.1 times the raw size
+    const uint64_t room = DeflateRoom(rawSize);
     uint64_t length = 0;
     if (rawSize <= std::numeric_limits<uLong>::max() / 2 &&
         stream->m_Zlib.Deflate(bytes, rawSize, room, length) && length < rawSize &&
@@ -130,7 +136,7 @@ bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& o
 }
 
 uint64_t CompressedLength(const void* raw, uint64_t rawSize) {
-    const uint64_t room = rawSize + rawSize / 10; // 1.1 times the raw size, as the writer takes
+    const uint64_t room = DeflateRoom(rawSize);
     if (rawSize > std::numeric_limits<uLong>::max() / 2)
         return 0;
     std::unique_ptr<Bytef[]> packed(new (std::nothrow) Bytef[static_cast<size_t>(room)]);

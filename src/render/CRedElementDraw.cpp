@@ -46,14 +46,6 @@ DrawBranch FindBranch(int16_t type) {
     return nullptr;
 }
 
-// A fixed text field up to its first NUL, never past its end.
-std::u16string_view FieldText(const char16_t* text, size_t size) {
-    size_t n = 0;
-    while (n < size && text[n] != 0)
-        ++n;
-    return std::u16string_view(text, n);
-}
-
 bool IsCulled(const CRedElement& e, const ElementPage& page) {
     Point3D viewMin{};
     Point3D viewMax{};
@@ -62,10 +54,9 @@ bool IsCulled(const CRedElement& e, const ElementPage& page) {
 }
 
 bool IsOnPage(const CRedElement& e, const ElementPage& page) {
-    return MatchesPage(e.Version, FieldText(e.Layout, CRedElement::kViewSize),
-                       FieldText(e.View, CRedElement::kViewSize),
-                       FieldText(page.GetLayoutName(), ElementPage::kNameSize),
-                       FieldText(page.GetPageName(), ElementPage::kNameSize));
+    return MatchesPage(e.Version, FixedTextView(e.Layout), FixedTextView(e.View),
+                       FixedTextView(page.GetLayoutName(), ElementPage::kNameSize),
+                       FixedTextView(page.GetPageName(), ElementPage::kNameSize));
 }
 
 // A named property of the open entity: the handle's prefix, then the name.
@@ -86,7 +77,7 @@ void OpenExportEntity(CRedElement& e, COLORREF color) {
     host.BeginEntity(e.Handle);
     e.ExportEntityOpen = 1;
     const std::u16string prefix = FormatW(u"%x_", e.Handle);
-    const std::u16string user(FieldText(e.CreatedBy, CRedElement::kNameSize));
+    const std::u16string user(FixedTextView(e.CreatedBy));
     if (host.TakesDoubles()) {
         SendProperty(host, prefix, u"User", CComVariant(user.c_str()));
         SendDate(host, prefix, u"Created", e.Created);
@@ -94,7 +85,7 @@ void OpenExportEntity(CRedElement& e, COLORREF color) {
         SendDate(host, prefix, u"Created", e.Created);
         SendProperty(host, prefix, u"User", CComVariant(user.c_str()));
     }
-    const std::u16string name(FieldText(e.EntityName, CRedElement::kNameSize));
+    const std::u16string name(FixedTextView(e.EntityName));
     if (!name.empty())
         SendProperty(host, prefix, u"Name", CComVariant(name.c_str()));
     if (e.CustomData.has_value())

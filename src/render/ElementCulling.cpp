@@ -1,6 +1,7 @@
 #include "render/ElementCulling.h"
 
 #include "element/CRedElement.h"
+#include "element/ElementPage.h"
 #include "shared/EngineState.h"
 
 #include <cstdint>
@@ -41,13 +42,14 @@ int32_t IntegerFrom(std::u16string_view text, size_t from) {
 // The first match rule, for records older than version 0x5100.
 bool MatchesOldRecord(std::u16string_view layout, std::u16string_view view,
                       std::u16string_view pageLayout) {
-    return (layout == u"Default" || layout == u"Model") &&
-           (view == u"Default" || view == pageLayout);
+    return (layout == ElementPage::kDefaultName || layout == u"Model") &&
+           (view == ElementPage::kDefaultName || view == pageLayout);
 }
 
 bool LayoutFits(std::u16string_view layout, std::u16string_view pageLayout,
                 std::u16string_view pageName) {
-    return pageLayout.starts_with(layout) || (pageLayout == u"Default" && layout == pageName);
+    return pageLayout.starts_with(layout) ||
+           (pageLayout == ElementPage::kDefaultName && layout == pageName);
 }
 
 bool MatchesByName(std::u16string_view layout, std::u16string_view view,
@@ -56,7 +58,8 @@ bool MatchesByName(std::u16string_view layout, std::u16string_view view,
         return false;
     if (view == pageName)
         return true;
-    return view == u"Contents" && (pageName == u"Default" || pageName.starts_with(layout));
+    return view == u"Contents" &&
+           (pageName == ElementPage::kDefaultName || pageName.starts_with(layout));
 }
 
 // An element page number against the number in the page's name, from its first digit on.

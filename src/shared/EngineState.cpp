@@ -16,7 +16,7 @@ LOGFONTW DefaultLogFont() {
 }
 
 EngineState::EngineState() {
-    CopyFixedText(m_Signature, u"Unknown");
+    CopyFixedText(m_Signature, kUnknownSignature);
     CopyFixedText(m_FileExtension, u"XCM");
     CopyFixedText(m_DimensionName, u"mm");
     m_LogFont = DefaultLogFont();

@@ -48,6 +48,8 @@ struct EngineState {
     static constexpr size_t kScratchCapacity = ScratchPointList::capacity();
 
     static constexpr size_t kSignatureSize = 100;
+    // The author's name until the host signs in, and of blocks whose author is not known.
+    static constexpr char16_t kUnknownSignature[] = u"Unknown";
     static constexpr size_t kFileExtensionSize = 260;
     static constexpr size_t kFolderPathSize = 260;
     static constexpr size_t kRedTextSize = 8000;

@@ -18,8 +18,14 @@ template <size_t N> size_t FixedTextLength(const char16_t (&field)[N]) {
     return FixedLength(field, N);
 }
 
+// The text of a field of n units: up to the first NUL, never past its end. The one view of a
+// fixed text; BoundedText and the record arrays have their own forms below and beside it.
+inline std::u16string_view FixedTextView(const char16_t* field, size_t n) {
+    return std::u16string_view(field, FixedLength(field, n));
+}
+
 template <size_t N> std::u16string_view FixedTextView(const char16_t (&field)[N]) {
-    return std::u16string_view(field, FixedLength(field, N));
+    return FixedTextView(field, N);
 }
 
 // Copies text into a field of n units and clears the rest. Returns false when the text was cut.

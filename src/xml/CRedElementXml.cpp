@@ -60,12 +60,8 @@ const TextField kSymbolFields[] = {
      CRedElement::kSymbolSize},
 };
 
-std::u16string_view FieldText(CRedElement& element, const TextField& f) {
-    return f.field(element).View();
-}
-
 void WriteTextField(CRedIO* stream, CRedElement& element, const TextField& f, bool always) {
-    const std::u16string_view text = FieldText(element, f);
+    const std::u16string_view text = f.field(element).View();
     if (always || !text.empty())
         WriteXmlText(stream, f.key, text);
 }

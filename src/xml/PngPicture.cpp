@@ -63,7 +63,7 @@ struct DibLayout {
     bool grey = false;
 };
 
-DibLayout ChooseLayout(png_structp png, png_infop info, int colorType, int bitDepth) {
+DibLayout ChooseLayout(png_structp png, int colorType, int bitDepth) {
     DibLayout layout;
     if (bitDepth == 16) {
         png_set_strip_16(png);
@@ -101,7 +101,6 @@ DibLayout ChooseLayout(png_structp png, png_infop info, int colorType, int bitDe
     default:
         break;
     }
-    (void)info;
     return layout;
 }
 
@@ -189,7 +188,7 @@ HRESULT DecodePng(const BYTE* bytes, size_t size, HGLOBAL* out) {
     if (!FitsInFile(png, info, height, size)) {
         png_error(png, "cut");
     }
-    const DibLayout layout = ChooseLayout(png, info, colorType, bitDepth);
+    const DibLayout layout = ChooseLayout(png, colorType, bitDepth);
     if (layout.bitCount == 0) {
         png_error(png, "type");
     }

@@ -6,6 +6,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakeVBlock.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -494,6 +495,12 @@ TEST(ElementAttributesTest, BlockIsLittleEndianAndKeepsPadding) {
     EXPECT_EQ(back.Box[1].z, -2.0);
     EXPECT_EQ(back.Layer, -3);
     EXPECT_EQ(back.Padding4[3], 0xDD);
+}
+
+// Every byte of the block comes back from a read and a write, padding and the whole face name
+// included.
+TEST(ElementAttributesTest, EveryByteSurvivesReadAndWrite) {
+    recordbytes::ExpectBytesSurvive(WriteElementAttributes, ReadElementAttributes, {});
 }
 
 } // namespace

@@ -110,6 +110,19 @@ TEST_F(BinaryFileTest, PageRoundTrip) {
     EXPECT_EQ(read->m_Layers[1].Color, 0x123456u);
 }
 
+// A page read from a file saves as the same bytes: header, authors, records, saved views,
+// settings and layers, whatever fields they gain.
+TEST_F(BinaryFileTest, SavedPageReadBackSavesTheSameBytes) {
+    auto page = MakeSamplePage();
+    const std::string bytes = SavePage(*page);
+    auto read = MakePage();
+    // The header's media box is the drawing's, which the host gives to every page.
+    read->m_MediaMaxX = page->m_MediaMaxX;
+    read->m_MediaMaxY = page->m_MediaMaxY;
+    ASSERT_EQ(LoadInto(*read, bytes).taken, 1);
+    EXPECT_EQ(SavePage(*read), bytes);
+}
+
 std::string ReadFixture(const char* name) {
     std::ifstream in(std::string(VELLMARK_TEST_DATA) + "/binary/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

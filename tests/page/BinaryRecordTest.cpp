@@ -30,9 +30,13 @@ protected:
         return *element;
     }
 
+    std::string Write(CRedElement& element) {
+        return WriteBytesWith(state, [&](CRedIO& io) { element.Write(&io); });
+    }
+
     // Writes the element and reads the record into a fresh element of another page.
     CRedElement& RoundTrip(CRedElement& element, INT* error = nullptr) {
-        const std::string bytes = WriteBytesWith(state, [&](CRedIO& io) { element.Write(&io); });
+        const std::string bytes = Write(element);
         target = std::make_unique<CRedFile>(&state);
         target->AddUser(u"Bob");
         CRedElement* read = nullptr;
@@ -321,11 +325,14 @@ TEST_F(BinaryRecordTest, RecordRoundTripTable) {
         SCOPED_TRACE(int(which));
         CRedElement& element = NewSourceElement();
         Fill(element, which);
+        const std::string written = Write(element);
         CRedElement& read = RoundTrip(element);
         EXPECT_EQ(read.NoStamp, 0u);
         ExpectSameRecord(element, read);
         EXPECT_EQ(read.Points.size(), size_t(read.GetPointCount()));
         EXPECT_EQ(read.Data.size(), read.DataSize);
+        // The record read back is written as the same bytes: nothing the record holds is lost.
+        EXPECT_EQ(Write(read), written);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "page/CRedFile.h"
 
 #include "element/CRedElement.h"
+#include "page/BinaryMarkup.h"
 #include "page/CRedUser.h"
 #include "platform/sys/Clock.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +454,31 @@ TEST(PageRecords, LayerBytesAtTheirOffsets) {
     MarkupLayer back;
     ReadMarkupLayer(bytes, back);
     EXPECT_EQ(std::memcmp(&back, &layer, sizeof layer), 0);
+}
+
+// Every byte of each fixed record comes back from a read and a write; only the last unit of a
+// text is cleared, as reading always ends a text.
+TEST(PageRecords, EveryByteSurvivesReadAndWrite) {
+    using recordbytes::ExpectBytesSurvive;
+    {
+        SCOPED_TRACE("saved view");
+        ExpectBytesSurvive(WriteSavedView, ReadSavedView,
+                           {{offsetof(SavedView, ViewName), SavedView::kNameSize},
+                            {offsetof(SavedView, UserName), SavedView::kNameSize}});
+    }
+    {
+        SCOPED_TRACE("settings");
+        ExpectBytesSurvive(WriteMarkupSettings, ReadMarkupSettings, {});
+    }
+    {
+        SCOPED_TRACE("file header");
+        ExpectBytesSurvive(WriteMarkupFileHeader, ReadMarkupFileHeader, {});
+    }
+    {
+        SCOPED_TRACE("layer");
+        ExpectBytesSurvive(WriteMarkupLayer, ReadMarkupLayer,
+                           {{offsetof(MarkupLayer, Name), MarkupLayer::kNameSize}});
+    }
 }
 
 } // namespace

@@ -252,9 +252,8 @@ TEST_F(CRedUserTest, UndoAfterCreationRemovesTheNewElementOnce) {
 // Undo of a creation removes only the element the creation made, never one read from a file
 // that happens to be current, and never leaves the current index at -1.
 TEST_F(CRedUserTest, UndoOfCreationNeverRemovesAnotherElement) {
-    CRedElement* made = Add(0, 0, 1, 1);
+    Add(0, 0, 1, 1);
     user->RemoveElement(0, FALSE); // the new element is gone already (e.g. aborted)
-    (void)made;
     CRedElement* stored = Add(0, 0, 1, 1, true);
     const uint32_t storedHandle = stored->Handle;
     user->m_UndoAction = UNDO_NEW;

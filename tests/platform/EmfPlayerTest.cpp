@@ -280,12 +280,11 @@ TEST(EmfPlayerTest, AFigureAfterThePathIsDrawnAgain) {
 }
 
 // A blue rectangle without a pen over the whole picture, after the clip records.
-Played ClippedFill(const std::function<void(EmfBytes&)>& clip, HDC prepare = nullptr) {
+Played ClippedFill(const std::function<void(EmfBytes&)>& clip) {
     EmfBytes e;
     e.Brush(1, kBlue).Select(1).Stock(NULL_PEN);
     clip(e);
     e.Box(EMR_RECTANGLE, -5, -5, kSize + 5, kSize + 5);
-    (void)prepare;
     return Played(e, kSize, kSize);
 }
 

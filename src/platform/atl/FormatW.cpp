@@ -76,8 +76,7 @@ void FormatInteger(std::u16string& out, const Spec& s, char16_t conv, uint64_t m
                    bool negative) {
     const int base = conv == u'o' ? 8 : (conv == u'x' || conv == u'X' || conv == u'p') ? 16 : 10;
     char buf[72];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, magnitude, base);
-    (void)ec;
+    const char* end = std::to_chars(buf, buf + sizeof buf, magnitude, base).ptr;
     std::u16string digits = Widen(buf, end);
     if (conv == u'X' || conv == u'p')
         for (char16_t& c : digits)

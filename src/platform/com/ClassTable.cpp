@@ -36,10 +36,8 @@ HRESULT CoInitializeEx(LPVOID, DWORD) {
 }
 void CoUninitialize() {}
 
-HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD dwClsContext, DWORD flags,
-                              LPDWORD lpdwRegister) {
-    (void)dwClsContext;
-    (void)flags;
+HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD /*dwClsContext*/,
+                              DWORD /*flags*/, LPDWORD lpdwRegister) {
     if (pUnk == nullptr || lpdwRegister == nullptr)
         return E_INVALIDARG;
     *lpdwRegister = 0;
@@ -69,10 +67,8 @@ HRESULT CoRevokeClassObject(DWORD dwRegister) {
     return CO_E_OBJNOTREG;
 }
 
-HRESULT CoGetClassObject(REFCLSID rclsid, DWORD dwClsContext, LPVOID pvReserved, REFIID riid,
-                         LPVOID* ppv) {
-    (void)dwClsContext;
-    (void)pvReserved;
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD /*dwClsContext*/, LPVOID /*pvReserved*/,
+                         REFIID riid, LPVOID* ppv) {
     if (ppv == nullptr)
         return E_POINTER;
     *ppv = nullptr;

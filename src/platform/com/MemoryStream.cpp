@@ -137,8 +137,8 @@ public:
         return STG_E_INVALIDFUNCTION;
     }
 
-    HRESULT Stat(STATSTG* pstatstg, DWORD grfStatFlag) override {
-        (void)grfStatFlag; // the stream has no name either way
+    // The stream has no name, whatever the flag asks.
+    HRESULT Stat(STATSTG* pstatstg, DWORD /*grfStatFlag*/) override {
         if (pstatstg == nullptr)
             return STG_E_INVALIDPOINTER;
         std::memset(pstatstg, 0, sizeof(STATSTG));
@@ -188,8 +188,8 @@ HRESULT NewStream(IStream** ppstm) {
 
 } // namespace
 
-HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream** ppstm) {
-    (void)fDeleteOnRelease; // the stream owns its own memory
+// The stream owns its own memory, so the delete flag has nothing to say.
+HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL /*fDeleteOnRelease*/, IStream** ppstm) {
     if (ppstm == nullptr)
         return E_INVALIDARG;
     *ppstm = nullptr;

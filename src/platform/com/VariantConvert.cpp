@@ -532,8 +532,7 @@ HRESULT VariantChangeType(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, USHO
     return Place(pvargDest, &result);
 }
 
-HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID lcid,
+HRESULT VariantChangeTypeEx(VARIANTARG* pvargDest, const VARIANTARG* pvarSrc, LCID /*lcid*/,
                             USHORT wFlags, VARTYPE vt) {
-    (void)lcid;
     return VariantChangeType(pvargDest, pvarSrc, wFlags, vt);
 }

@@ -271,16 +271,14 @@ bool ParseDateText(const char16_t* text, size_t len, DATE* out) {
 
 std::u16string IntegerText(int64_t value) {
     char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return Widen(std::string_view(buf, static_cast<size_t>(p - buf)));
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return Widen(std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 std::u16string UnsignedText(uint64_t value) {
     char buf[32];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    (void)ec;
-    return Widen(std::string_view(buf, static_cast<size_t>(p - buf)));
+    const char* end = std::to_chars(buf, buf + sizeof buf, value).ptr;
+    return Widen(std::string_view(buf, static_cast<size_t>(end - buf)));
 }
 
 std::u16string RealText(double value, int digits) {
