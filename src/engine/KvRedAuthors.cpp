@@ -8,11 +8,7 @@ HRESULT CKvRed::Undo() {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetUserInfo(SHORT Index, BSTR* Name, BSTR* Date, BSTR* File) {
-    (void)Index;
-    (void)Name;
-    (void)Date;
-    (void)File;
+HRESULT CKvRed::GetUserInfo(SHORT /*Index*/, BSTR* /*Name*/, BSTR* /*Date*/, BSTR* /*File*/) {
     return E_NOTIMPL;
 }
 
@@ -20,8 +16,7 @@ HRESULT CKvRed::DeleteUsers() {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::ApplyNew(SHORT type) {
-    (void)type;
+HRESULT CKvRed::ApplyNew(SHORT /*type*/) {
     return E_NOTIMPL;
 }
 
@@ -29,8 +24,7 @@ HRESULT CKvRed::DeleteEdit() {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::PushEdit(LONG Back) {
-    (void)Back;
+HRESULT CKvRed::PushEdit(LONG /*Back*/) {
     return E_NOTIMPL;
 }
 
@@ -42,83 +36,59 @@ HRESULT CKvRed::CopyRedlines() {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::CreateUser(BSTR sUserName) {
-    (void)sUserName;
+HRESULT CKvRed::CreateUser(BSTR /*sUserName*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetUserDelFlag(SHORT nIndex, LONG bDel) {
-    (void)nIndex;
-    (void)bDel;
+HRESULT CKvRed::SetUserDelFlag(SHORT /*nIndex*/, LONG /*bDel*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetUserEnable(SHORT nIndex, LONG bOn) {
-    (void)nIndex;
-    (void)bOn;
+HRESULT CKvRed::SetUserEnable(SHORT /*nIndex*/, LONG /*bOn*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetUserEnable(SHORT nIndex, LONG* pbOn) {
-    (void)nIndex;
-    (void)pbOn;
+HRESULT CKvRed::GetUserEnable(SHORT /*nIndex*/, LONG* /*pbOn*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetLayerEnable(SHORT nIndex, LONG* pbOn) {
-    (void)nIndex;
-    (void)pbOn;
+HRESULT CKvRed::GetLayerEnable(SHORT /*nIndex*/, LONG* /*pbOn*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetLayerEnable(SHORT nIndex, LONG bOn) {
-    (void)nIndex;
-    (void)bOn;
+HRESULT CKvRed::SetLayerEnable(SHORT /*nIndex*/, LONG /*bOn*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_Ok2Undo(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_Ok2Undo(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_NoOfUsers(SHORT* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_NoOfUsers(SHORT* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetMarkupLayerInfo(LONG Index, LONG* state, LONG* Color, BSTR* Name) {
-    (void)Index;
-    (void)state;
-    (void)Color;
-    (void)Name;
+HRESULT CKvRed::GetMarkupLayerInfo(LONG /*Index*/, LONG* /*state*/, LONG* /*Color*/,
+                                   BSTR* /*Name*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetMarkupLayerInfo(LONG Index, LONG state, LONG Color, BSTR Name) {
-    (void)Index;
-    (void)state;
-    (void)Color;
-    (void)Name;
+HRESULT CKvRed::SetMarkupLayerInfo(LONG /*Index*/, LONG /*state*/, LONG /*Color*/, BSTR /*Name*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_LayerOverride(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_LayerOverride(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_LayerOverride(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_LayerOverride(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_NumLayers(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_NumLayers(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_NumLayers(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_NumLayers(LONG /*newVal*/) {
     return E_NOTIMPL;
 }

@@ -4,14 +4,10 @@
 #include "engine/InterfaceResults.h"
 #include "shared/FixedText.h"
 
-HRESULT CKvRed::GenericCmd(BSTR CommandLine, LONG* Result) {
-    (void)CommandLine;
-    (void)Result;
+HRESULT CKvRed::GenericCmd(BSTR /*CommandLine*/, LONG* /*Result*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GenericCmdString(BSTR CommandLine, BSTR* Result) {
-    (void)CommandLine;
-    (void)Result;
+HRESULT CKvRed::GenericCmdString(BSTR /*CommandLine*/, BSTR* /*Result*/) {
     return E_NOTIMPL;
 }

@@ -4,47 +4,23 @@
 #include "engine/InterfaceResults.h"
 #include "shared/FixedText.h"
 
-HRESULT CKvRed::CreateDib(LONG w, LONG h) {
-    (void)w;
-    (void)h;
+HRESULT CKvRed::CreateDib(LONG /*w*/, LONG /*h*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::OnDraw(BSTR FileName, LONG hDC, LONG BgrCol, LONG bPre, LONG FileL, LONG FileT,
-                       IDispatch* pDescriptor) {
-    (void)FileName;
-    (void)hDC;
-    (void)BgrCol;
-    (void)bPre;
-    (void)FileL;
-    (void)FileT;
-    (void)pDescriptor;
+HRESULT CKvRed::OnDraw(BSTR /*FileName*/, LONG /*hDC*/, LONG /*BgrCol*/, LONG /*bPre*/,
+                       LONG /*FileL*/, LONG /*FileT*/, IDispatch* /*pDescriptor*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::OnMouse(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, LONG x, LONG y,
-                        LONG z, LONG* refresh, LONG* status, SHORT* action) {
-    (void)FileName;
-    (void)hDC;
-    (void)Key;
-    (void)LBut;
-    (void)RBut;
-    (void)x;
-    (void)y;
-    (void)z;
-    (void)refresh;
-    (void)status;
-    (void)action;
+HRESULT CKvRed::OnMouse(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
+                        SHORT /*RBut*/, LONG /*x*/, LONG /*y*/, LONG /*z*/, LONG* /*refresh*/,
+                        LONG* /*status*/, SHORT* /*action*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::Snap(LONG hDC, LONG bShow, SHORT nType, LONG lColor, LONG nX, LONG nY) {
-    (void)hDC;
-    (void)bShow;
-    (void)nType;
-    (void)lColor;
-    (void)nX;
-    (void)nY;
+HRESULT CKvRed::Snap(LONG /*hDC*/, LONG /*bShow*/, SHORT /*nType*/, LONG /*lColor*/, LONG /*nX*/,
+                     LONG /*nY*/) {
     return E_NOTIMPL;
 }
 
@@ -66,25 +42,13 @@ HRESULT CKvRed::put_DibIsUpdated(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::OnWorldMouse(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, LONG x,
-                             LONG y, LONG z, LONG* refresh, LONG* status, SHORT* action) {
-    (void)FileName;
-    (void)hDC;
-    (void)Key;
-    (void)LBut;
-    (void)RBut;
-    (void)x;
-    (void)y;
-    (void)z;
-    (void)refresh;
-    (void)status;
-    (void)action;
+HRESULT CKvRed::OnWorldMouse(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
+                             SHORT /*RBut*/, LONG /*x*/, LONG /*y*/, LONG /*z*/, LONG* /*refresh*/,
+                             LONG* /*status*/, SHORT* /*action*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetDescriptor(BSTR FileName, IDispatch* pDescriptor) {
-    (void)FileName;
-    (void)pDescriptor;
+HRESULT CKvRed::SetDescriptor(BSTR /*FileName*/, IDispatch* /*pDescriptor*/) {
     return E_NOTIMPL;
 }
 
@@ -97,25 +61,19 @@ HRESULT CKvRed::put_AllowRotatedText(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::get_ShowMeasureText(LONG handle, LONG* pVal) {
-    (void)handle;
-    (void)pVal;
+HRESULT CKvRed::get_ShowMeasureText(LONG /*handle*/, LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_ShowMeasureText(LONG handle, LONG newVal) {
-    (void)handle;
-    (void)newVal;
+HRESULT CKvRed::put_ShowMeasureText(LONG /*handle*/, LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_EditPointsMode(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_EditPointsMode(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_EditPointsMode(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_EditPointsMode(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
@@ -146,19 +104,15 @@ HRESULT CKvRed::put_MonoColor(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::get_OrthoMode(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_OrthoMode(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_OrthoMode(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_OrthoMode(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SetBackImageSize(ULONG dwW, ULONG dwH) {
-    (void)dwW;
-    (void)dwH;
+HRESULT CKvRed::SetBackImageSize(ULONG /*dwW*/, ULONG /*dwH*/) {
     return E_NOTIMPL;
 }
 
@@ -180,18 +134,8 @@ HRESULT CKvRed::put_Enable360Mode(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::OnWorldMouse2(BSTR FileName, LONG hDC, LONG Key, SHORT LBut, SHORT RBut, DOUBLE x,
-                              DOUBLE y, DOUBLE z, LONG* refresh, LONG* status, SHORT* action) {
-    (void)FileName;
-    (void)hDC;
-    (void)Key;
-    (void)LBut;
-    (void)RBut;
-    (void)x;
-    (void)y;
-    (void)z;
-    (void)refresh;
-    (void)status;
-    (void)action;
+HRESULT CKvRed::OnWorldMouse2(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
+                              SHORT /*RBut*/, DOUBLE /*x*/, DOUBLE /*y*/, DOUBLE /*z*/,
+                              LONG* /*refresh*/, LONG* /*status*/, SHORT* /*action*/) {
     return E_NOTIMPL;
 }

@@ -4,16 +4,11 @@
 #include "engine/InterfaceResults.h"
 #include "shared/FixedText.h"
 
-HRESULT CKvRed::GetElementData(LONG handle, VARIANT* pData) {
-    (void)handle;
-    (void)pData;
+HRESULT CKvRed::GetElementData(LONG /*handle*/, VARIANT* /*pData*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetElementImageData(LONG handle, VARIANT* pImageData, LONG bDIB, LONG bRotated) {
-    (void)handle;
-    (void)pImageData;
-    (void)bDIB;
-    (void)bRotated;
+HRESULT CKvRed::GetElementImageData(LONG /*handle*/, VARIANT* /*pImageData*/, LONG /*bDIB*/,
+                                    LONG /*bRotated*/) {
     return E_NOTIMPL;
 }

@@ -4,123 +4,91 @@
 #include "engine/InterfaceResults.h"
 #include "shared/FixedText.h"
 
-HRESULT CKvRed::put_DimensionName(BSTR newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_DimensionName(BSTR /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_DimensionPrecision(SHORT newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_DimensionPrecision(SHORT /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_DimensionScale(DOUBLE newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_DimensionScale(DOUBLE /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetDimensions(LONG handle, LONG* length, LONG* area) {
-    (void)handle;
-    (void)length;
-    (void)area;
+HRESULT CKvRed::GetDimensions(LONG /*handle*/, LONG* /*length*/, LONG* /*area*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetDimensionsD(LONG handle, DOUBLE* length, DOUBLE* area) {
-    (void)handle;
-    (void)length;
-    (void)area;
+HRESULT CKvRed::GetDimensionsD(LONG /*handle*/, DOUBLE* /*length*/, DOUBLE* /*area*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_AreaName(BSTR* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_AreaName(BSTR* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_AreaName(BSTR newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_AreaName(BSTR /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_ElementHeight(LONG handle, DOUBLE* pVal) {
-    (void)handle;
-    (void)pVal;
+HRESULT CKvRed::get_ElementHeight(LONG /*handle*/, DOUBLE* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_ElementHeight(LONG handle, DOUBLE newVal) {
-    (void)handle;
-    (void)newVal;
+HRESULT CKvRed::put_ElementHeight(LONG /*handle*/, DOUBLE /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_MeasureUnit(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_MeasureUnit(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_MeasureUnit(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_MeasureUnit(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_MeasureSubUnit(LONG* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_MeasureSubUnit(LONG* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_MeasureSubUnit(LONG newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_MeasureSubUnit(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_VolumeName(BSTR* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_VolumeName(BSTR* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_VolumeName(BSTR newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_VolumeName(BSTR /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_ElementWidth(LONG handle, DOUBLE* pVal) {
-    (void)handle;
-    (void)pVal;
+HRESULT CKvRed::get_ElementWidth(LONG /*handle*/, DOUBLE* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_ElementWidth(LONG handle, DOUBLE newVal) {
-    (void)handle;
-    (void)newVal;
+HRESULT CKvRed::put_ElementWidth(LONG /*handle*/, DOUBLE /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::GetDimensionsEx(LONG handle, DOUBLE* length, DOUBLE* area, DOUBLE* Volume) {
-    (void)handle;
-    (void)length;
-    (void)area;
-    (void)Volume;
+HRESULT CKvRed::GetDimensionsEx(LONG /*handle*/, DOUBLE* /*length*/, DOUBLE* /*area*/,
+                                DOUBLE* /*Volume*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_CalibrationValue(DOUBLE* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_CalibrationValue(DOUBLE* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_CalibrationValue(DOUBLE newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_CalibrationValue(DOUBLE /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::get_DrawingScale(DOUBLE* pVal) {
-    (void)pVal;
+HRESULT CKvRed::get_DrawingScale(DOUBLE* /*pVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::put_DrawingScale(DOUBLE newVal) {
-    (void)newVal;
+HRESULT CKvRed::put_DrawingScale(DOUBLE /*newVal*/) {
     return E_NOTIMPL;
 }

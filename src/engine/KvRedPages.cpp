@@ -10,6 +10,7 @@
 #include "platform/atl/FormatW.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/VersionInfo.h"
+#include "shared/BstrView.h"
 #include "shared/FixedText.h"
 
 #include <new>
@@ -22,10 +23,6 @@ namespace {
 constexpr INT kErrPageNotMade = 1;
 constexpr INT kErrTooManyPages = 2;
 constexpr INT kErrNoPage = 3;
-
-std::u16string_view BstrView(BSTR text) {
-    return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
-}
 
 // Pages are found by their whole drawing name, unit by unit, case counting.
 bool IsPageNamed(const CRedFile* page, std::u16string_view name) {
@@ -423,8 +420,7 @@ HRESULT CKvRed::SetMarkupStream(VARIANT Stream, BSTR StreamName) {
     return S_OK;
 }
 
-HRESULT CKvRed::ImportFile(BSTR FileName) {
-    (void)FileName;
+HRESULT CKvRed::ImportFile(BSTR /*FileName*/) {
     return E_NOTIMPL;
 }
 

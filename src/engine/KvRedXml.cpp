@@ -11,15 +11,12 @@
 #include "io/CStringWrite.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "shared/BstrView.h"
 #include "shared/FixedText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlTagWriters.h"
 
 namespace {
-
-std::u16string_view TextOf(BSTR text) {
-    return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
-}
 
 const char16_t* NameOf(BSTR text) {
     return text != nullptr ? text : u"";
@@ -28,7 +25,7 @@ const char16_t* NameOf(BSTR text) {
 // Parses a host's text into root with the engine's parse settings; false when it holds no
 // well-formed element.
 bool ParseHostText(BSTR text, XmlNode& root) {
-    const std::u16string_view view = TextOf(text);
+    const std::u16string_view view = BstrView(text);
     XmlDefaultParseOptions.ClearError();
     return root.Load(view.data() != nullptr ? view.data() : u"", view.size(),
                      XmlDefaultParseOptions) != nullptr;
@@ -244,7 +241,6 @@ HRESULT CKvRed::put_SavedRotation(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::Save360XML(BSTR sFileName) {
-    (void)sFileName;
+HRESULT CKvRed::Save360XML(BSTR /*sFileName*/) {
     return E_NOTIMPL; // the "R360" writer is not part of the engine yet
 }
