@@ -8,6 +8,7 @@
 #include "element/ElementPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/GdiGuards.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "shared/EngineState.h"
@@ -17,29 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// Selects an object into a context for one scope; owned objects are deleted after they are
-// deselected, stock objects are not.
-class ScopedSelect {
-public:
-    ScopedSelect(HDC dc, HGDIOBJ object, bool owned)
-        : m_Dc(dc), m_Object(object), m_Owned(owned),
-          m_Old(object != nullptr ? SelectObject(dc, object) : nullptr) {}
-    ~ScopedSelect() {
-        if (m_Old != nullptr)
-            SelectObject(m_Dc, m_Old);
-        if (m_Owned && m_Object != nullptr)
-            DeleteObject(m_Object);
-    }
-    ScopedSelect(const ScopedSelect&) = delete;
-    ScopedSelect& operator=(const ScopedSelect&) = delete;
-
-private:
-    HDC m_Dc;
-    HGDIOBJ m_Object;
-    bool m_Owned;
-    HGDIOBJ m_Old;
-};
 
 // Sets a raster operation for one scope and leaves R2_COPYPEN behind.
 class ScopedRop {
@@ -114,8 +92,10 @@ void GdiFigure(const CRedElement& element, HDC hdc, GdiFigureCall call, int fill
     if (hdc == nullptr)
         return;
     const FigureBrush brush = MakeFigureBrush(fillMode, lineColor, fillColor);
-    ScopedSelect pen(hdc, MakeLinePen(lineColor, width), true);
-    ScopedSelect fill(hdc, brush.brush, brush.owned);
+    GdiObjectOwner<HGDIOBJ> penObject(MakeLinePen(lineColor, width));
+    GdiSelectGuard pen(hdc, penObject.Get());
+    GdiObjectOwner<HGDIOBJ> fillObject(brush.owned ? brush.brush : nullptr);
+    GdiSelectGuard fill(hdc, brush.brush);
     ScopedRop rop(hdc, HighlightRop(element, highlight));
     call(hdc, CutToWhole(x1), CutToWhole(y1), CutToWhole(x2), CutToWhole(y2));
 }
@@ -123,12 +103,14 @@ void GdiFigure(const CRedElement& element, HDC hdc, GdiFigureCall call, int fill
 // The two-colour edge of a box: pen A on the left and top, pen B on the bottom and right.
 void GdiBevelLines(HDC hdc, COLORREF a, COLORREF b, int x1, int y1, int x2, int y2) {
     {
-        ScopedSelect pen(hdc, CreatePen(PS_SOLID, 1, a), true);
+        GdiObjectOwner<HGDIOBJ> penObject(CreatePen(PS_SOLID, 1, a));
+        GdiSelectGuard pen(hdc, penObject.Get());
         MoveToEx(hdc, x1, y2 - 1, nullptr);
         LineTo(hdc, x1, y1);
         LineTo(hdc, x2 - 1, y1);
     }
-    ScopedSelect pen(hdc, CreatePen(PS_SOLID, 1, b), true);
+    GdiObjectOwner<HGDIOBJ> penObject(CreatePen(PS_SOLID, 1, b));
+    GdiSelectGuard pen(hdc, penObject.Get());
     MoveToEx(hdc, x1, y2 - 1, nullptr);
     LineTo(hdc, x2 - 1, y2 - 1);
     LineTo(hdc, x2 - 1, y1);
@@ -325,7 +307,8 @@ void CRedElement::DrawLine(HDC hdc, int highlight, COLORREF color, double width,
     }
     if (hdc == nullptr)
         return;
-    ScopedSelect pen(hdc, MakeLinePen(color, width), true);
+    GdiObjectOwner<HGDIOBJ> penObject(MakeLinePen(color, width));
+    GdiSelectGuard pen(hdc, penObject.Get());
     ScopedRop rop(hdc, HighlightRop(*this, highlight));
     MoveToEx(hdc, CutToWhole(from.x), CutToWhole(from.y), nullptr);
     LineTo(hdc, CutToWhole(to.x), CutToWhole(to.y));
@@ -379,7 +362,8 @@ void CRedElement::DrawXorLine(HDC hdc, Point3D from, Point3D to) {
         return;
     ScopedRop rop(hdc, R2_NOTXORPEN);
     SetBkMode(hdc, TRANSPARENT);
-    ScopedSelect pen(hdc, CreatePen(PS_DOT, 1, 0x000000), true);
+    GdiObjectOwner<HGDIOBJ> penObject(CreatePen(PS_DOT, 1, 0x000000));
+    GdiSelectGuard pen(hdc, penObject.Get());
     MoveToEx(hdc, CutToWhole(from.x), CutToWhole(from.y), nullptr);
     LineTo(hdc, CutToWhole(to.x), CutToWhole(to.y));
 }
