@@ -4,6 +4,8 @@
 // drawn with a GDI pen. VELLMARK_BENCH_TINY=1 shrinks the polygon and the bitmap.
 #include <benchmark/benchmark.h>
 
+#include "BenchTiming.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +111,7 @@ void BM_HatchSweepOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(hr);
     }
 }
-BENCHMARK(BM_HatchSweepOnly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchSweepOnly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_HatchDirect2D(benchmark::State& state) {
     const Scene& s = TheScene();
@@ -138,7 +140,7 @@ void BM_HatchDirect2D(benchmark::State& state) {
         target->EndDraw();
     }
 }
-BENCHMARK(BM_HatchDirect2D)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchDirect2D)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_HatchGdi(benchmark::State& state) {
     const Scene& s = TheScene();
@@ -157,7 +159,7 @@ void BM_HatchGdi(benchmark::State& state) {
     SelectObject(bitmap.Dc(), old);
     DeleteObject(pen);
 }
-BENCHMARK(BM_HatchGdi)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HatchGdi)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 // Playing a metafile of 10,000 drawing records (boxes, ellipses, polygons, polylines and lines,
 // with a pen or brush change every 100 figures) against making the same calls directly on a
-// 1920 by 1080 24-bit bitmap. The "ratio" counter gives playing time over direct time (goal:
-// within 1.5). Also the worst single figure a picture may hold: a polygon of as many points as
-// the player takes, crossing itself at every edge (goal: well under a second).
+// 1920 by 1080 24-bit bitmap. The "ratio" counter gives the median playing time over the median
+// direct time (goal: at most 1.2). Also the worst single figure a picture may hold: a polygon of as
+// many points as the player takes, crossing itself at every edge (goal: well under a second).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -132,7 +132,7 @@ void BM_DirectCalls(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * s.figures);
 }
-BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectCalls)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_PlayMetafile(benchmark::State& state) {
     const Scene& s = TheScene();
@@ -145,7 +145,7 @@ void BM_PlayMetafile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * s.figures);
     DeleteEnhMetaFile(emf);
 }
-BENCHMARK(BM_PlayMetafile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayMetafile)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_PlayRatio(benchmark::State& state) {
     const Scene& s = TheScene();
@@ -153,16 +153,15 @@ void BM_PlayRatio(benchmark::State& state) {
     Bitmap played(s);
     HENHMETAFILE emf = Recorded(s);
     const RECT into{0, 0, s.width - 1, s.height - 1};
-    double directSeconds = 0.0;
-    double playSeconds = 0.0;
+    PairTimes times;
     for (auto _ : state) {
-        directSeconds += SecondsOf([&] { Draw(s, direct.Dc()); });
-        playSeconds += SecondsOf([&] { PlayEnhMetaFile(played.Dc(), emf, &into); });
+        const double directSeconds = SecondsOf([&] { Draw(s, direct.Dc()); });
+        times.Add(SecondsOf([&] { PlayEnhMetaFile(played.Dc(), emf, &into); }), directSeconds);
     }
-    state.counters["ratio"] = directSeconds > 0.0 ? playSeconds / directSeconds : 0.0;
+    times.Report(state, 1.2);
     DeleteEnhMetaFile(emf);
 }
-BENCHMARK(BM_PlayRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayRatio)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 // One POLYGON16 record of `points` points zigzagging across the picture, in a file of its own.
 std::vector<BYTE> SelfCrossingPolygon(const Scene& s, uint32_t points) {

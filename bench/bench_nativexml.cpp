@@ -166,6 +166,7 @@ void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
 
 void Sizes(benchmark::internal::Benchmark* b) {
     b->Arg(Small())->Arg(Large())->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+    MedianOfRuns(b);
 }
 
 BENCHMARK(BM_WriteNativeXml)->Apply(Sizes);

@@ -3,6 +3,8 @@
 // at the end.
 #include <benchmark/benchmark.h>
 
+#include "BenchTiming.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,7 +60,7 @@ void BM_RedIOFourBytePieces(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_RedIOFourBytePieces)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RedIOFourBytePieces)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 // The same reads where the compiler sees the object's type and inlines them.
 void BM_RedIOFourBytePiecesInlined(benchmark::State& state) {
@@ -80,7 +82,7 @@ void BM_RedIOFourBytePiecesInlined(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_RedIOFourBytePiecesInlined)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_RedIOFourBytePiecesInlined)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 void BM_OneReadOfTheWholeFile(benchmark::State& state) {
     const std::string& path = BenchFile();
@@ -101,7 +103,7 @@ void BM_OneReadOfTheWholeFile(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_OneReadOfTheWholeFile)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_OneReadOfTheWholeFile)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 // What a reader that loads the whole file first pays: the memory is new for every file.
 void BM_OneReadIntoNewMemory(benchmark::State& state) {
@@ -123,7 +125,7 @@ void BM_OneReadIntoNewMemory(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileSize()));
 }
-BENCHMARK(BM_OneReadIntoNewMemory)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_OneReadIntoNewMemory)->Unit(benchmark::kMillisecond)->Apply(MedianOfRuns);
 
 // Prints as usual and keeps each benchmark's best time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {

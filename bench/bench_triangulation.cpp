@@ -3,6 +3,8 @@
 // grow as n log n (the sorting of heights and minima).
 #include <benchmark/benchmark.h>
 
+#include "BenchTiming.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +71,7 @@ void Register(const char* name, void (*fn)(benchmark::State&), bool tiny) {
     else
         b->Arg(1000)->Arg(10000)->Arg(100000);
     b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+    MedianOfRuns(b);
 }
 
 } // namespace
