@@ -24,6 +24,7 @@
 #include <new>
 #include <vector>
 
+#include "../tests/support/AllocationHooks.h"
 #include "BinaryBenchPage.h"
 #include "element/CRedElement.h"
 #include "io/CRedIO.h"
@@ -55,36 +56,10 @@ void Release(void* p) {
 }
 } // namespace
 
-void* operator new(size_t size) {
+void* AllocationHook(size_t size) {
     return Allocate(size);
 }
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
+void ReleaseHook(void* p) noexcept {
     Release(p);
 }
 

@@ -3,6 +3,7 @@
 #include "FakeElementPage.h"
 #include "element/CRedElement.h"
 #include "shared/EngineState.h"
+#include "support/AllocationHooks.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -29,42 +30,10 @@ void* Allocate(size_t size) {
 }
 } // namespace
 
-void* operator new(size_t size) {
+void* AllocationHook(size_t size) {
     return Allocate(size);
 }
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
+void ReleaseHook(void* p) noexcept {
     std::free(p);
 }
 
