@@ -1,4 +1,4 @@
-// IKvRed members: drawing, display modes and mouse input.
+// IKvRed members: drawing and display modes.
 #include "engine/CKvRed.h"
 
 #include "engine/InterfaceResults.h"
@@ -10,12 +10,6 @@ HRESULT CKvRed::CreateDib(LONG /*w*/, LONG /*h*/) {
 
 HRESULT CKvRed::OnDraw(BSTR /*FileName*/, LONG /*hDC*/, LONG /*BgrCol*/, LONG /*bPre*/,
                        LONG /*FileL*/, LONG /*FileT*/, IDispatch* /*pDescriptor*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CKvRed::OnMouse(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
-                        SHORT /*RBut*/, LONG /*x*/, LONG /*y*/, LONG /*z*/, LONG* /*refresh*/,
-                        LONG* /*status*/, SHORT* /*action*/) {
     return E_NOTIMPL;
 }
 
@@ -42,12 +36,6 @@ HRESULT CKvRed::put_DibIsUpdated(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::OnWorldMouse(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
-                             SHORT /*RBut*/, LONG /*x*/, LONG /*y*/, LONG /*z*/, LONG* /*refresh*/,
-                             LONG* /*status*/, SHORT* /*action*/) {
-    return E_NOTIMPL;
-}
-
 HRESULT CKvRed::SetDescriptor(BSTR /*FileName*/, IDispatch* /*pDescriptor*/) {
     return E_NOTIMPL;
 }
@@ -66,14 +54,6 @@ HRESULT CKvRed::get_ShowMeasureText(LONG /*handle*/, LONG* /*pVal*/) {
 }
 
 HRESULT CKvRed::put_ShowMeasureText(LONG /*handle*/, LONG /*newVal*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CKvRed::get_EditPointsMode(LONG* /*pVal*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CKvRed::put_EditPointsMode(LONG /*newVal*/) {
     return E_NOTIMPL;
 }
 
@@ -104,14 +84,6 @@ HRESULT CKvRed::put_MonoColor(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::get_OrthoMode(LONG* /*pVal*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CKvRed::put_OrthoMode(LONG /*newVal*/) {
-    return E_NOTIMPL;
-}
-
 HRESULT CKvRed::SetBackImageSize(ULONG /*dwW*/, ULONG /*dwH*/) {
     return E_NOTIMPL;
 }
@@ -132,10 +104,4 @@ HRESULT CKvRed::get_Enable360Mode(LONG* pVal) {
 HRESULT CKvRed::put_Enable360Mode(LONG newVal) {
     m_State.m_Enable360Mode = newVal;
     return S_OK;
-}
-
-HRESULT CKvRed::OnWorldMouse2(BSTR /*FileName*/, LONG /*hDC*/, LONG /*Key*/, SHORT /*LBut*/,
-                              SHORT /*RBut*/, DOUBLE /*x*/, DOUBLE /*y*/, DOUBLE /*z*/,
-                              LONG* /*refresh*/, LONG* /*status*/, SHORT* /*action*/) {
-    return E_NOTIMPL;
 }

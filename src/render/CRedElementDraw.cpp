@@ -31,12 +31,19 @@ struct TypeBranch {
 // below 0 and above 100) is never drawn. A type's drawing is a member of CRedElement with the
 // DrawBranch signature, named in its entry here.
 constexpr TypeBranch kTypeBranches[] = {
-    {ELEMENT_FREEHAND, nullptr}, {ELEMENT_POLYLINE, nullptr},
-    {ELEMENT_SHAPE, nullptr},    {ELEMENT_LINE, nullptr},
-    {ELEMENT_TEXT, nullptr},     {ELEMENT_NOTE, nullptr},
-    {ELEMENT_PICTURE, nullptr},  {ELEMENT_SELECTION_FRAME, nullptr},
-    {ELEMENT_MARKER, nullptr},   {ELEMENT_CHECKMARK, nullptr},
+    // clang-format off
+    {ELEMENT_FREEHAND, nullptr},
+    {ELEMENT_POLYLINE, nullptr},
+    {ELEMENT_SHAPE, nullptr},
+    {ELEMENT_LINE, nullptr},
+    {ELEMENT_TEXT, nullptr},
+    {ELEMENT_NOTE, nullptr},
+    {ELEMENT_PICTURE, nullptr},
+    {ELEMENT_SELECTION_FRAME, nullptr},
+    {ELEMENT_MARKER, nullptr},
+    {ELEMENT_CHECKMARK, nullptr},
     {ELEMENT_FRAME, nullptr},
+    // clang-format on
 };
 
 DrawBranch FindBranch(int16_t type) {
