@@ -151,6 +151,11 @@ public:
     // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units
     // on screen and stored units in an export; boxes are two consecutive corners.
     int Draw(HDC hdc, int mode);
+    // Branches of the types drawn from their box alone (render/CRedElementDrawBoxes.cpp).
+    int DrawShapeBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawMarkBranch(HDC hdc, int mode, ElementDrawState& state); // markers and check marks
+    int DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawOldFrameBranch(HDC hdc, int mode, ElementDrawState& state);
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,

@@ -14,6 +14,12 @@
 class CRedElement;
 class CRedUser;
 
+struct FrameBadges {
+    bool c = false;
+    bool r = false;
+    bool z = false;
+};
+
 class ElementPage {
 public:
     static constexpr size_t kNameSize = 256; // the page and layout name fields
@@ -48,6 +54,12 @@ public:
     virtual double GetExtentY() const = 0;
     // The view a flat page culls its drawing to; false when the page draws everything.
     virtual bool GetCullView(Point3D& min, Point3D& max) const = 0;
+    // The letter badges the author's selection frame shows at its first three corners: C (edit
+    // points), R (rotate) and Z (resize). A page without authors shows none.
+    virtual FrameBadges GetFrameBadges(const CRedUser* author) const {
+        (void)author;
+        return {};
+    }
 
 protected:
     ~ElementPage() = default;

@@ -191,6 +191,12 @@ bool CRedFile::IsAuthorEnabled(const CRedUser* author) const {
     return author == nullptr || author->m_Enabled != 0;
 }
 
+FrameBadges CRedFile::GetFrameBadges(const CRedUser* author) const {
+    if (author == nullptr)
+        return {};
+    return {author->m_GripEditPoints != 0, author->m_GripRotate != 0, author->m_GripResize != 0};
+}
+
 bool CRedFile::GetCullView(Point3D& min, Point3D& max) const {
     min = m_ViewMin;
     max = m_ViewMax;

@@ -165,6 +165,7 @@ public:
     const char16_t* GetPageName() const override { return m_PageName; }
     const char16_t* GetLayoutName() const override { return m_LayoutName; }
     bool IsAuthorEnabled(const CRedUser* author) const override;
+    FrameBadges GetFrameBadges(const CRedUser* author) const override;
     double GetExtentX() const override { return m_ExtentX; }
     double GetExtentY() const override { return m_ExtentY; }
     bool GetCullView(Point3D& min, Point3D& max) const override;

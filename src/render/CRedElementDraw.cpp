@@ -34,15 +34,15 @@ constexpr TypeBranch kTypeBranches[] = {
     // clang-format off
     {ELEMENT_FREEHAND, nullptr},
     {ELEMENT_POLYLINE, nullptr},
-    {ELEMENT_SHAPE, nullptr},
+    {ELEMENT_SHAPE, &CRedElement::DrawShapeBranch},
     {ELEMENT_LINE, nullptr},
     {ELEMENT_TEXT, nullptr},
     {ELEMENT_NOTE, nullptr},
     {ELEMENT_PICTURE, nullptr},
-    {ELEMENT_SELECTION_FRAME, nullptr},
-    {ELEMENT_MARKER, nullptr},
-    {ELEMENT_CHECKMARK, nullptr},
-    {ELEMENT_FRAME, nullptr},
+    {ELEMENT_SELECTION_FRAME, &CRedElement::DrawSelectionFrameBranch},
+    {ELEMENT_MARKER, &CRedElement::DrawMarkBranch},
+    {ELEMENT_CHECKMARK, &CRedElement::DrawMarkBranch},
+    {ELEMENT_FRAME, &CRedElement::DrawOldFrameBranch},
     // clang-format on
 };
 

@@ -67,7 +67,9 @@ protected:
     CRedElement* Add(double x0, double y0, double x1, double y1) {
         CRedElement* e = nullptr;
         EXPECT_EQ(user->NewElement(&e), 1);
+        // A shape of a SubType without an outline keeps the extents given here when drawn.
         e->Type = ELEMENT_SHAPE;
+        e->SubType = 5;
         e->Extents[0] = Point3D{x0, y0, 0};
         e->Extents[1] = Point3D{x1, y1, 0};
         return e;

@@ -34,7 +34,8 @@ protected:
 
     std::vector<std::unique_ptr<FakeVBlock>> hosts;
     DrawTestPage t;
-    CRedElement& e = t.NewElement(ELEMENT_SHAPE);
+    // A shape of a SubType without an outline: its export is the entity alone.
+    CRedElement& e = t.NewElement(ELEMENT_SHAPE, 5);
 };
 
 TEST_F(DrawExportTest, FirstElementOfAPageSendsCreatedAndUserOnly) {

@@ -59,7 +59,8 @@ TEST_F(DrawFrameTest, ViewCulling) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CRedElement& e = t.NewElement();
+        // A shape of a SubType without an outline: its branch leaves the extents as they were.
+        CRedElement& e = t.NewElement(ELEMENT_SHAPE, 5);
         SetExtents(e, c.x0, c.y0, c.x1, c.y1);
         EXPECT_EQ(!PassedCulling(e, dc), c.culled);
         // Culling keeps the extents of the earlier draw.
