@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,14 @@ static_assert(kMaxBoxOutline >= kSmoothCloudOutlineCount);
 
 // A badge's top-left lies this far up and left of its corner, in device units.
 constexpr double kBadgeOffset = 6.0;
+
+bool IsDeviceNumber(double v) {
+    return std::isfinite(v) && std::fabs(v) <= std::numeric_limits<float>::max();
+}
+
+bool IsOnSomeDevice(const Point3D& p) {
+    return IsDeviceNumber(p.x) && IsDeviceNumber(p.y);
+}
 
 // The outline one branch draws: taken from what a builder wrote, turned, mapped to the device,
 // and handed to the polygon drawers, which may change the points (an export flips them).
@@ -56,11 +65,10 @@ public:
             page.FileToDevice(m_Points[static_cast<size_t>(i)]);
     }
 
-    // A point that is not a number has no place on any device: such an outline is not drawn.
+    // A point that is not a number, or that no device coordinate can hold, has no place on
+    // any device: such an outline is not drawn.
     bool IsDrawable() const {
-        return std::all_of(m_Points.begin(), m_Points.begin() + m_Count, [](const Point3D& p) {
-            return std::isfinite(p.x) && std::isfinite(p.y);
-        });
+        return std::all_of(m_Points.begin(), m_Points.begin() + m_Count, IsOnSomeDevice);
     }
 
 private:
@@ -122,10 +130,6 @@ Point3D CentreOf(const Point3D box[2]) {
     return {(box[0].x + box[1].x) / 2, (box[0].y + box[1].y) / 2, 0.0};
 }
 
-bool IsFinite(const Point3D& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
 // The circle marker: a circle of half the box width at the box's first corner plus that
 // radius (both axes from the width), not turned. Its extents are the whole box.
 int DrawMarkerCircle(CRedElement& e, HDC hdc, int mode, const ElementDrawState& state) {
@@ -136,7 +140,7 @@ int DrawMarkerCircle(CRedElement& e, HDC hdc, int mode, const ElementDrawState& 
         e.Page->FileToDevice(centre);
         radius = e.Page->LengthToDevice(r0);
     }
-    if (mode != DRAW_MODE_EXTENTS && IsFinite(centre) && std::isfinite(radius))
+    if (mode != DRAW_MODE_EXTENTS && IsOnSomeDevice(centre) && IsDeviceNumber(radius))
         e.DrawCircle(hdc, FILL_SOLID, static_cast<int>(e.Marker), state.Color, state.BackColor, 0.0,
                      centre.x, centre.y, radius);
     BoxOutline outline;
@@ -164,7 +168,7 @@ void DrawFrameBadges(CRedElement& e, HDC hdc, const BoxOutline& corners) {
     if (e.FrameFlag != 0) {
         Point3D leader = e.TextOrigin;
         e.Page->FileToDevice(leader);
-        if (IsFinite(leader))
+        if (IsOnSomeDevice(leader))
             e.DrawGrip(hdc, leader);
     }
 }
@@ -216,7 +220,7 @@ int CRedElement::DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& s
     const Point3D* box = state.Box;
     if (mode == DRAW_MODE_RUBBER) {
         // The rubber-band window's box is in device coordinates already.
-        if (!IsFinite(box[0]) || !IsFinite(box[1]))
+        if (!IsOnSomeDevice(box[0]) || !IsOnSomeDevice(box[1]))
             return 1;
         const Point3D corners[5] = {{box[0].x, box[0].y, 0.0},
                                     {box[1].x, box[0].y, 0.0},

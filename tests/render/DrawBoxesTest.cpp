@@ -32,6 +32,8 @@ constexpr COLORREF kFace = RGB(192, 192, 192);
 constexpr COLORREF kBadgeFace = RGB(255, 255, 192);
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
+constexpr int kSheetWidth = 320;
+constexpr int kSheetHeight = 300;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Where the ink (every pixel that is not the background) of a bitmap lies.
@@ -97,6 +99,56 @@ protected:
         e.Width = 0;
         SetBox(e, x1, y1, x2, y2);
         return e;
+    }
+
+    // One of every figure on a white sheet of kSheetWidth by kSheetHeight, for looking at.
+    void DrawEveryFigure(HDC sheet) {
+        const RECT all{0, 0, kSheetWidth, kSheetHeight};
+        HBRUSH white = CreateSolidBrush(kWhite);
+        FillRect(sheet, &all, white);
+        DeleteObject(white);
+        struct Figure {
+            int16_t type, subType, alternative;
+            COLORREF colour;
+        };
+        const Figure figures[] = {
+            {ELEMENT_SHAPE, SHAPE_RECTANGLE, FILL_CLOSED, RGB(200, 0, 0)},
+            {ELEMENT_SHAPE, SHAPE_ROUNDED_RECTANGLE, FILL_SOLID, RGB(0, 130, 0)},
+            {ELEMENT_SHAPE, SHAPE_ELLIPSE, FILL_HATCH, RGB(0, 0, 200)},
+            {ELEMENT_SHAPE, SHAPE_CLOUD, FILL_CLOSED, RGB(200, 0, 200)},
+            {ELEMENT_MARKER, 0, MARKER_CIRCLE, RGB(200, 0, 0)},
+            {ELEMENT_MARKER, 0, MARKER_SQUARE, RGB(0, 130, 0)},
+            {ELEMENT_MARKER, 0, MARKER_DIAMOND, RGB(0, 0, 200)},
+            {ELEMENT_MARKER, 0, MARKER_TRIANGLE, RGB(200, 0, 200)},
+            {ELEMENT_MARKER, 0, MARKER_STAR, RGB(200, 0, 0)},
+            {ELEMENT_MARKER, 0, MARKER_PLUS, RGB(0, 130, 0)},
+            {ELEMENT_MARKER, 0, MARKER_CHECK, RGB(0, 0, 200)},
+            {ELEMENT_MARKER, 0, MARKER_CROSS, RGB(200, 0, 200)},
+            {ELEMENT_CHECKMARK, CHECKMARK_TICK, 0, RGB(0, 130, 0)},
+            {ELEMENT_CHECKMARK, CHECKMARK_CROSS, 0, RGB(200, 0, 0)},
+        };
+        int i = 0;
+        for (const Figure& f : figures) {
+            const bool shape = f.type == ELEMENT_SHAPE;
+            const double x = shape ? 15 + 75 * i : 15 + 45 * ((i - 4) % 6);
+            const double y = shape ? 20 : 110 + 55 * ((i - 4) / 6);
+            CRedElement& e = Make(f.type, f.subType, f.alternative, x, y, x + (shape ? 60 : 36),
+                                  y + (shape ? 50 : 36));
+            e.Color = f.colour;
+            e.HatchStyle = HS_DIAGCROSS;
+            if (f.subType == SHAPE_ROUNDED_RECTANGLE && shape)
+                e.Rotation = 15;
+            e.Draw(sheet, DRAW_MODE_NORMAL);
+            ++i;
+        }
+        CRedElement& revision =
+            Make(ELEMENT_SHAPE, SHAPE_REVISION_CLOUD, FILL_CLOSED, 180, 225, 300, 285);
+        t.state->m_RevCloudStyle = 0;
+        revision.Draw(sheet, DRAW_MODE_NORMAL);
+        t.state->m_RevCloudStyle = 1;
+        CRedElement& frame = Make(ELEMENT_SELECTION_FRAME, 0, 0, 20, 230, 140, 280);
+        t.author->m_GripEditPoints = t.author->m_GripRotate = t.author->m_GripResize = 1;
+        frame.Draw(sheet, DRAW_MODE_MARKERS);
     }
 
     // Hosts outlive the page: elements hold them until their next export or their end.
@@ -511,6 +563,24 @@ TEST_F(SelectionFrameTest, FrameOfOneCalloutOutlinesItsTextBoxAndMarksTheLeader)
     EXPECT_EQ(CountColour(kFace, 120, 90, 140, 110), 0);
 }
 
+// On a page with depth the frame's box is device coordinates already: neither turned nor mapped.
+TEST_F(SelectionFrameTest, FrameOnAPageWithDepthIsUsedAsItIs) {
+    t.transform->ScaleX = 2;
+    t.transform->ScaleY = 2;
+    CRedElement& frame = Frame();
+    frame.Rotation = 90;
+    frame.Draw(dc(), DRAW_MODE_NORMAL);
+    EXPECT_NEAR(FindInk(dc()).minY, 20, 1); // flat page: turned, then mapped: 2 * 10
+    Clear(dc());
+    t.page->m_HasDepth = 1;
+    frame.Draw(dc(), DRAW_MODE_NORMAL);
+    const Ink ink = FindInk(dc());
+    EXPECT_EQ(ink.minX, 20);
+    EXPECT_EQ(ink.minY, 20);
+    EXPECT_EQ(ink.maxX, 100);
+    EXPECT_EQ(ink.maxY, 80);
+}
+
 TEST_F(SelectionFrameTest, TurnedFrameTurnsAboutTheSelectionCentre) {
     CRedElement& frame = Frame();
     frame.Rotation = 90; // 80 by 60 about (60, 50) becomes 60 by 80
@@ -715,6 +785,29 @@ TEST_F(DrawBoxesD2DTest, SelectedShapeIsDrawnThroughGdi) {
     EXPECT_EQ(Blended(), 0); // hard edges only
 }
 
+// The frame's dotted outline is a GDI raster operation whatever the output; its badges are
+// bitmaps, which stay off the device while Direct2D draws.
+TEST_F(DrawBoxesD2DTest, SelectionFrameIsDottedWithoutBadges) {
+    ASSERT_TRUE(RegisterEngineBitmaps());
+    t.state->m_Bitmaps[EngineState::kBitmapGrip2] =
+        LoadBitmapW(nullptr, MAKEINTRESOURCEW(kBitmapBadgeR));
+    t.author->m_GripRotate = 1;
+    CRedElement& frame = Make(ELEMENT_SELECTION_FRAME, 0, 0, 20, 20, 100, 80);
+    frame.Draw(dc(), DRAW_MODE_MARKERS);
+    Flush();
+    const Ink ink = FindInk(dc());
+    EXPECT_TRUE(ink.Within(20, 20, 100, 80));
+    EXPECT_GT(ink.count, 100);
+    EXPECT_EQ(At(60, 50), kWhite);
+    int other = 0; // anything but white and the black dots, a badge's face included
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            other += (At(x, y) != kWhite && At(x, y) != RGB(0, 0, 0)) ? 1 : 0;
+    EXPECT_EQ(other, 0);
+    DeleteObject(t.state->m_Bitmaps[EngineState::kBitmapGrip2]);
+    t.state->m_Bitmaps[EngineState::kBitmapGrip2] = nullptr;
+}
+
 TEST_F(DrawBoxesD2DTest, HostileBoxesDrawNothingWrong) {
     for (int16_t type :
          {ELEMENT_SHAPE, ELEMENT_MARKER, ELEMENT_CHECKMARK, ELEMENT_SELECTION_FRAME}) {
@@ -816,51 +909,21 @@ TEST_F(DrawBoxesExportTest, OldFrameSendsOnlyItsEntity) {
 // A picture of every figure, to look at.
 
 TEST_F(SelectionFrameTest, PictureOfEveryFigure) {
-    CRedDib sheet{320, 300, 24};
-    const RECT all{0, 0, 320, 300};
-    HBRUSH white = CreateSolidBrush(kWhite);
-    FillRect(sheet.m_hMemDC, &all, white);
-    DeleteObject(white);
-    struct Figure {
-        int16_t type, subType, alternative;
-        COLORREF colour;
-    };
-    const Figure figures[] = {
-        {ELEMENT_SHAPE, SHAPE_RECTANGLE, FILL_CLOSED, RGB(200, 0, 0)},
-        {ELEMENT_SHAPE, SHAPE_ROUNDED_RECTANGLE, FILL_SOLID, RGB(0, 130, 0)},
-        {ELEMENT_SHAPE, SHAPE_ELLIPSE, FILL_HATCH, RGB(0, 0, 200)},
-        {ELEMENT_SHAPE, SHAPE_CLOUD, FILL_CLOSED, RGB(200, 0, 200)},
-        {ELEMENT_MARKER, 0, MARKER_CIRCLE, RGB(200, 0, 0)},
-        {ELEMENT_MARKER, 0, MARKER_SQUARE, RGB(0, 130, 0)},
-        {ELEMENT_MARKER, 0, MARKER_DIAMOND, RGB(0, 0, 200)},
-        {ELEMENT_MARKER, 0, MARKER_TRIANGLE, RGB(200, 0, 200)},
-        {ELEMENT_MARKER, 0, MARKER_STAR, RGB(200, 0, 0)},
-        {ELEMENT_MARKER, 0, MARKER_PLUS, RGB(0, 130, 0)},
-        {ELEMENT_MARKER, 0, MARKER_CHECK, RGB(0, 0, 200)},
-        {ELEMENT_MARKER, 0, MARKER_CROSS, RGB(200, 0, 200)},
-        {ELEMENT_CHECKMARK, CHECKMARK_TICK, 0, RGB(0, 130, 0)},
-        {ELEMENT_CHECKMARK, CHECKMARK_CROSS, 0, RGB(200, 0, 0)},
-    };
-    int i = 0;
-    for (const Figure& f : figures) {
-        const bool shape = f.type == ELEMENT_SHAPE;
-        const double x = shape ? 15 + 75 * i : 15 + 45 * ((i - 4) % 6);
-        const double y = shape ? 20 : 110 + 55 * ((i - 4) / 6);
-        CRedElement& e = Make(f.type, f.subType, f.alternative, x, y, x + (shape ? 60 : 36),
-                              y + (shape ? 50 : 36));
-        e.Color = f.colour;
-        e.HatchStyle = HS_DIAGCROSS;
-        e.Draw(sheet.m_hMemDC, DRAW_MODE_NORMAL);
-        ++i;
-    }
-    CRedElement& revision =
-        Make(ELEMENT_SHAPE, SHAPE_REVISION_CLOUD, FILL_CLOSED, 180, 225, 300, 285);
-    t.state->m_RevCloudStyle = 0;
-    revision.Draw(sheet.m_hMemDC, DRAW_MODE_NORMAL);
-    CRedElement& frame = Make(ELEMENT_SELECTION_FRAME, 0, 0, 20, 230, 140, 280);
-    t.author->m_GripEditPoints = t.author->m_GripRotate = t.author->m_GripResize = 1;
-    frame.Draw(sheet.m_hMemDC, DRAW_MODE_MARKERS);
+    CRedDib sheet{kSheetWidth, kSheetHeight, 24};
+    DrawEveryFigure(sheet.m_hMemDC);
     EXPECT_TRUE(WriteBitmapPng(sheet.m_hBitmap, TestPngPath("boxes-figures")));
+}
+
+TEST_F(DrawBoxesD2DTest, PictureOfEveryFigure) {
+    CRedDib sheet{kSheetWidth, kSheetHeight, 24};
+    const RECT all{0, 0, kSheetWidth, kSheetHeight};
+    target->EndDraw();
+    ASSERT_EQ(target->BindDC(sheet.m_hMemDC, &all), S_OK);
+    target->BeginDraw();
+    DrawEveryFigure(sheet.m_hMemDC);
+    target->EndDraw();
+    target->BeginDraw();
+    EXPECT_TRUE(WriteBitmapPng(sheet.m_hBitmap, TestPngPath("boxes-figures-d2d")));
 }
 
 } // namespace
