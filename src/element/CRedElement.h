@@ -110,6 +110,15 @@ public:
     bool SetReplies(std::vector<ElementReply> replies);
     const char16_t* GetText() const { return Text.empty() ? nullptr : Text.data(); }
 
+    // Measurement (CRedElementMeasure.cpp). UpdateMeasureText rebuilds the label of a
+    // dimension line, area polygon or length polyline (not one whose text the host has set);
+    // AddCutout appends a ring, closed with its first point when it is open (E_FAIL below 3
+    // points, E_OUTOFMEMORY); RemoveCutout removes ring index (E_INVALIDARG out of range). Both
+    // rebuild the label.
+    void UpdateMeasureText();
+    HRESULT AddCutout(uint32_t count, const Point3D* points);
+    HRESULT RemoveCutout(uint32_t index);
+
     // Geometry (CRedElementGeometry.cpp).
     int GetPointCount() const;
     void GrowExtents(const Point3D box[2]);
