@@ -151,6 +151,11 @@ public:
     // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units
     // on screen and stored units in an export; boxes are two consecutive corners.
     int Draw(HDC hdc, int mode);
+    // Freehand paths and polylines with their measurement labels and vertex grips
+    // (render/CRedElementDrawPaths.cpp); WorkPoints[10] keeps the label centre of the last draw.
+    int DrawFreehand(HDC hdc, int mode, ElementDrawState& state);
+    int DrawPolyline(HDC hdc, int mode, ElementDrawState& state);
+    OnDemandArray<Point3D, 11> WorkPoints;
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
