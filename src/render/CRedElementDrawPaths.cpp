@@ -58,6 +58,13 @@ bool HasOnlyFinitePoints(const CRedElement& e) {
                        IsFinite);
 }
 
+// Device points that fixed-size figures (grips, label boxes and their text) can be placed at:
+// far inside the 32-bit coordinates of the device, much farther out than any screen.
+bool IsWithinReach(const Point3D& p) {
+    constexpr double kFar = 1e9;
+    return std::fabs(p.x) < kFar && std::fabs(p.y) < kFar;
+}
+
 bool HasText(const CRedElement& e) {
     return e.GetText() != nullptr;
 }
@@ -279,8 +286,15 @@ void DrawAreaPath(CRedElement& e, HDC hdc, const ElementDrawState& state, Elemen
                         state.BackColor, state.DeviceWidth, hatch, style, pts, n);
 }
 
+// A label far beyond every device's coordinates (a wild offset or a huge page) is not laid out
+// as text there: the text output works in 32-bit coordinates. An export takes it as it is.
+bool IsDrawable(const CRedElement& e, const LabelGeometry& label) {
+    return label.placed &&
+           (e.ExportMode != 0 || (IsWithinReach(label.box[0]) && IsWithinReach(label.box[1])));
+}
+
 void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeometry& label) {
-    if (!label.placed)
+    if (!IsDrawable(e, label))
         return;
     const bool box = (e.Flags & ELEMENT_FLAG_NO_LABEL_BOX) == 0;
     const bool black = (e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0;
@@ -316,7 +330,7 @@ void DrawLengthBand(CRedElement& e, HDC hdc, const ElementDrawState& state, Elem
 
 void DrawLengthLabel(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPage& page,
                      LabelGeometry& label) {
-    if (!label.placed || !IsLabelVisible(e))
+    if (!IsDrawable(e, label) || !IsLabelVisible(e))
         return;
     if (e.ExportMode != 0) {
         label.w = page.LengthToFile(label.w);
@@ -376,13 +390,16 @@ void DrawVertexGrips(CRedElement& e, HDC hdc, ElementPage& page) {
         if (e.Rotation != 0)
             CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
         page.FileToDevice(p);
+        if (!IsWithinReach(p))
+            continue;
         if (e.SubType == POLYLINE_CURVE && i % 2 == 1)
             e.DrawRoundGrip(hdc, p);
         else
             e.DrawGrip(hdc, p);
     }
-    if (e.SubType == POLYLINE_AREA || e.SubType == POLYLINE_LENGTH)
-        e.DrawGrip(hdc, std::as_const(e).WorkPoints[kLabelCentre]); // read: takes no memory
+    const Point3D centre = std::as_const(e).WorkPoints[kLabelCentre]; // read: takes no memory
+    if ((e.SubType == POLYLINE_AREA || e.SubType == POLYLINE_LENGTH) && IsWithinReach(centre))
+        e.DrawGrip(hdc, centre);
 }
 
 } // namespace

@@ -405,6 +405,28 @@ TEST_F(DrawPathsGdiTest, AreaLabelSitsAtTheAnchorMovedByItsOffsetAndWidensTheExt
     EXPECT_GT(p.Count({55, 45, 85, 65}, [](COLORREF c) { return c == kInk; }), 8);
 }
 
+// On a page shown at twice its stored size the figure, its line width and its label grow on the
+// device while the extents stay in stored units.
+TEST_F(DrawPathsGdiTest, ZoomedPageMapsPathLabelAndWidthButNotTheExtents) {
+    t.transform->ScaleX = t.transform->ScaleY = 2.0;
+    CRedElement& e = t.NewElement(ELEMENT_POLYLINE, POLYLINE_AREA);
+    MakeArea(e, FILL_SOLID);
+    SetPath(e, Square(5, 5, 55, 45));
+    e.Width = 2.0; // 4 device units
+    e.Font.lfHeight = -7;
+    EXPECT_EQ(e.Draw(p.dc(), DRAW_MODE_NORMAL), 1);
+    EXPECT_EQ(p.InkOutside({7, 7, 113, 93}), 0);
+    EXPECT_EQ(p.At(20, 20), kFill);
+    EXPECT_EQ(p.At(9, 50), kLine);
+    EXPECT_EQ(p.At(12, 50), kFill);
+    ExpectLabelAtCentre(p, kInk, 0);
+    EXPECT_DOUBLE_EQ(e.WorkPoints[10].x, 60.0); // the label centre is a device point
+    // Stored extents: the path and two device units (one stored unit); a solid figure is not
+    // widened by its line width.
+    EXPECT_NEAR(e.Extents[0].x, 5.0 - 1.0, 1e-9);
+    EXPECT_NEAR(e.Extents[1].y, 45.0 + 1.0, 1e-9);
+}
+
 TEST_F(DrawPathsGdiTest, HiddenLabelsLeaveTheAreaExtentsButNotTheLengthExtents) {
     t.state->m_HideMeasureText = 1;
     CRedElement& area = t.NewElement(ELEMENT_POLYLINE, POLYLINE_AREA);
