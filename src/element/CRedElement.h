@@ -165,6 +165,11 @@ public:
     int DrawMarkBranch(HDC hdc, int mode, ElementDrawState& state); // markers and check marks
     int DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& state);
     int DrawOldFrameBranch(HDC hdc, int mode, ElementDrawState& state);
+    // Freehand paths and polylines with their measurement labels and vertex grips
+    // (render/CRedElementDrawPaths.cpp); WorkPoints[10] keeps the label centre of the last draw.
+    int DrawFreehand(HDC hdc, int mode, ElementDrawState& state);
+    int DrawPolyline(HDC hdc, int mode, ElementDrawState& state);
+    OnDemandArray<Point3D, 11> WorkPoints;
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,

@@ -32,8 +32,8 @@ struct TypeBranch {
 // DrawBranch signature, named in its entry here.
 constexpr TypeBranch kTypeBranches[] = {
     // clang-format off
-    {ELEMENT_FREEHAND, nullptr},
-    {ELEMENT_POLYLINE, nullptr},
+    {ELEMENT_FREEHAND, &CRedElement::DrawFreehand},
+    {ELEMENT_POLYLINE, &CRedElement::DrawPolyline},
     {ELEMENT_SHAPE, &CRedElement::DrawShapeBranch},
     {ELEMENT_LINE, nullptr},
     {ELEMENT_TEXT, nullptr},
