@@ -35,7 +35,7 @@ constexpr TypeBranch kTypeBranches[] = {
     {ELEMENT_FREEHAND, nullptr},
     {ELEMENT_POLYLINE, nullptr},
     {ELEMENT_SHAPE, nullptr},
-    {ELEMENT_LINE, nullptr},
+    {ELEMENT_LINE, &CRedElement::DrawLineElement},
     {ELEMENT_TEXT, nullptr},
     {ELEMENT_NOTE, nullptr},
     {ELEMENT_PICTURE, nullptr},
