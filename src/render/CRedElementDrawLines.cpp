@@ -118,6 +118,8 @@ bool ClipToReach(double reach, Point3D& a, Point3D& b) {
     if (!IsFinite(a) || !IsFinite(b))
         return false;
     const double dx = b.x - a.x, dy = b.y - a.y;
+    if (!std::isfinite(dx) || !std::isfinite(dy))
+        return false; // longer than any double: nothing a user could see of it
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {a.x + reach, reach - a.x, a.y + reach, reach - a.y};
     double t0 = 0.0, t1 = 1.0;
@@ -255,12 +257,12 @@ LineFigure BuildDepthFigure(CRedElement& e, ElementPage& page, const ElementDraw
 // The label centre of an offset dimension: the middle of its line, moved off the line by the
 // orientation flags (in device coordinates, y down, the first flag puts the label of a
 // horizontal line above it). The box's x range is taken before the move.
-Point3D OffsetLabelCentre(const CRedElement& e, const LineFigure& f, double h, double& left) {
+Point3D OffsetLabelCentre(const CRedElement& e, const LineFigure& f, double h, double& middleX) {
     double a = DirectionAngle(f.d2, f.d1);
     if (a < 0.0)
         a += kDrawTwoPi;
     Point3D centre = Midpoint(f.d1, f.d2);
-    left = centre.x;
+    middleX = centre.x;
     if ((e.Flags & (ELEMENT_FLAG_LABEL_ANGLE1 | ELEMENT_FLAG_LABEL_ANGLE2)) == 0)
         return centre;
     const double upright = (a > kDrawHalfPi && a < kDrawThreeHalfPi) ? a + kDrawPi : a;
@@ -291,7 +293,7 @@ TextSize MeasureLabel(CRedElement& e, HDC hdc, COLORREF color, LOGFONTW& font) {
 // The label of a screen draw: measured in the device font, placed in device units; its box in
 // stored units widens the extents.
 DimensionLabel PlaceScreenLabel(CRedElement& e, ElementPage& page, HDC hdc,
-                                const ElementDrawState& state, LineFigure& f) {
+                                const ElementDrawState& state, const LineFigure& f) {
     DimensionLabel label;
     label.font = state.Font;
     label.font.lfHeight = DeviceFontHeight(page, state.Font.lfHeight);
@@ -326,7 +328,7 @@ DimensionLabel PlaceScreenLabel(CRedElement& e, ElementPage& page, HDC hdc,
 // The label of an export, in stored units from the figure just built: measured in the stored
 // font, centred where a screen draw puts it relative to the line.
 DimensionLabel PlaceExportLabel(CRedElement& e, HDC hdc, const ElementDrawState& state,
-                                LineFigure& f) {
+                                const LineFigure& f) {
     DimensionLabel label;
     label.font = state.Font;
     const TextSize size = MeasureLabel(e, hdc, state.Color, label.font);

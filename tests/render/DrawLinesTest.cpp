@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -596,6 +597,12 @@ TEST_P(DrawLinesTest, HostileGeometryDrawsNothingWrong) {
         {"huge, far away", {1e300, 1e300, 0}, {2e300, 1e300, 0}, 0.0, {}, 0},
         {"equal ends", {100, 80, 0}, {100, 80, 0}, 0.0, {{100, 80, 100, 80}}, 30},
         {"across all space", {-1e300, 80, 0}, {1e300, 80, 0}, 0.0, {{-1e9, 80, 1e9, 80}}, 12},
+        {"longer than any double",
+         {-1.7e308, 80, 0},
+         {1.7e308, 80, 0},
+         0.0,
+         {{-1e9, 80, 1e9, 80}},
+         12},
         {"huge offset",
          {20, 80, 0},
          {180, 80, 0},
@@ -622,6 +629,21 @@ TEST_P(DrawLinesTest, HostileGeometryDrawsNothingWrong) {
                         EXPECT_LE(canvas.FarthestInk(c.allowed), c.reach + Slack());
                 }
             }
+        }
+    }
+}
+
+// Widths no page holds: the strokes stay on the figure's place, nothing breaks.
+TEST_P(DrawLinesTest, HostileWidthsDrawWithoutHarm) {
+    for (double width : {1e6, 1e300, -5.0, kNaN}) {
+        for (int16_t subType = LINE_ARROW; subType <= LINE_DIMENSION_VERTICAL; ++subType) {
+            SCOPED_TRACE(std::to_string(width) + " subtype " + std::to_string(subType));
+            canvas.Clear();
+            CRedElement& e = Line(subType, LINE_ARROW_FILLED_BOTH, {20, 80, 0}, {180, 80, 0});
+            e.Width = width;
+            e.DimensionOffset = 10;
+            for (int mode = DRAW_MODE_EXTENTS; mode <= DRAW_MODE_GRIPS; ++mode)
+                EXPECT_EQ(canvas.Draw(e, mode), 1);
         }
     }
 }
@@ -776,6 +798,16 @@ protected:
         return numbers;
     }
 
+    // The "(x,y)" points of a recorded call.
+    static std::vector<Point3D> PointsOf(const std::string& call) {
+        static const std::regex point(R"(\(([-0-9.e+]+),([-0-9.e+]+)\))");
+        std::vector<Point3D> points;
+        for (auto it = std::sregex_iterator(call.begin(), call.end(), point);
+             it != std::sregex_iterator(); ++it)
+            points.push_back({std::stod((*it)[1]), std::stod((*it)[2]), 0});
+        return points;
+    }
+
     // The centre of the filled label rectangle, in stored coordinates (y turned back).
     Point3D LabelCentre(const std::vector<std::string>& calls) {
         const std::vector<std::string> boxes = Starting(calls, "D:Rectangle");
@@ -805,7 +837,16 @@ TEST_F(DrawLinesExportTest, LabelOfAnElementNeverDrawnSitsOnItsLine) {
     const std::vector<std::string> heads = Starting(calls, "D:Polyline 5 (20,950)");
     EXPECT_EQ(heads.size(), 1u);
     // The text goes out as glyph outlines inside the label box.
-    EXPECT_FALSE(Starting(calls, "D:PolyPolygon").empty());
+    const std::vector<std::string> glyphs = Starting(calls, "D:PolyPolygon");
+    EXPECT_FALSE(glyphs.empty());
+    const std::vector<double> box = Numbers(Starting(calls, "D:Rectangle")[0]);
+    for (const std::string& glyph : glyphs)
+        for (const Point3D& p : PointsOf(glyph)) {
+            EXPECT_GE(p.x, box[0]);
+            EXPECT_LE(p.x, box[2]);
+            EXPECT_GE(p.y, box[3] - 1);
+            EXPECT_LE(p.y, box[1] + 1);
+        }
 }
 
 TEST_F(DrawLinesExportTest, LabelFollowsTheGeometryNotAnEarlierScreenDraw) {
