@@ -516,6 +516,14 @@ TEST_P(DrawLinesTest, ExtentsModeDrawsNothingAndKeepsEverythingCurrent) {
     EXPECT_GE(e.Extents[1].x, 180);
     EXPECT_LE(e.Extents[0].y, 60 - 1.05 * size.y);
     EXPECT_GE(e.Extents[1].y, 90);
+    // On a page shown at twice the size the extents stay in stored units.
+    t.transform->ScaleX = t.transform->ScaleY = 2.0;
+    canvas.Draw(e, DRAW_MODE_EXTENTS);
+    EXPECT_NEAR(e.Extents[0].x, 20, 2.0);
+    EXPECT_NEAR(e.Extents[1].x, 180, 2.0);
+    EXPECT_NEAR(e.Extents[0].y, 60 - 1.05 * size.y, 1.5); // the font's metrics, not scaled
+    t.transform->ScaleX = t.transform->ScaleY = 1.0;
+    canvas.Draw(e, DRAW_MODE_EXTENTS);
     // Without a device context too.
     Point3D before[2] = {e.Extents[0], e.Extents[1]};
     EXPECT_EQ(e.Draw(nullptr, DRAW_MODE_EXTENTS), 1);
@@ -847,6 +855,21 @@ TEST_F(DrawLinesExportTest, LabelOfAnElementNeverDrawnSitsOnItsLine) {
             EXPECT_GE(p.y, box[3] - 1);
             EXPECT_LE(p.y, box[1] + 1);
         }
+}
+
+TEST_F(DrawLinesExportTest, LabelTextOfTheOtherDialectIsBlack) {
+    CRedElement& e = Dimension({20, 70, 0}, {160, 70, 0});
+    e.Flags2 |= ELEMENT_FLAG2_360_MODE;
+    const std::vector<std::string> calls = Export(e);
+    const auto glyphs = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+        return c.rfind("D:PolyPolygon", 0) == 0;
+    });
+    ASSERT_NE(glyphs, calls.end());
+    const auto colour =
+        std::find_if(std::make_reverse_iterator(glyphs), calls.rend(),
+                     [](const std::string& c) { return c.rfind("D:SetFillColor", 0) == 0; });
+    ASSERT_NE(colour, calls.rend());
+    EXPECT_EQ(*colour, "D:SetFillColor 0,0,0");
 }
 
 TEST_F(DrawLinesExportTest, LabelFollowsTheGeometryNotAnEarlierScreenDraw) {
