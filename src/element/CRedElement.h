@@ -166,10 +166,19 @@ public:
     int DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& state);
     int DrawOldFrameBranch(HDC hdc, int mode, ElementDrawState& state);
     // Freehand paths and polylines with their measurement labels and vertex grips
-    // (render/CRedElementDrawPaths.cpp); WorkPoints[10] keeps the label centre of the last draw.
+    // (render/CRedElementDrawPaths.cpp); LineEndPoints[10] keeps the label centre of the last draw.
     int DrawFreehand(HDC hdc, int mode, ElementDrawState& state);
     int DrawPolyline(HDC hdc, int mode, ElementDrawState& state);
-    OnDemandArray<Point3D, 11> WorkPoints;
+    // Lines, arrows and dimensions (render/CRedElementDrawLines.cpp): the drawer's branch, and
+    // the arrowheads (tip and two barb ends) that callouts share: filled in one colour, filled
+    // inside a line of another colour, or open as two strokes.
+    int DrawLineElement(HDC hdc, int mode, ElementDrawState& state);
+    void DrawFilledArrowHead(HDC hdc, COLORREF color, COLORREF backColor, double width, Point3D tip,
+                             Point3D barb1, Point3D barb2);
+    void DrawTwoColorArrowHead(HDC hdc, COLORREF lineColor, COLORREF fillColor, COLORREF backColor,
+                               Point3D tip, Point3D barb1, Point3D barb2);
+    void DrawOpenArrowHead(HDC hdc, COLORREF color, double width, Point3D tip, Point3D barb1,
+                           Point3D barb2);
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
@@ -230,7 +239,8 @@ public:
     Point3D MouseDevicePoint = {};
     Point3D MousePoint = {};
     double CreateWidth = 0.0;
-    OnDemandArray<Point3D, 10> LineEndPoints;
+    // The figure of a line element: ends, end shapes, cross ticks and the label centre.
+    OnDemandArray<Point3D, 11> LineEndPoints;
     Point3D DimensionTextPoint = {};
     double DimensionOffset = 0.0;
     Point3D AreaTextOffset = {};

@@ -35,7 +35,7 @@ constexpr TypeBranch kTypeBranches[] = {
     {ELEMENT_FREEHAND, &CRedElement::DrawFreehand},
     {ELEMENT_POLYLINE, &CRedElement::DrawPolyline},
     {ELEMENT_SHAPE, &CRedElement::DrawShapeBranch},
-    {ELEMENT_LINE, nullptr},
+    {ELEMENT_LINE, &CRedElement::DrawLineElement},
     {ELEMENT_TEXT, nullptr},
     {ELEMENT_NOTE, nullptr},
     {ELEMENT_PICTURE, nullptr},

@@ -150,7 +150,7 @@ struct LabelGeometry {
 // (only the grip on it would miss it).
 void SetLabelCentre(CRedElement& e, const Point3D& c) {
     try {
-        e.WorkPoints[kLabelCentre] = c;
+        e.LineEndPoints[kLabelCentre] = c;
     } catch (const std::bad_alloc&) {
     }
 }
@@ -397,7 +397,7 @@ void DrawVertexGrips(CRedElement& e, HDC hdc, ElementPage& page) {
         else
             e.DrawGrip(hdc, p);
     }
-    const Point3D centre = std::as_const(e).WorkPoints[kLabelCentre]; // read: takes no memory
+    const Point3D centre = std::as_const(e).LineEndPoints[kLabelCentre]; // read: takes no memory
     if ((e.SubType == POLYLINE_AREA || e.SubType == POLYLINE_LENGTH) && IsWithinReach(centre))
         e.DrawGrip(hdc, centre);
 }

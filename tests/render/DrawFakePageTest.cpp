@@ -44,9 +44,10 @@ protected:
 
 TEST_F(DrawFakePageTest, TheFrameAsksThePageForItsViewAndNames) {
     auto e = Make();
+    EXPECT_TRUE(ReachedDispatch(*e));
+    // The branch has brought the extents up to date; these lie wholly left of the view.
     e->Extents[0] = {-30, 10, 0};
     e->Extents[1] = {-1, 20, 0};
-    EXPECT_TRUE(ReachedDispatch(*e));
     page.CullToView = true;
     page.ViewMin = {0, 0, 0};
     page.ViewMax = {100, 100, 0};

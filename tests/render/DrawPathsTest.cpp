@@ -386,8 +386,8 @@ TEST_F(DrawPathsGdiTest, AreaLabelSitsAtTheAnchorMovedByItsOffsetAndWidensTheExt
     EXPECT_EQ(e.Draw(p.dc(), DRAW_MODE_NORMAL), 1);
     EXPECT_DOUBLE_EQ(e.LabelAnchor.x, 30.0);
     EXPECT_DOUBLE_EQ(e.LabelAnchor.y, 25.0);
-    EXPECT_DOUBLE_EQ(e.WorkPoints[10].x, 70.0);
-    EXPECT_DOUBLE_EQ(e.WorkPoints[10].y, 55.0);
+    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].x, 70.0);
+    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].y, 55.0);
     // Text box 10 wider than the text, the text 5 in from its left edge, at its top.
     const double left = e.LabelTextPos.x - 5.0;
     const double halfWidth = 70.0 - left;
@@ -420,7 +420,7 @@ TEST_F(DrawPathsGdiTest, ZoomedPageMapsPathLabelAndWidthButNotTheExtents) {
     EXPECT_EQ(p.At(9, 50), kLine);
     EXPECT_EQ(p.At(12, 50), kFill);
     ExpectLabelAtCentre(p, kInk, 0);
-    EXPECT_DOUBLE_EQ(e.WorkPoints[10].x, 60.0); // the label centre is a device point
+    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].x, 60.0); // the label centre is a device point
     // Stored extents: the path and two device units (one stored unit); a solid figure is not
     // widened by its line width.
     EXPECT_NEAR(e.Extents[0].x, 5.0 - 1.0, 1e-9);
