@@ -151,6 +151,11 @@ public:
     // its outline builders (render/ShapeBuilders.cpp). Points of the primitives are device units
     // on screen and stored units in an export; boxes are two consecutive corners.
     int Draw(HDC hdc, int mode);
+    // The branches of texts, callouts and text notes, of note icons (render/
+    // CRedElementDrawTexts.cpp) and of pictures (render/CRedElementDrawPictures.cpp).
+    int DrawTextBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawNoteBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state);
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,
