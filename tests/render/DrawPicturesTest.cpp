@@ -4,6 +4,7 @@
 // receives, its size and placement); and pictures whose bytes or boxes cannot be trusted.
 #include "BranchCanvas.h"
 #include "DrawTestPage.h"
+#include "engine/Resources.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/PackedDib.h"
@@ -11,6 +12,7 @@
 
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/sys/Module.h"
 #include "shared/FixedText.h"
 
 #include <gtest/gtest.h>
@@ -262,11 +264,6 @@ TEST_P(DrawPicturesTest, HugeTurnedBitmapCoversTheViewQuickly) {
     EXPECT_GT(canvas.CountColor(kBlue, 0, 0, 240, 160, 10), 240 * 160 * 9 / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, DrawPicturesTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Direct2D") : std::string("Gdi");
-                         });
-
 // Export: what the recording host receives of pictures.
 class DrawPicturesExportTest : public ::testing::Test {
 protected:
@@ -412,3 +409,83 @@ TEST_F(DrawPicturesExportTest, UndrawablePicturesReportNothingDrawn) {
 }
 
 } // namespace
+
+namespace {
+
+// One element of each text, note and picture kind side by side, drawn as the page draws them,
+// written to png/texts-and-pictures-{gdi,d2d}.png for a person to look at.
+TEST_P(DrawPicturesTest, SamplerFigure) {
+    ASSERT_TRUE(RegisterEngineBitmaps());
+    HBITMAP note = LoadBitmapW(GetCurrentModuleHandle(), MAKEINTRESOURCEW(kBitmapNoteIcon));
+    HBITMAP textNote = LoadBitmapW(GetCurrentModuleHandle(), MAKEINTRESOURCEW(kBitmapTextNoteIcon));
+    t.state->m_Bitmaps[EngineState::kBitmapNote] = note;
+    t.state->m_Bitmaps[EngineState::kBitmapText] = textNote;
+    BranchCanvas big(*t.state, 480, 320);
+    if (GetParam()) {
+        ASSERT_TRUE(big.UseDirect2D());
+    }
+    LOGFONTW font{};
+    font.lfHeight = -18;
+    std::copy_n(u"Arial", 5, font.lfFaceName);
+    auto text = [&](int16_t sub, int16_t alt, const char16_t* s, Point3D at, Point3D tip = {}) {
+        CRedElement& e = t.NewElement(ELEMENT_TEXT, sub);
+        e.Alternative = alt;
+        e.SetText(s, true);
+        e.Font = font;
+        e.Box[0] = at;
+        e.Box[1] = tip;
+        e.Color = RGB(200, 0, 0);
+        e.Width = 0;
+        e.Rotation = 0;
+        e.TextBackColor = RGB(255, 255, 160);
+        return &e;
+    };
+    std::vector<CRedElement*> all = {
+        text(TEXT_BOX, 1, u"Rectangle", {20, 20, 0}),
+        text(TEXT_BOX, 4, u"Filled & framed", {150, 20, 0}),
+        text(TEXT_BOX, 2, u"Rounded", {330, 20, 0}),
+        text(TEXT_BOX, 3, u"Cloud", {30, 90, 0}),
+        text(TEXT_BOX, 7, u"Ellipse", {170, 100, 0}),
+        text(TEXT_CALLOUT, 9, u"Callout", {320, 90, 0}, {450, 170, 0}),
+        text(TEXT_NOTE, 0, u"Text note", {20, 170, 0}, {52, 202, 0}),
+    };
+    CRedElement* turned = text(TEXT_BOX, 1, u"Turned 30", {80, 230, 0});
+    turned->Rotation = 30;
+    all.push_back(turned);
+    CRedElement& icon = t.NewElement(ELEMENT_NOTE);
+    icon.SetText(u"Note", true);
+    icon.Box[0] = {70, 175, 0};
+    icon.Box[1] = {86, 191, 0};
+    all.push_back(&icon);
+    const std::vector<uint8_t> dib = HalvesDib(8, 4, kBlue, kRed);
+    const std::vector<uint8_t> emf = HalvesMetafile();
+    all.push_back(&Picture(PICTURE_DIB, dib, {200, 190, 0}, {280, 230, 0}));
+    CRedElement& emfPicture = Picture(PICTURE_METAFILE, emf, {300, 190, 0}, {380, 230, 0});
+    emfPicture.Selected = 1; // shown over the page on Direct2D too, as in the second pass
+    all.push_back(&emfPicture);
+    CRedElement& turnedDib = Picture(PICTURE_DIB, dib, {220, 250, 0}, {300, 290, 0});
+    turnedDib.Rotation = 45;
+    all.push_back(&turnedDib);
+    CRedElement& turnedEmf = Picture(PICTURE_STAMP, emf, {340, 250, 0}, {420, 290, 0});
+    turnedEmf.Rotation = -20;
+    turnedEmf.Selected = 1;
+    all.push_back(&turnedEmf);
+    for (CRedElement* e : all)
+        EXPECT_EQ(e->Draw(big.Dc(), DRAW_MODE_NORMAL), 1) << e->Type << " " << e->SubType;
+    big.Flush();
+    EXPECT_TRUE(WriteBitmapPng(
+        big.dib.m_hBitmap,
+        TestPngPath(GetParam() ? "texts-and-pictures-d2d" : "texts-and-pictures-gdi")));
+    EXPECT_FALSE(big.Ink(200, 190, 280, 230).Empty());
+    t.state->m_Bitmaps[EngineState::kBitmapNote] = nullptr;
+    t.state->m_Bitmaps[EngineState::kBitmapText] = nullptr;
+    DeleteObject(note);
+    DeleteObject(textNote);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DrawPicturesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Direct2D") : std::string("Gdi");
+                         });
