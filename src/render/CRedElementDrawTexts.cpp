@@ -12,10 +12,10 @@
 #include "render/PackedDib.h"
 #include "shared/EngineState.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -24,6 +24,19 @@ namespace {
 constexpr uint16_t kStretchedIconVersion = 0x6200;
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr int kIconBits = 24;
+
+// A frame's outline, copied out of the scratch list so it can be turned, mapped and drawn.
+// Frames are short (a cloud, the longest, has under a thousand points), and a draw allocates
+// nothing for them.
+struct FrameOutline {
+    static constexpr size_t kCapacity = 1024;
+    std::array<Point3D, kCapacity> points;
+    size_t count = 0;
+
+    Point3D* begin() { return points.data(); }
+    Point3D* end() { return points.data() + count; }
+    const Point3D& operator[](size_t i) const { return points[i]; }
+};
 
 struct TextColors {
     COLORREF text;
@@ -174,7 +187,7 @@ TextLayout MeasureText(CRedElement& e, HDC hdc, ElementDrawState& s, const TextC
 
 // Turns and maps the frame's outline (and, for a text block, the text's position) to where
 // they are drawn.
-void PlaceOutline(CRedElement& e, const ElementDrawState& s, std::vector<Point3D>& outline) {
+void PlaceOutline(CRedElement& e, const ElementDrawState& s, FrameOutline& outline) {
     ElementPage& page = *e.Page;
     const bool turned = e.Owner->m_AllowRotatedText != 0 && s.Rotated != 0;
     if (!turned) {
@@ -196,18 +209,19 @@ void PlaceOutline(CRedElement& e, const ElementDrawState& s, std::vector<Point3D
 }
 
 void DrawFrame(CRedElement& e, HDC hdc, const ElementDrawState& s, const TextColors& colors,
-               const FrameRule& rule, const std::vector<Point3D>& outline) {
-    if (outline.empty())
+               const FrameRule& rule, const FrameOutline& outline) {
+    if (outline.count == 0)
         return;
     // The polygon drawer flips the points it exports in place: it gets a copy, so the outline
     // stays where the leader looks for it.
-    std::vector<Point3D> points = outline;
-    const int count = static_cast<int>(points.size());
+    FrameOutline copy = outline;
+    Point3D* points = copy.begin();
+    const int count = static_cast<int>(copy.count);
     if ((e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0) {
         const double width = e.ExportMode != 0 ? e.Width : s.DeviceWidth;
         const int fill = colors.fill == kWhite ? FILL_COLOR : FILL_SOLID;
         e.DrawPolygonEx(hdc, fill, 0, colors.line, colors.fill, s.BackColor, width, 0,
-                        int(e.LineStyle), points.data(), count);
+                        int(e.LineStyle), points, count);
         return;
     }
     if (rule.ink == FrameInk::None)
@@ -216,7 +230,7 @@ void DrawFrame(CRedElement& e, HDC hdc, const ElementDrawState& s, const TextCol
     const COLORREF back =
         filled && e.TextBackColor != kElementTextBackNone ? e.TextBackColor : s.BackColor;
     e.DrawPolygonEx(hdc, filled ? FILL_COLOR : FILL_OPEN, 0, colors.line, colors.fill, back,
-                    s.DeviceWidth, int(e.HatchStyle), int(e.LineStyle), points.data(), count);
+                    s.DeviceWidth, int(e.HatchStyle), int(e.LineStyle), points, count);
 }
 
 void DrawTextOf(CRedElement& e, HDC hdc, ElementDrawState& s, const TextColors& colors,
@@ -260,7 +274,7 @@ void DrawLeader(CRedElement& e, HDC hdc, const ElementDrawState& s, COLORREF col
 // A callout's leader on a flat page: it ends where the line from the frame's centre through the
 // tip crosses the frame nearest to the tip, at the centre when it crosses nothing.
 void CalloutLeader(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s,
-                   const std::vector<Point3D>& outline) {
+                   const FrameOutline& outline) {
     ElementPage& page = *e.Page;
     const bool exporting = e.ExportMode != 0;
     Point3D a = e.LabelAnchor;
@@ -271,7 +285,7 @@ void CalloutLeader(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s,
     }
     Point3D q = a;
     double best = std::numeric_limits<double>::max();
-    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+    for (size_t i = 0; i + 1 < outline.count; ++i) {
         double x = 0.0, y = 0.0;
         if (!IntersectSegmentLine(outline[i].x, outline[i].y, outline[i + 1].x, outline[i + 1].y,
                                   a.x, a.y, tip.x, tip.y, &x, &y))
@@ -392,9 +406,10 @@ int CRedElement::DrawTextBranch(HDC hdc, int mode, ElementDrawState& state) {
     if (!ownBox)
         WidenForFrame(rule, layout.box);
     const int count = BuildFrame(*this, ownBox ? FrameShape::Rectangle : rule.shape, layout.box);
-    const Point3D* built = Owner->m_ScratchPoints.data();
-    std::vector<Point3D> outline(built, built + (count > 0 ? count : 0));
-    UpdateExtents(count, outline.data(), state.DeviceWidth);
+    FrameOutline outline;
+    outline.count = std::min(size_t(count > 0 ? count : 0), FrameOutline::kCapacity);
+    std::copy_n(Owner->m_ScratchPoints.data(), outline.count, outline.points.begin());
+    UpdateExtents(int(outline.count), outline.points.data(), state.DeviceWidth);
     BodyExtents[0] = Extents[0];
     BodyExtents[1] = Extents[1];
     PlaceOutline(*this, state, outline);

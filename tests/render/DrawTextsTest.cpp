@@ -373,6 +373,26 @@ TEST_P(DrawTextsTest, HostileTextsAndBoxesDrawNothingWrong) {
     EXPECT_TRUE(canvas.Ink(120, 60, 240, 160).Empty());
 }
 
+// On a page with depth texts are drawn as outlines and the leader ends on the frame's side that
+// faces the tip; the frame box is kept for the page's hit tests.
+TEST_P(DrawTextsTest, CalloutOnAPageWithDepth) {
+    t.page->m_HasDepth = 1;
+    CRedElement& e = Text(TEXT_CALLOUT, 1, u"Deep", {30, 30, 0}, {200, 60, 0});
+    for (int mode = DRAW_MODE_EXTENTS; mode <= DRAW_MODE_GRIPS; ++mode)
+        ASSERT_EQ(e.Draw(canvas.Dc(), mode), 1) << mode;
+    const Point3D* frame = e.DeviceBox;
+    EXPECT_LT(frame[0].x, 30); // the frame's margin
+    EXPECT_EQ(frame[0].y, 30);
+    EXPECT_GT(frame[1].x, 60);
+    // The tip lies below the frame (the sides above and below are looked at first): the leader
+    // ends in the middle of the lower side.
+    const Point3D* w = e.LineEndPoints;
+    EXPECT_EQ(w[0].x, 200);
+    EXPECT_EQ(w[1].x, (frame[0].x + frame[1].x) / 2);
+    EXPECT_EQ(w[1].y, frame[1].y);
+    EXPECT_FALSE(canvas.Ink(150, 40, 200, 80).Empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, DrawTextsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Direct2D") : std::string("Gdi");
