@@ -64,6 +64,14 @@ bool IsFiniteBox(const Point3D box[2]) {
     return IsFinitePoint(box[0]) && IsFinitePoint(box[1]);
 }
 
+// The corners a text is placed by: the second one only for a callout's tip, a note's icon box
+// and a text that keeps its own box.
+bool HasUsableCorners(const CRedElement& e, const Point3D box[2]) {
+    const bool second = e.SubType == TEXT_CALLOUT || e.SubType == TEXT_NOTE ||
+                        (e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0;
+    return second ? IsFiniteBox(box) : IsFinitePoint(box[0]);
+}
+
 // The frames of a text, by Alternative: the outline, how far it stands off the text (a part of
 // the text's size), whether the anchor corner's side is kept, and how it is drawn.
 enum class FrameShape { Rectangle, Rounded, Cloud, ArcCloud, Ellipse };
@@ -394,7 +402,7 @@ int DrawTextNote(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s) {
 int CRedElement::DrawTextBranch(HDC hdc, int mode, ElementDrawState& state) {
     if (!HasText(*this) || Page == nullptr || Owner == nullptr)
         return 0;
-    if (!IsFiniteBox(state.Box))
+    if (!HasUsableCorners(*this, state.Box))
         return 0;
     if (SubType == TEXT_NOTE)
         return DrawTextNote(*this, hdc, mode, state);

@@ -351,6 +351,7 @@ TEST_P(DrawTextsTest, HostileTextsAndBoxesDrawNothingWrong) {
         {"zero-size callout", ELEMENT_TEXT, TEXT_CALLOUT, u"Z", 0, {10, 10, 0}, {10, 10, 0}, 1},
         {"not a number", ELEMENT_TEXT, TEXT_CALLOUT, u"NaN", -20, {nan, 10, 0}, {9, nan, 0}, 0},
         {"infinite tip", ELEMENT_TEXT, TEXT_CALLOUT, u"Inf", -20, {10, 10, 0}, {inf, 9, 0}, 0},
+        {"unused corner", ELEMENT_TEXT, TEXT_BOX, u"Box", -20, {10, 10, 0}, {nan, inf, 0}, 1},
         {"NaN note", ELEMENT_NOTE, 0, u"n", -20, {nan, 10, 0}, {40, 40, 0}, 0},
         {"far away", ELEMENT_TEXT, TEXT_CALLOUT, u"Far", -20, {1e300, -1e300, 0}, {1e12, 0, 0}, 1},
         {"far note", ELEMENT_NOTE, 0, u"Far", -20, {1e300, 1e300, 0}, {2e300, 2e300, 0}, 1},
@@ -371,6 +372,27 @@ TEST_P(DrawTextsTest, HostileTextsAndBoxesDrawNothingWrong) {
     }
     // Nothing of the cases that draw nothing reached the canvas's far side.
     EXPECT_TRUE(canvas.Ink(120, 60, 240, 160).Empty());
+}
+
+// Zoomed in twice, the text and its frame are twice as large on the screen, and the extents
+// (stored units) stay what they were.
+TEST_P(DrawTextsTest, ZoomScalesTextAndFrameTogether) {
+    CRedElement& e = Text(TEXT_BOX, 1, u"Zoom", {20, 20, 0});
+    ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
+    const InkBox near = canvas.Ink();
+    const Point3D extents[2] = {e.Extents[0], e.Extents[1]};
+    canvas.Clear();
+    t.transform->ScaleX = 2.0;
+    t.transform->ScaleY = 2.0;
+    ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
+    const InkBox zoomed = canvas.Ink();
+    EXPECT_NEAR(zoomed.left, 2 * near.left, 3);
+    EXPECT_NEAR(zoomed.top, 2 * near.top, 3);
+    EXPECT_NEAR(zoomed.right - zoomed.left, 2 * (near.right - near.left), 6);
+    EXPECT_NEAR(zoomed.bottom - zoomed.top, 2 * (near.bottom - near.top), 6);
+    // The extents stand off two device units, one stored unit at this zoom.
+    EXPECT_NEAR(e.Extents[0].x, extents[0].x + 1, 1.0);
+    EXPECT_NEAR(e.Extents[1].x, extents[1].x - 1, 1.5);
 }
 
 // On a page with depth texts are drawn as outlines and the leader ends on the frame's side that
