@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace {
@@ -260,7 +261,14 @@ int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
     HENHMETAFILE emf = CachedMetafile(*this);
     if (emf == nullptr)
         return 0;
-    if (ExportMode != 0)
-        return ExportMetafile(*this, emf, r);
+    if (ExportMode != 0) {
+        // The rendering's memory is this picture's own: without it the picture is not sent and
+        // the rest of the export goes on.
+        try {
+            return ExportMetafile(*this, emf, r);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
     return DrawMetafileOnScreen(*this, hdc, emf, device, r);
 }
