@@ -109,6 +109,8 @@ protected:
 
 TEST_P(DrawPicturesTest, BitmapFillsItsBoxOnEveryOutput) {
     CRedElement& e = Picture(PICTURE_DIB, HalvesDib(8, 4, kBlue, kRed), {40, 30, 0}, {120, 70, 0});
+    EXPECT_EQ(e.Draw(nullptr, DRAW_MODE_NORMAL), 0); // no device: nothing drawn
+    EXPECT_EQ(e.Draw(nullptr, DRAW_MODE_EXTENTS), 1);
     ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
     EXPECT_GT(canvas.CountColor(kBlue, 40, 30, 80, 70, 10), 40 * 40 * 9 / 10);
     EXPECT_GT(canvas.CountColor(kRed, 80, 30, 120, 70, 10), 40 * 40 * 9 / 10);

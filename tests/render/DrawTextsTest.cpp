@@ -320,6 +320,8 @@ TEST_P(DrawTextsTest, ExtentsModeLeavesWhatADrawLeavesAndDrawsNothing) {
     const Point3D body[2] = {e.BodyExtents[0], e.BodyExtents[1]};
     ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_EXTENTS), 1);
     EXPECT_TRUE(canvas.Ink().Empty());
+    EXPECT_EQ(e.Draw(nullptr, DRAW_MODE_NORMAL), 1); // no device: nothing to draw on
+    EXPECT_EQ(e.Extents[1].x, measured[1].x);
     for (int mode : {DRAW_MODE_NORMAL, DRAW_MODE_RUBBER, DRAW_MODE_MARKERS, DRAW_MODE_GRIPS}) {
         canvas.Clear();
         ASSERT_EQ(e.Draw(canvas.Dc(), mode), 1) << mode;
