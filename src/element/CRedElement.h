@@ -179,6 +179,11 @@ public:
                                Point3D tip, Point3D barb1, Point3D barb2);
     void DrawOpenArrowHead(HDC hdc, COLORREF color, double width, Point3D tip, Point3D barb1,
                            Point3D barb2);
+    // The branches of texts, callouts and text notes, of note icons (render/
+    // CRedElementDrawTexts.cpp) and of pictures (render/CRedElementDrawPictures.cpp).
+    int DrawTextBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawNoteBranch(HDC hdc, int mode, ElementDrawState& state);
+    int DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state);
     void DrawLine(HDC hdc, int highlight, COLORREF color, double width, Point3D from, Point3D to,
                   int roundEnds);
     void DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineColor, COLORREF fillColor,

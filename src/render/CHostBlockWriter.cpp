@@ -104,6 +104,15 @@ void CHostBlockWriter::Circle(double x, double y, double radius, bool filled) co
         m_BlockD->Circle(x, y, radius, FilledFlag(filled));
 }
 
+void CHostBlockWriter::Bitmap(double left, double top, double right, double bottom, LONG byteCount,
+                              const BYTE* packedDib, DWORD rop) const {
+    if (m_Block != nullptr)
+        m_Block->Bitmap(CutToWhole(left), CutToWhole(top), CutToWhole(right), CutToWhole(bottom),
+                        byteCount, packedDib, rop);
+    else if (m_BlockD != nullptr)
+        m_BlockD->Bitmap(left, top, right, bottom, byteCount, packedDib, rop);
+}
+
 bool CHostBlockWriter::Attach(IUnknown* host, IVBlock** block, IVBlockD** blockD) {
     *block = nullptr;
     *blockD = nullptr;

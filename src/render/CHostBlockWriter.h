@@ -35,6 +35,9 @@ public:
     void Line(double x1, double y1, double x2, double y2) const;
     void Rectangle(double x1, double y1, double x2, double y2, bool filled) const;
     void Circle(double x, double y, double radius, bool filled) const;
+    // A packed DIB of byteCount bytes placed in the box, with a raster operation.
+    void Bitmap(double left, double top, double right, double bottom, LONG byteCount,
+                const BYTE* packedDib, DWORD rop) const;
 
     // Asks the host for IVBlock and, when it has none, for IVBlockD; false (both null) when it
     // answers neither. The caller owns the reference obtained.

@@ -127,11 +127,12 @@ BevelColors BevelColorsOf(const EngineState* engine, int raised) {
     return raised != 0 ? BevelColors{light, dark} : BevelColors{dark, light};
 }
 
-// The bitmap primitives stay off the device while Direct2D draws, unless they only measure
-// or GDI is still forced.
-bool BitmapMayDraw(const EngineState* engine, int draw) {
+// The bitmap primitives stay off the device while Direct2D draws, unless they only measure,
+// GDI is still forced, or the element is selected (selected elements are always drawn with GDI).
+bool BitmapMayDraw(const CRedElement& element, int draw) {
+    const EngineState* engine = element.Owner;
     return engine == nullptr || engine->m_pRenderTarget == nullptr || draw == 0 ||
-           engine->m_ForceGdi != 0;
+           engine->m_ForceGdi != 0 || element.Selected != 0;
 }
 
 struct BitmapSize {
@@ -407,7 +408,7 @@ void CRedElement::DrawRoundGrip(HDC hdc, Point3D point) {
 
 void CRedElement::DrawBitmap(int draw, HDC hdc, HBITMAP bitmap, Point3D corner1, Point3D corner2,
                              Point3D box[2]) {
-    if (!BitmapMayDraw(Owner, draw))
+    if (!BitmapMayDraw(*this, draw))
         return;
     const BitmapSize own = SizeOf(bitmap);
     const int w = SnapToSize(CutSpan(corner1.x, corner2.x), own.width);
@@ -431,7 +432,7 @@ void CRedElement::DrawBitmap(int draw, HDC hdc, HBITMAP bitmap, Point3D corner1,
 
 void CRedElement::DrawBitmapFramed(int draw, HDC hdc, int raised, HBITMAP bitmap, Point3D topLeft,
                                    Point3D box[2]) {
-    if (!BitmapMayDraw(Owner, draw))
+    if (!BitmapMayDraw(*this, draw))
         return;
     const BitmapSize own = SizeOf(bitmap);
     const int areaW = own.width > kMinFramedBitmapSide ? own.width : kMinFramedBitmapSide;

@@ -85,9 +85,19 @@ void DrawThroughScratch(CRedDib* scratch, HDC target, int32_t angle, const RECT&
     const int bytes = scratch->m_BitCount == 24 ? 3 : 4;
     const int32_t sw = std::min(w, scratch->m_Width);
     const int32_t sh = std::min(h, scratch->m_Height);
-    for (int32_t j = 0; j < rh; ++j) {
+    // Only the pixels the target can show are looked up: a picture zoomed far beyond the view
+    // costs what the view holds, not what the picture's box would.
+    int64_t iFrom = 0, iTo = rw, jFrom = 0, jTo = rh;
+    RECT clip;
+    if (GetClipBox(target, &clip) != ERROR) {
+        iFrom = std::max<int64_t>(0, int64_t(clip.left) - x0);
+        iTo = std::min<int64_t>(rw, int64_t(clip.right) - x0);
+        jFrom = std::max<int64_t>(0, int64_t(clip.top) - y0);
+        jTo = std::min<int64_t>(rh, int64_t(clip.bottom) - y0);
+    }
+    for (int64_t j = jFrom; j < jTo; ++j) {
         const int64_t dy = j - rh / 2;
-        for (int32_t i = 0; i < rw; ++i) {
+        for (int64_t i = iFrom; i < iTo; ++i) {
             const int64_t dx = i - rw / 2;
             const int64_t u = (dx * f.cosF - dy * f.sinF) / divisor;
             const int64_t v = (dx * f.sinF + dy * f.cosF) / divisor;
@@ -102,7 +112,8 @@ void DrawThroughScratch(CRedDib* scratch, HDC target, int32_t angle, const RECT&
             if (p[0] == 255 && p[1] == 254 && p[2] == 253) {
                 continue;
             }
-            SetPixel(target, x0 + i, y0 + j, mono ? monoColor : RGB(p[2], p[1], p[0]));
+            SetPixel(target, static_cast<int>(x0 + i), static_cast<int>(y0 + j),
+                     mono ? monoColor : RGB(p[2], p[1], p[0]));
         }
     }
 }

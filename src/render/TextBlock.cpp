@@ -31,6 +31,14 @@ constexpr float kDirectWriteSize = 0.85f;
 constexpr float kLayoutWidth = 10000.0f;
 constexpr float kLayoutHeight = 100000.0f;
 
+// Device positions a text block is laid out from: far enough inside the whole numbers that a
+// text's extent added to them still fits.
+constexpr double kFarthestTextPosition = double(1 << 29);
+
+bool IsReachable(double v) {
+    return std::fabs(v) <= kFarthestTextPosition;
+}
+
 size_t UnitsBeforeNul(const char16_t* text) {
     return std::u16string_view(text).size();
 }
@@ -128,19 +136,26 @@ void CRedElement::DrawTextBlock(int draw, HDC hdc, int highlight, COLORREF textC
         }
         const GdiObjectOwner<HFONT> made(CreateFontIndirectW(&record));
         const GdiSelectGuard selected(dc, made.Get());
+        // A position beyond every device is measured at the origin and moved there in doubles,
+        // so no whole-number sum can overflow; it shows nothing.
+        const bool reachable = IsReachable(topLeft->x) && IsReachable(topLeft->y);
+        const double shiftX = reachable ? 0.0 : topLeft->x;
+        const double shiftY = reachable ? 0.0 : topLeft->y;
         RECT r;
-        r.left = CutToWhole(topLeft->x);
-        r.top = CutToWhole(topLeft->y);
+        r.left = reachable ? CutToWhole(topLeft->x) : 0;
+        r.top = reachable ? CutToWhole(topLeft->y) : 0;
         r.right = r.left + kMeasureBox;
         r.bottom = r.top + kMeasureBox;
         // The user's text is shown as written: an ampersand is no mnemonic prefix here.
         const UINT format = (draw != 0 ? DT_NOCLIP : DT_CALCRECT) | DT_NOPREFIX;
-        DrawTextW(dc, text, -1, &r, format);
+        if (reachable || draw == 0) {
+            DrawTextW(dc, text, -1, &r, format);
+        }
         if (box != nullptr) {
-            box[0].x = r.left * factor;
-            box[0].y = r.top * factor;
-            box[1].x = r.right * factor;
-            box[1].y = r.bottom * factor;
+            box[0].x = r.left * factor + shiftX;
+            box[0].y = r.top * factor + shiftY;
+            box[1].x = r.right * factor + shiftX;
+            box[1].y = r.bottom * factor + shiftY;
         }
     }
     if (borrowed) {

@@ -7,16 +7,21 @@
 // the host's objects, is counted here after every road.
 //
 // This program replaces the global allocation functions, so it is a program of its own.
+#include "../render/DrawTestPage.h"
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/Utf.h"
+#include "platform/gdi/Emf.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiHandleTable.h"
 #include "platform/sys/SystemMetrics.h"
+#include "render/DrawOutput.h"
 #include "shared/FixedText.h"
 #include "support/FakePageContainer.h"
 #include "vellmark/KvRedDispIds.h"
+#include "vellmark/VBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +317,81 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
     // Failing an allocation is seen by the host at least sometimes; a sweep that never fails a
     // member would not be testing anything.
     EXPECT_GT(failures, 0);
+}
+
+// A host block that takes every call and allocates nothing, counting the bitmaps it receives.
+struct CountingBlock final : IVBlock {
+    int bitmaps = 0;
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return 2; }
+    ULONG Release() override { return 1; }
+    HRESULT BeginEntity(LONG) override { return S_OK; }
+    HRESULT SetEntityProperty(BSTR, VARIANT, LONG) override { return S_OK; }
+    HRESULT EndEntity() override { return S_OK; }
+    HRESULT SetLineWidth(LONG) override { return S_OK; }
+    HRESULT SetLineColor(BYTE, BYTE, BYTE) override { return S_OK; }
+    HRESULT SetFillColor(BYTE, BYTE, BYTE) override { return S_OK; }
+    HRESULT ResetLineColor() override { return S_OK; }
+    HRESULT ResetFillColor() override { return S_OK; }
+    HRESULT SetLineStyle(LONG) override { return S_OK; }
+    HRESULT SetRasterOp(LONG) override { return S_OK; }
+    HRESULT Line(LONG, LONG, LONG, LONG) override { return S_OK; }
+    HRESULT Rectangle(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT Circle(LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
+    HRESULT Polyline(LONG, const POINT*, VARIANT_BOOL) override { return S_OK; }
+    HRESULT PolyPolygon(LONG, const LONG*, LONG, const POINT*, VARIANT_BOOL) override {
+        return S_OK;
+    }
+    HRESULT SetFont(LONG, const LOGFONTW*) override { return S_OK; }
+    HRESULT Text(LONG, LONG, BSTR) override { return S_OK; }
+    HRESULT Bitmap(LONG, LONG, LONG, LONG, LONG, const BYTE*, DWORD) override {
+        ++bitmaps;
+        return S_OK;
+    }
+};
+
+// The export of a metafile picture renders it into a bitmap first. With any allocation of that
+// failing, the picture is reported drawn only when the host received it, and never with a
+// failure code, which callers would count as drawn.
+TEST(PictureExportFailureTest, AFailedStepIsNotReportedAsDrawn) {
+    DrawTestPage t;
+    HDC meta = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(meta, 0, 0, 200, 100);
+    HENHMETAFILE emf = CloseEnhMetaFile(meta);
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, UINT(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(emf);
+    HDC screen = GetDC(nullptr);
+    for (int16_t rotation : {0, 30}) {
+        SCOPED_TRACE(rotation);
+        CRedElement& e = t.NewElement(ELEMENT_PICTURE, PICTURE_METAFILE);
+        ASSERT_TRUE(e.SetData(bytes.data(), uint32_t(bytes.size())));
+        e.Box[1] = {600, 300, 0};
+        e.Rotation = rotation;
+        CountingBlock host;
+        e.VBlock = &host;
+        e.ExportMode = 1;
+        ElementDrawState state = PrepareDrawState(e, *t.page, *t.state);
+        t_allocationsSeen = 0;
+        ASSERT_EQ(e.DrawPictureBranch(screen, DRAW_MODE_NORMAL, state), 1);
+        ASSERT_EQ(host.bitmaps, 1);
+        const long road = t_allocationsSeen;
+        ASSERT_GT(road, 0);
+        int failed = 0;
+        for (long n = 0; n < road; ++n) {
+            host.bitmaps = 0;
+            t_allocationsLeft = n;
+            const int result = e.DrawPictureBranch(screen, DRAW_MODE_NORMAL, state);
+            t_allocationsLeft = -1;
+            EXPECT_TRUE(result == 0 || result == 1) << n << ": " << result;
+            EXPECT_EQ(host.bitmaps, result) << n;
+            failed += result == 0 ? 1 : 0;
+        }
+        EXPECT_GT(failed, 0);
+        e.ExportMode = 0;
+        e.VBlock = nullptr;
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 } // namespace

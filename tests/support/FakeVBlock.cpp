@@ -162,6 +162,7 @@ struct FakeVBlock::IntegerBlock final : IVBlock {
     }
     HRESULT Bitmap(LONG left, LONG top, LONG right, LONG bottom, LONG byteCount,
                    const BYTE* packedDib, DWORD rop) override {
+        owner->KeepBitmap(packedDib, byteCount);
         return Log("Bitmap " + Num(left) + " " + Num(top) + " " + Num(right) + " " + Num(bottom) +
                    " " + Num(byteCount) + (packedDib != nullptr ? "" : " null") + " " + Hex(rop));
     }
@@ -218,6 +219,7 @@ struct FakeVBlock::DoubleBlock final : IVBlockD {
     }
     HRESULT Bitmap(double left, double top, double right, double bottom, LONG byteCount,
                    const BYTE* packedDib, DWORD rop) override {
+        owner->KeepBitmap(packedDib, byteCount);
         return Log("Bitmap " + Num(left) + " " + Num(top) + " " + Num(right) + " " + Num(bottom) +
                    " " + Num(byteCount) + (packedDib != nullptr ? "" : " null") + " " + Hex(rop));
     }

@@ -31,6 +31,8 @@ public:
     // All calls, one a line, each ended with "\n".
     std::string Log() const;
     void Clear() { m_Calls.clear(); }
+    // The bytes of the last bitmap received (a packed DIB), empty when none came.
+    const std::vector<BYTE>& LastBitmap() const { return m_LastBitmap; }
     // References handed out and not yet given back.
     ULONG References() const { return m_References; }
 
@@ -42,10 +44,17 @@ private:
 
     HRESULT Query(REFIID riid, void** ppv);
     void Record(std::string line) { m_Calls.push_back(std::move(line)); }
+    void KeepBitmap(const BYTE* bytes, LONG count) {
+        if (bytes != nullptr && count > 0)
+            m_LastBitmap.assign(bytes, bytes + count);
+        else
+            m_LastBitmap.clear();
+    }
 
     Answers m_Answers;
     ULONG m_References = 0;
     std::vector<std::string> m_Calls;
+    std::vector<BYTE> m_LastBitmap;
     std::unique_ptr<IntegerBlock> m_Integer;
     std::unique_ptr<DoubleBlock> m_Double;
 };
