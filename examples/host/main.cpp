@@ -181,10 +181,11 @@ void AddSampleCutout(IKvRed* red, LONG handle) {
     std::printf("  cut-out of the measured area: 0x%08X\n", static_cast<unsigned>(hr));
 }
 
-// Adds one element of every kind to the current author through the XML element member, selects
-// one of them and cuts a hole into the measured area.
+// Adds one element of every kind to the current author through the XML element member, cuts a
+// hole into the measured area and, when all are there, selects one of them.
 int AddSampleElements(IKvRed* red) {
     int added = 0;
+    LONG selected = 0;
     for (const SampleRecord& record : SampleRecords()) {
         const std::u16string text = Wide(record.xml);
         BSTR xml = SysAllocString(text.c_str());
@@ -201,8 +202,11 @@ int AddSampleElements(IKvRed* red) {
         if (std::string(record.what) == kSampleMeasuredArea)
             AddSampleCutout(red, handle);
         if (std::string(record.what) == kSampleSelected)
-            std::printf("  selected: 0x%08X\n", static_cast<unsigned>(red->SelectElement(handle)));
+            selected = handle;
     }
+    if (selected != 0)
+        std::printf("selected the %s: 0x%08X\n", kSampleSelected,
+                    static_cast<unsigned>(red->SelectElement(selected)));
     return added;
 }
 

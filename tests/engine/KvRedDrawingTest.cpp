@@ -247,6 +247,28 @@ TEST_F(KvRedDrawingTest, PreDrawTakesTheUnselectedAndThePostPassTheSelectionWith
     EXPECT_EQ(HandedToDrawer(e), "xxxx");
 }
 
+// A host selects by handle, then repaints: the post pass draws that element with its frame.
+TEST_F(KvRedDrawingTest, AHostSelectsByHandleAndThePostPassDrawsTheSelection) {
+    EXPECT_EQ(red->SelectElement(0x10000000), E_FAIL); // no page
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* other = page->GetCurrentUser();
+    CRedElement* foreign = AddShape(other);
+    page->AddUser(u"Bob"); // now the current author
+    CRedUser* user = page->GetCurrentUser();
+    std::vector<CRedElement*> e = {AddShape(user), AddShape(user)};
+    EXPECT_EQ(red->SelectElement(static_cast<LONG>(foreign->Handle)), E_FAIL);
+    EXPECT_EQ(red->SelectElement(0x7777), E_FAIL);
+    ASSERT_EQ(red->SelectElement(static_cast<LONG>(e[1]->Handle)), S_OK);
+    EXPECT_EQ(State().m_ElementSelected, 1);
+    EXPECT_EQ(State().m_DrawType, ELEMENT_SELECTION_FRAME);
+    ASSERT_NE(user->m_pFrame, nullptr);
+    HostBitmap host(200, 100);
+    ClearDpi(e);
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), ".x");
+    EXPECT_NE(user->m_pFrame->DeviceDpi, 0u);
+}
+
 TEST_F(KvRedDrawingTest, PageOffsetOnlyInThePostPass) {
     PassProbe* probe = nullptr;
     CRedFile* page = AddPage(u"a.dwg", &probe);
