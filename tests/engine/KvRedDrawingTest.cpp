@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -267,6 +268,52 @@ TEST_F(KvRedDrawingTest, AHostSelectsByHandleAndThePostPassDrawsTheSelection) {
     ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
     EXPECT_EQ(HandedToDrawer(e), ".x");
     EXPECT_NE(user->m_pFrame->DeviceDpi, 0u);
+
+    // The frame is drawn around its new box, though the extents of its last draw lie outside
+    // the view (as after the selection moved).
+    user->m_pFrame->Extents[0] = {-500, -500, 0};
+    user->m_pFrame->Extents[1] = {-400, -400, 0};
+    user->m_pFrame->DeviceDpi = 0;
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_NE(user->m_pFrame->DeviceDpi, 0u);
+}
+
+// Whether any pixel of the box (inclusive, clipped to the picture) is not white.
+bool HasInk(const HostBitmap& host, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(y0, 0); y <= std::min(y1, 99); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, 199); ++x)
+            if (host.Pixel(x, y) != 0xFFFFFFu)
+                return true;
+    return false;
+}
+
+// What a user sees of the two passes, with GDI and through Direct2D: the pre-draw pass shows the
+// unselected box only, the post pass the selected one only. Waits for the boxes' drawing: until
+// the drawer has a branch for them, it cannot be seen.
+TEST_F(KvRedDrawingTest, EachPassShowsItsOwnElements) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    CRedElement* plain = AddShape(user);
+    CRedElement* chosen = AddShape(user);
+    chosen->Box[0] = {110, 10, 0};
+    chosen->Box[1] = {150, 40, 0};
+    for (CRedElement* e : {plain, chosen})
+        e->Color = e->LineColor = 0x0000FF;
+    if (plain->Draw(nullptr, DRAW_MODE_EXTENTS) == 0)
+        GTEST_SKIP() << "boxes are not drawn yet";
+    ASSERT_EQ(red->SelectElement(static_cast<LONG>(chosen->Handle)), S_OK);
+    for (LONG direct2D : {0, 1}) {
+        SCOPED_TRACE(direct2D);
+        ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+        HostBitmap pre(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", pre.Value(), 1), S_OK);
+        EXPECT_TRUE(HasInk(pre, 7, 7, 43, 33));
+        EXPECT_FALSE(HasInk(pre, 100, 0, 199, 99));
+        HostBitmap post(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", post.Value(), 0), S_OK);
+        EXPECT_FALSE(HasInk(post, 0, 0, 90, 99));
+        EXPECT_TRUE(HasInk(post, 107, 7, 153, 43));
+    }
 }
 
 TEST_F(KvRedDrawingTest, PageOffsetOnlyInThePostPass) {
