@@ -178,7 +178,10 @@ void AddSampleCutout(IKvRed* red, LONG handle) {
     LONG result = 0;
     const HRESULT hr = red->GenericCmd(command, &result);
     SysFreeString(command);
-    std::printf("  cut-out of the measured area: 0x%08X\n", static_cast<unsigned>(hr));
+    if (hr == E_NOTIMPL)
+        std::printf("  no page command adds cut-outs yet: the measured area stays whole\n");
+    else
+        std::printf("  cut-out of the measured area: 0x%08X\n", static_cast<unsigned>(hr));
 }
 
 // Adds one element of every kind to the current author through the XML element member, cuts a
