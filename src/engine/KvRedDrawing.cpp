@@ -33,8 +33,30 @@ void PassDescriptor(CRedFile& page, IDispatch* descriptor) {
         page.m_pTransform->SetDescriptor(descriptor, -1);
 }
 
-// Only the pre-draw pass goes through Direct2D, and only between BeginDraw and EndDraw: outside
-// such a pass no target is current, so whatever else draws uses GDI.
+// A Direct2D pass: the target is current and GDI is not forced from BeginDraw to EndDraw, and on
+// every way out of the pass (an exception too) the target is ended and no longer current.
+class Direct2DPass {
+public:
+    Direct2DPass(EngineState& s, ID2D1RenderTarget* target) : m_State(s), m_Target(target) {
+        s.m_pRenderTarget = target;
+        target->BeginDraw();
+        s.m_ForceGdi = 0;
+    }
+    ~Direct2DPass() {
+        m_Target->EndDraw(); // a failed pass is not reported
+        m_State.m_ForceGdi = 1;
+        m_State.m_pRenderTarget = nullptr;
+    }
+    Direct2DPass(const Direct2DPass&) = delete;
+    Direct2DPass& operator=(const Direct2DPass&) = delete;
+
+private:
+    EngineState& m_State;
+    ID2D1RenderTarget* m_Target;
+};
+
+// Only the pre-draw pass goes through Direct2D, and only inside its pass: outside one no target
+// is current, so whatever else draws uses GDI.
 void DrawPage(EngineState& s, CRedFile& page, HDC hdc, LONG background, LONG preDraw,
               ID2D1RenderTarget* target) {
     const COLORREF color = static_cast<COLORREF>(background);
@@ -43,13 +65,8 @@ void DrawPage(EngineState& s, CRedFile& page, HDC hdc, LONG background, LONG pre
         page.Draw(hdc, color, preDraw);
         return;
     }
-    s.m_pRenderTarget = target;
-    target->BeginDraw();
-    s.m_ForceGdi = 0;
+    const Direct2DPass pass(s, target);
     page.Draw(hdc, color, preDraw);
-    target->EndDraw(); // a failed pass is not reported
-    s.m_ForceGdi = 1;
-    s.m_pRenderTarget = nullptr;
 }
 
 // A page bitmap needs a size that is positive as a whole number.
