@@ -7,7 +7,9 @@
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/d2d/D2D1.h"
+#include "platform/d2d/D2dFactory.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/sys/Module.h"
 #include "render/DrawOutput.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
@@ -399,6 +401,21 @@ TEST_F(KvRedDrawingTest, DirectTwoDOnlyInsideThePreDrawPass) {
     // Outside a pass no target is current and GDI is forced.
     EXPECT_EQ(s.m_pRenderTarget, nullptr);
     EXPECT_EQ(s.m_ForceGdi, 1);
+}
+
+// On a machine without Direct2D the repaint is GDI's.
+TEST_F(KvRedDrawingTest, WithoutDirect2DThePreDrawPassIsGdis) {
+    PassProbe* probe = nullptr;
+    AddPage(u"a.dwg", &probe);
+    ASSERT_EQ(red->put_EnableDirect2D(1), S_OK);
+    RegisterBuiltinModule(u"D2D1.DLL", nullptr);
+    const HRESULT drawn = Draw(u"a.dwg", DibDc(), 1);
+    RegisterBuiltinModule(u"D2D1.DLL", &D2D1ModuleProc);
+    ASSERT_EQ(drawn, S_OK);
+    ASSERT_EQ(probe->Passes.size(), 1u);
+    EXPECT_EQ(probe->Passes[0].target, nullptr);
+    EXPECT_EQ(probe->Passes[0].forceGdi, 1);
+    EXPECT_EQ(State().m_pMemDCTarget, nullptr);
 }
 
 TEST_F(KvRedDrawingTest, TheMemoryTargetIsMadeOnceAndBoundAgainOnlyForAnotherBitmap) {
