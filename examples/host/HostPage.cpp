@@ -110,19 +110,20 @@ public:
 
 class HostPageContainer final : public HostObject<IPageContainer> {
 public:
-    HostPageContainer() : HostObject(IID_IPageContainer) {
-        m_Properties[u"MediaMinX"] = 0.0;
-        m_Properties[u"MediaMaxX"] = 1000.0;
-        m_Properties[u"MediaMinY"] = 0.0;
-        m_Properties[u"MediaMaxY"] = 800.0;
+    explicit HostPageContainer(const HostView& view) : HostObject(IID_IPageContainer) {
+        m_Properties[u"MediaMinX"] = view.minX;
+        m_Properties[u"MediaMaxX"] = view.maxX;
+        m_Properties[u"MediaMinY"] = view.minY;
+        m_Properties[u"MediaMaxY"] = view.maxY;
         m_Properties[u"MediaMinZ"] = 0.0;
         m_Properties[u"MediaMaxZ"] = 0.0;
-        m_Properties[u"DirectionX"] = SHORT(-1);
-        m_Properties[u"DirectionY"] = SHORT(1);
+        m_Properties[u"DirectionX"] = view.directionX;
+        m_Properties[u"DirectionY"] = view.directionY;
         m_Properties[u"DirectionZ"] = SHORT(-1);
         m_Properties[u"OriginalScaling"] = 1.0;
         m_Properties[u"LpiX"] = LONG(96);
-        m_Properties[u"NodeID"] = LONG(1);
+        if (view.nodeId != 0)
+            m_Properties[u"NodeID"] = view.nodeId;
     }
     HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
         return Answer(m_Properties, name, value);
@@ -153,10 +154,12 @@ private:
     PropertyMap m_Properties;
 };
 
-// Page units to device pixels at half size, with the page at the window's top-left corner.
+// Page units to device pixels at the view's scale, with the page's minimum corner at the window's
+// top-left corner.
 class HostPageTransform final : public HostObject<IPageTransform> {
 public:
-    HostPageTransform() : HostObject(IID_IPageTransform) {}
+    explicit HostPageTransform(const HostView& view)
+        : HostObject(IID_IPageTransform), m_View(view) {}
     HRESULT SetDescriptor(IDispatch*, LONG) override { return S_OK; }
     HRESULT IsRotated(SHORT* rotated) override {
         if (rotated == nullptr)
@@ -167,31 +170,37 @@ public:
     HRESULT TransformPoint(LONG inverse, double* x, double* y, double* z) override {
         if (x == nullptr || y == nullptr || z == nullptr)
             return E_POINTER;
-        const double f = inverse ? 1.0 / kScale : kScale;
-        *x *= f;
-        *y *= f;
+        const double s = m_View.scale;
+        if (inverse) {
+            *x = *x / s + m_View.minX;
+            *y = *y / s + m_View.minY;
+        } else {
+            *x = (*x - m_View.minX) * s;
+            *y = (*y - m_View.minY) * s;
+        }
         return S_OK;
     }
     HRESULT TransformVector(LONG inverse, double x, double y, double z, double* length) override {
         if (length == nullptr)
             return E_POINTER;
-        const double f = inverse ? 1.0 / kScale : kScale;
+        const double f = inverse ? 1.0 / m_View.scale : m_View.scale;
         *length = std::sqrt(x * x + y * y + z * z) * f;
         return S_OK;
     }
     HRESULT GetPageRect(LONG, RECT* rect) override {
         if (rect == nullptr)
             return E_POINTER;
-        *rect = RECT{0, 0, 500, 400};
+        *rect = RECT{0, 0, m_View.Width(), m_View.Height()};
         return S_OK;
     }
 
 private:
-    static constexpr double kScale = 0.5;
+    HostView m_View;
 };
 
 class HostPageTransformFactory final : public IClassFactory {
 public:
+    explicit HostPageTransformFactory(const HostView& view) : m_View(view) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr)
             return E_POINTER;
@@ -216,7 +225,7 @@ public:
         *ppv = nullptr;
         if (outer != nullptr)
             return CLASS_E_NOAGGREGATION;
-        auto* transform = new HostPageTransform();
+        auto* transform = new HostPageTransform(m_View);
         const HRESULT hr = transform->QueryInterface(riid, ppv);
         transform->Release();
         return hr;
@@ -225,17 +234,26 @@ public:
 
 private:
     ~HostPageTransformFactory() = default;
+    HostView m_View;
     ULONG m_Refs = 1;
 };
 
 } // namespace
 
-IPageContainer* CreateHostPageContainer() {
-    return new HostPageContainer();
+LONG HostView::Width() const {
+    return static_cast<LONG>(std::ceil((maxX - minX) * scale));
 }
 
-HRESULT RegisterHostPageTransform(DWORD* cookie) {
-    auto* factory = new HostPageTransformFactory();
+LONG HostView::Height() const {
+    return static_cast<LONG>(std::ceil((maxY - minY) * scale));
+}
+
+IPageContainer* CreateHostPageContainer(const HostView& view) {
+    return new HostPageContainer(view);
+}
+
+HRESULT RegisterHostPageTransform(DWORD* cookie, const HostView& view) {
+    auto* factory = new HostPageTransformFactory(view);
     const HRESULT hr = CoRegisterClassObject(CLSID_PageTransform, factory, CLSCTX_INPROC_SERVER,
                                              REGCLS_MULTIPLEUSE, cookie);
     factory->Release();

@@ -1,11 +1,17 @@
 // Sample host: loads the engine library as a host viewer would, creates KvRed through its class
 // factory, listens to its events, sets and reads properties through the C++ interface and by
 // name through IDispatch, opens a drawing page with its own page container and page transform,
-// adds elements, saves the page's markup as a binary file into the output folder, closes and
-// reopens the page and prints what it found, and releases everything again.
+// adds one element of every kind, draws the page with GDI and with Direct2D into pictures of its
+// own (sample.png, sample-d2d.png), saves the page's markup as a binary file into the output
+// folder, closes and reopens the page and prints what it found, and releases everything again.
+// Given a markup file, it instead opens that file on a page fitted to the file's media box and
+// draws it into <output folder>/<file name without extension>.png.
 //
-//   sample_host <path of libvellmark.so> <output folder>
+//   sample_host <path of libvellmark.so> <output folder> [markup file]
+#include "HostImage.h"
+#include "HostMediaBox.h"
 #include "HostPage.h"
+#include "HostSample.h"
 #include "HostText.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/IKvRed.h"
@@ -16,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -144,8 +151,18 @@ int RoundTripXml(IKvRed* red, const std::string& folder) {
     return 0;
 }
 
+// The sample sheet: 1000 by 800 page units, axes as the device's (a host reports an x axis that
+// needs no mirroring as negative), one pixel a unit.
+HostView SampleView() {
+    HostView view;
+    view.directionX = -1;
+    view.directionY = 1;
+    view.scale = 1.0;
+    return view;
+}
+
 HRESULT OpenSamplePage(IKvRed* red, BSTR drawing) {
-    IPageContainer* container = CreateHostPageContainer();
+    IPageContainer* container = CreateHostPageContainer(SampleView());
     BSTR layout = SysAllocString(u"Model");
     const HRESULT hr = red->OpenPage(drawing, layout, container);
     SysFreeString(layout);
@@ -153,37 +170,77 @@ HRESULT OpenSamplePage(IKvRed* red, BSTR drawing) {
     return hr;
 }
 
-// Adds elements to the current author through the XML element member.
+// Gives the sample's measured area its cut-out through the page command for cut-outs.
+void AddSampleCutout(IKvRed* red, LONG handle) {
+    const std::u16string line =
+        Wide("22:" + std::to_string(handle) + ":" + SampleCutoutArguments());
+    BSTR command = SysAllocString(line.c_str());
+    LONG result = 0;
+    const HRESULT hr = red->GenericCmd(command, &result);
+    SysFreeString(command);
+    if (hr == E_NOTIMPL)
+        std::printf("  no page command adds cut-outs yet: the measured area stays whole\n");
+    else
+        std::printf("  cut-out of the measured area: 0x%08X\n", static_cast<unsigned>(hr));
+}
+
+// Adds one element of every kind to the current author through the XML element member, cuts a
+// hole into the measured area and, when all are there, selects one of them.
 int AddSampleElements(IKvRed* red) {
-    static const char16_t* const kRecords[] = {
-        u"<VantrellMarkup><Entity><Type>3</Type></Entity></VantrellMarkup>",
-        u"<VantrellMarkup><Entity><Type>7</Type></Entity></VantrellMarkup>",
-    };
     int added = 0;
-    for (const char16_t* record : kRecords) {
-        BSTR xml = SysAllocString(record);
+    LONG selected = 0;
+    for (const SampleRecord& record : SampleRecords()) {
+        const std::u16string text = Wide(record.xml);
+        BSTR xml = SysAllocString(text.c_str());
         LONG handle = 0;
         const HRESULT hr = red->AddElementXML(-1, xml, &handle);
         SysFreeString(xml);
-        if (hr == E_NOTIMPL) {
-            std::printf("no member to add elements is built yet: the page stays empty\n");
-            return added;
+        if (FAILED(hr)) {
+            std::printf("AddElementXML of the %s answered 0x%08X\n", record.what,
+                        static_cast<unsigned>(hr));
+            continue;
         }
-        if (SUCCEEDED(hr)) {
-            ++added;
-            std::printf("added element 0x%08X\n", static_cast<unsigned>(handle));
-        } else {
-            std::printf("AddElementXML answered 0x%08X\n", static_cast<unsigned>(hr));
-        }
+        ++added;
+        std::printf("added %s 0x%08X\n", record.what, static_cast<unsigned>(handle));
+        if (std::string(record.what) == kSampleMeasuredArea)
+            AddSampleCutout(red, handle);
+        if (std::string(record.what) == kSampleSelected)
+            selected = handle;
     }
+    if (selected != 0)
+        std::printf("selected the %s: 0x%08X\n", kSampleSelected,
+                    static_cast<unsigned>(red->SelectElement(selected)));
     return added;
+}
+
+// Draws a page as a host repaints it, the page image (pre-draw pass) and then the selection over
+// it, into a picture of its own, and writes the picture.
+int RenderPage(IKvRed* red, BSTR drawing, const HostView& view, bool direct2D,
+               const std::string& path) {
+    HostImage image(view.Width(), view.Height());
+    if (!image.IsValid())
+        return Fail("making the picture", E_OUTOFMEMORY);
+    // The engine's page bitmap and Direct2D binding follow the size of the host's window.
+    red->SetBackImageSize(static_cast<ULONG>(view.Width()), static_cast<ULONG>(view.Height()));
+    red->put_EnableDirect2D(direct2D ? 1 : 0);
+    HRESULT hr = red->OnDraw(drawing, image.DcValue(), 0xFFFFFF, 1, 0, 0, nullptr);
+    if (SUCCEEDED(hr))
+        hr = red->OnDraw(drawing, image.DcValue(), 0xFFFFFF, 0, 0, 0, nullptr);
+    red->put_EnableDirect2D(0);
+    if (FAILED(hr))
+        return Fail("OnDraw", hr);
+    if (!image.WritePng(path))
+        return Fail(("writing " + path).c_str(), E_FAIL);
+    std::printf("drew the page %s into %s (%d x %d)\n", direct2D ? "with Direct2D" : "with GDI",
+                path.c_str(), static_cast<int>(view.Width()), static_cast<int>(view.Height()));
+    return 0;
 }
 
 // Opens a drawing page, adds elements, saves them as a binary markup file beside the drawing in
 // the output folder, closes the page and opens it again.
 int PageRoundTrip(IKvRed* red, const std::string& folder) {
     DWORD transformCookie = 0;
-    if (FAILED(RegisterHostPageTransform(&transformCookie)))
+    if (FAILED(RegisterHostPageTransform(&transformCookie, SampleView())))
         return Fail("registering the page transform", E_FAIL);
     mkdir(folder.c_str(), 0755);
     const std::u16string drawingPath = Wide(folder + "/sample.dwg");
@@ -203,6 +260,11 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
         rc = Fail("OpenPage", hr);
     if (rc == 0) {
         AddSampleElements(red);
+        rc = RenderPage(red, drawing, SampleView(), false, folder + "/sample.png");
+        if (rc == 0)
+            rc = RenderPage(red, drawing, SampleView(), true, folder + "/sample-d2d.png");
+    }
+    if (rc == 0) {
         PrintPage(red, "before saving");
         hr = red->SaveFile();
         std::printf("saved %s/sample.XCM: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
@@ -227,7 +289,43 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
     return rc;
 }
 
-int RunHost(void* library, const std::string& folder) {
+// Opens a markup file on a page fitted to its media box and draws it into
+// <folder>/<file name without extension>.png.
+// The page has the default layout and page names, so that every element made on a default page
+// shows, whatever layout it names.
+int RenderMarkupFile(IKvRed* red, const std::string& folder, const std::string& file) {
+    if (!std::ifstream(file, std::ios::binary))
+        return Fail(("reading " + file).c_str(), E_FAIL);
+    HostView view = FitMediaBox(ReadMediaBox(file), 1200.0);
+    view.nodeId = 0;
+    DWORD transformCookie = 0;
+    if (FAILED(RegisterHostPageTransform(&transformCookie, view)))
+        return Fail("registering the page transform", E_FAIL);
+    mkdir(folder.c_str(), 0755);
+    const std::u16string path = Wide(file);
+    BSTR name = SysAllocString(path.c_str());
+    HRESULT hr = red->OpenFileAs(name, name);
+    if (SUCCEEDED(hr)) {
+        IPageContainer* container = CreateHostPageContainer(view);
+        BSTR layout = SysAllocString(u"Default");
+        hr = red->OpenPage(name, layout, container);
+        SysFreeString(layout);
+        container->Release();
+    }
+    int rc = 0;
+    if (FAILED(hr))
+        rc = Fail(("opening " + file).c_str(), hr);
+    else
+        PrintPage(red, file.c_str());
+    if (rc == 0)
+        rc = RenderPage(red, name, view, false, folder + "/" + FileStem(file) + ".png");
+    red->CloseFile(name);
+    SysFreeString(name);
+    RevokeHostPageTransform(transformCookie);
+    return rc;
+}
+
+int RunHost(void* library, const std::string& folder, const char* file) {
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
     auto canUnload = reinterpret_cast<DllCanUnloadNowFn>(dlsym(library, "DllCanUnloadNow"));
@@ -293,8 +391,10 @@ int RunHost(void* library, const std::string& folder) {
         else
             std::printf("MonoColor by name answered 0x%08X\n", static_cast<unsigned>(hr));
         VariantClear(&color);
+        red->put_Monochrome(0); // the pictures show the elements' own colours
 
-        const int pageResult = PageRoundTrip(red, folder);
+        const int pageResult =
+            file != nullptr ? RenderMarkupFile(red, folder, file) : PageRoundTrip(red, folder);
         if (point)
             point->Unadvise(cookie);
         if (pageResult != 0)
@@ -309,7 +409,7 @@ int RunHost(void* library, const std::string& folder) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: sample_host <libvellmark.so> [output folder]\n");
+        std::fprintf(stderr, "usage: sample_host <libvellmark.so> [output folder] [markup file]\n");
         return 2;
     }
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -317,7 +417,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sample host: %s\n", dlerror());
         return 1;
     }
-    int rc = RunHost(library, argc > 2 ? argv[2] : ".");
+    int rc = RunHost(library, argc > 2 ? argv[2] : ".", argc > 3 ? argv[3] : nullptr);
     dlclose(library);
     return rc;
 }

@@ -54,6 +54,9 @@ public:
     BOOL HitTest(double x, double y, CRedElement** element, int* userIndex);
     void SelectFileDib(int fileIndex);
     ID2D1Factory* GetD2DFactory();
+    // The Direct2D target of one repaint into hdc, bound to it, or null when Direct2D is off or
+    // cannot be had (the repaint then draws with GDI).
+    ID2D1RenderTarget* BindRenderTarget(HDC hdc);
 
     // Events, raised synchronously to every connected sink in the order they connected.
     KvRedEvents& Events() {

@@ -4,6 +4,7 @@
 
 #include "platform/d2d/D2D1.h"
 #include "platform/d2d/DWriteText.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
 
 namespace {
@@ -31,6 +32,20 @@ void CreateStrokeStyles(EngineState& s) {
         ReleaseAndClear(s.m_pStrokeStyles[i]);
         s.m_pD2DFactory->CreateStrokeStyle(&properties, nullptr, 0, &s.m_pStrokeStyles[i]);
     }
+}
+
+ID2D1DCRenderTarget* CreateDcTarget(ID2D1Factory* factory) {
+    D2D1_RENDER_TARGET_PROPERTIES properties{};
+    properties.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
+    properties.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE};
+    properties.dpiX = 0.0f;
+    properties.dpiY = 0.0f;
+    properties.usage = D2D1_RENDER_TARGET_USAGE_NONE;
+    properties.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
+    ID2D1DCRenderTarget* target = nullptr;
+    if (FAILED(factory->CreateDCRenderTarget(&properties, &target)))
+        return nullptr;
+    return target;
 }
 
 void CreateWriteFactory(EngineState& s) {
@@ -68,6 +83,44 @@ ID2D1Factory* CKvRed::GetD2DFactory() {
     return s.m_pD2DFactory;
 }
 
+// The memory context keeps its target and its binding while it holds the same bitmap at the same
+// size; a host context is bound again at every repaint, as it may be another context each time.
+ID2D1RenderTarget* CKvRed::BindRenderTarget(HDC hdc) {
+    EngineState& s = m_State;
+    if (!s.m_EnableDirect2D || hdc == nullptr)
+        return nullptr;
+    ID2D1Factory* factory = GetD2DFactory();
+    if (factory == nullptr)
+        return nullptr;
+    const RECT area{0, 0, s.m_ScreenWidth, s.m_ScreenHeight};
+    if (hdc != s.m_hMemDC) {
+        if (s.m_pHostDCTarget == nullptr)
+            s.m_pHostDCTarget = CreateDcTarget(factory);
+        if (s.m_pHostDCTarget == nullptr || FAILED(s.m_pHostDCTarget->BindDC(hdc, &area)))
+            return nullptr;
+        return s.m_pHostDCTarget;
+    }
+    if (s.m_pMemDCTarget == nullptr) {
+        s.m_pMemDCTarget = CreateDcTarget(factory);
+        s.m_MemDCTargetBitmap = nullptr;
+    }
+    if (s.m_pMemDCTarget == nullptr)
+        return nullptr;
+    const HBITMAP held = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
+    const bool stale = s.m_MemDCTargetBitmap == nullptr || s.m_MemDCTargetBitmap != held ||
+                       s.m_MemDCTargetWidth != s.m_ScreenWidth ||
+                       s.m_MemDCTargetHeight != s.m_ScreenHeight;
+    if (stale) {
+        s.m_MemDCTargetBitmap = nullptr;
+        if (FAILED(s.m_pMemDCTarget->BindDC(hdc, &area)))
+            return nullptr;
+        s.m_MemDCTargetBitmap = held;
+        s.m_MemDCTargetWidth = s.m_ScreenWidth;
+        s.m_MemDCTargetHeight = s.m_ScreenHeight;
+    }
+    return s.m_pMemDCTarget;
+}
+
 void CKvRed::ReleaseStrokeStyles() {
     for (ID2D1StrokeStyle*& style : m_State.m_pStrokeStyles)
         ReleaseAndClear(style);
@@ -76,6 +129,7 @@ void CKvRed::ReleaseStrokeStyles() {
 void CKvRed::ReleaseDirect2D() {
     EngineState& s = m_State;
     ReleaseAndClear(s.m_pMemDCTarget);
+    s.m_MemDCTargetBitmap = nullptr;
     ReleaseAndClear(s.m_pHostDCTarget);
     s.m_pRenderTarget = nullptr; // one of the two above, not a reference of its own
     ReleaseAndClear(s.m_pDWriteFactory);

@@ -2,6 +2,7 @@
 #include "engine/CKvRed.h"
 
 #include "engine/InterfaceResults.h"
+#include "page/CRedUser.h"
 #include "shared/FixedText.h"
 
 HRESULT CKvRed::CreateElement(LONG /*lLeft*/, LONG /*lTop*/, LONG /*lRight*/, LONG /*lBottom*/) {
@@ -44,8 +45,12 @@ HRESULT CKvRed::PushByHandle(LONG /*handle*/, LONG /*Back*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::SelectElement(LONG /*handle*/) {
-    return E_NOTIMPL;
+// Only the current author's elements can be selected.
+HRESULT CKvRed::SelectElement(LONG handle) {
+    CRedUser* user = GetCurrentUser();
+    if (user == nullptr)
+        return E_FAIL;
+    return user->SelectElement(static_cast<uint32_t>(handle));
 }
 
 HRESULT CKvRed::GetElementRect(LONG /*handle*/, LONG* /*x1*/, LONG* /*y1*/, LONG* /*x2*/,

@@ -256,6 +256,11 @@ void CRedFile::DeleteElement(DWORD handle) {
         user->DeleteElement(handle);
 }
 
+void CRedFile::Snap(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y) {
+    if (CRedUser* user = GetCurrentUser())
+        user->DrawSnapMarker(hdc, show, kind, color, x, y);
+}
+
 void CRedFile::UpdateViewBox() {
     if (!m_pTransform)
         return;

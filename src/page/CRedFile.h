@@ -89,6 +89,15 @@ public:
     // 0 without authors, else 1.
     int Draw(HDC hdc, COLORREF backColor, BOOL preDraw);
 
+    // Draws (show set) or removes the snap marker of the current author at (x, y) in hdc.
+    void Snap(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y);
+
+    // The page's back buffer at another size: MakeBackBuffer makes a 24-bit bottom-up section
+    // (null when it cannot be had), ReplaceBackBuffer deletes the page's bitmap and keeps the
+    // one given in its place.
+    HBITMAP MakeBackBuffer(INT width, INT height) const;
+    void ReplaceBackBuffer(HBITMAP bitmap);
+
     // Saved views; names compare without regard to case.
     INT GetSavedViewCount() const { return m_ViewCount; }
     HRESULT AddSavedView(const char16_t* name, INT layout, INT page, double scale, double rotation,

@@ -4,23 +4,33 @@
 #include "platform/gdi/Gdi.h"
 #include "shared/EngineState.h"
 
-void CRedFile::CreateBackBuffer() {
-    if (m_pOwner == nullptr || m_pOwner->m_SharedSurface)
-        return;
-    if (m_pOwner->m_ScreenWidth <= 0 || m_pOwner->m_ScreenHeight <= 0)
-        return;
+HBITMAP CRedFile::MakeBackBuffer(INT width, INT height) const {
+    if (width <= 0 || height <= 0)
+        return nullptr;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = m_pOwner->m_ScreenWidth;
-    info.bmiHeader.biHeight = m_pOwner->m_ScreenHeight; // positive: bottom-up
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // positive: bottom-up
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     HDC screen = GetDC(nullptr);
     void* bits = nullptr;
-    m_hDib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HBITMAP made = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
+    return made;
+}
+
+void CRedFile::ReplaceBackBuffer(HBITMAP bitmap) {
+    FreeBackBuffer();
+    m_hDib = bitmap;
+}
+
+void CRedFile::CreateBackBuffer() {
+    if (m_pOwner == nullptr || m_pOwner->m_SharedSurface)
+        return;
+    m_hDib = MakeBackBuffer(m_pOwner->m_ScreenWidth, m_pOwner->m_ScreenHeight);
 }
 
 // A bitmap still selected into a context cannot be deleted: when the memory context holds this

@@ -119,6 +119,9 @@ public:
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
+    // The snap marker at (x, y) in device pixels (CRedUserSnap.cpp): show set saves the 16 by 16
+    // pixels under it and draws the figure of the kind; show clear puts the saved pixels back.
+    void DrawSnapMarker(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y);
 
     int Undo();
     int Abort();

@@ -231,6 +231,10 @@ int CRedUser::UpdateSelectionFrame() {
             frame.FrameFlag = 1;
         }
     }
+    // The extents the frame's last draw left belong to the box it had then: the drawer must not
+    // cull the new box by them (a frame moved with its selection would vanish). Extents of no
+    // width are never culled; the extents pass puts the new ones in their place.
+    frame.Extents[1].x = frame.Extents[0].x;
     return DrawElement(frame, nullptr, DRAW_MODE_EXTENTS);
 }
 

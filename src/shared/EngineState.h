@@ -151,6 +151,11 @@ struct EngineState {
     ID2D1RenderTarget* m_pRenderTarget = nullptr;
     ID2D1DCRenderTarget* m_pMemDCTarget = nullptr;
     ID2D1DCRenderTarget* m_pHostDCTarget = nullptr;
+    // What the memory-context target was last bound to: a new page bitmap or a new size needs
+    // a new binding, or the target would draw into a rectangle of the bitmap that was replaced.
+    HBITMAP m_MemDCTargetBitmap = nullptr;
+    INT m_MemDCTargetWidth = 0;
+    INT m_MemDCTargetHeight = 0;
     IDWriteFactory* m_pDWriteFactory = nullptr;
     BOOL m_Enable360Mode = 0;
     double m_HighlightLineOpacity = 0.7;

@@ -4,26 +4,21 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-// Device contexts.
+// Device contexts. CreateCompatibleDC, DeleteDC, SelectObject, DeleteObject and
+// CreateDIBSection are declared in vellmark/HostDc.h: hosts call them too.
 HDC GetDC(HWND hWnd);
 int ReleaseDC(HWND hWnd, HDC hdc);
-HDC CreateCompatibleDC(HDC hdc);
-BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int nSavedDC);
 int GetDeviceCaps(HDC hdc, int index);
 
 // Objects.
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
-BOOL DeleteObject(HGDIOBJ h);
 int GetObjectW(HANDLE h, int c, LPVOID pv);
 DWORD GetObjectType(HGDIOBJ h);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
 HGDIOBJ GetStockObject(int i);
 
 // Bitmaps.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
-                         HANDLE hSection, DWORD offset);
 HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy);
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const void* pjBits,

@@ -1,0 +1,587 @@
+// Repaints through the interface: which pages and elements OnDraw hands to the drawer in each
+// pass, the page offset, the Direct2D targets and their binding, the page bitmap's size, the
+// snap marker, the per-element measurement text setting, and bad arguments.
+#include "element/CRedElement.h"
+#include "engine/CKvRed.h"
+#include "page/CRedFile.h"
+#include "page/CRedUser.h"
+#include "platform/atl/CComBSTR.h"
+#include "platform/d2d/D2D1.h"
+#include "platform/d2d/D2dFactory.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/sys/Module.h"
+#include "render/DrawOutput.h"
+#include "shared/EngineState.h"
+#include "shared/FixedText.h"
+#include "support/FakePageTransform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A page transform that notes, at each repaint, which render target the engine had current and
+// whether GDI was forced: the page asks it for the page rectangle inside the pass.
+class PassProbe final : public IPageTransform {
+public:
+    explicit PassProbe(const EngineState& s) : m_State(s) {}
+    struct Seen {
+        ID2D1RenderTarget* target;
+        BOOL forceGdi;
+    };
+    std::vector<Seen> Passes;
+    IDispatch* Descriptor = nullptr;
+    int DescriptorCalls = 0;
+    RECT PageRect{0, 0, 200, 100};
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageTransform) {
+            *ppv = static_cast<IPageTransform*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        const ULONG left = --m_Refs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT SetDescriptor(IDispatch* descriptor, LONG flags) override {
+        EXPECT_EQ(flags, -1);
+        Descriptor = descriptor;
+        ++DescriptorCalls;
+        return S_OK;
+    }
+    HRESULT IsRotated(SHORT* rotated) override {
+        *rotated = 0;
+        return S_OK;
+    }
+    HRESULT TransformPoint(LONG, double*, double*, double*) override { return S_OK; }
+    HRESULT TransformVector(LONG, double x, double, double, double* length) override {
+        *length = x;
+        return S_OK;
+    }
+    HRESULT GetPageRect(LONG, RECT* rect) override {
+        Passes.push_back({m_State.m_pRenderTarget, m_State.m_ForceGdi});
+        *rect = PageRect;
+        return S_OK;
+    }
+
+private:
+    ~PassProbe() = default;
+    const EngineState& m_State;
+    ULONG m_Refs = 1;
+};
+
+// A memory context holding a 32-bit top-down section of its own: a host's device context.
+class HostBitmap {
+public:
+    HostBitmap(int w, int h) : m_Width(w) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_Dc = CreateCompatibleDC(nullptr);
+        m_Bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_Bits, nullptr, 0);
+        m_Old = SelectObject(m_Dc, m_Bitmap);
+        for (int i = 0; i < w * h; ++i)
+            static_cast<uint32_t*>(m_Bits)[i] = 0xFFFFFF;
+    }
+    ~HostBitmap() {
+        SelectObject(m_Dc, m_Old);
+        DeleteObject(m_Bitmap);
+        DeleteDC(m_Dc);
+    }
+    HostBitmap(const HostBitmap&) = delete;
+    HostBitmap& operator=(const HostBitmap&) = delete;
+    HDC Dc() const { return m_Dc; }
+    LONG Value() const { return static_cast<LONG>(HandleValue(m_Dc)); }
+    uint32_t Pixel(int x, int y) const {
+        return static_cast<const uint32_t*>(m_Bits)[y * m_Width + x] & 0xFFFFFF;
+    }
+
+private:
+    int m_Width;
+    HDC m_Dc = nullptr;
+    HBITMAP m_Bitmap = nullptr;
+    HGDIOBJ m_Old = nullptr;
+    void* m_Bits = nullptr;
+};
+
+// The pixel of a 24-bit bottom-up page bitmap, as 0xRRGGBB.
+uint32_t PagePixel(HBITMAP dib, int x, int y) {
+    BITMAP info{};
+    if (GetObjectW(dib, sizeof(info), &info) == 0 || info.bmBits == nullptr)
+        return 0xDEADBEEF;
+    const auto* row = static_cast<const uint8_t*>(info.bmBits) +
+                      size_t(info.bmHeight - 1 - y) * size_t(info.bmWidthBytes);
+    const uint8_t* p = row + 3 * x;
+    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+class KvRedDrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IKvRed* object = nullptr;
+        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
+                  S_OK);
+        red = static_cast<CKvRed*>(object);
+        ASSERT_EQ(red->SetBackImageSize(200, 100), S_FALSE); // no page yet
+        State().m_ScreenWidth = 200;
+        State().m_ScreenHeight = 100;
+    }
+    void TearDown() override {
+        if (red != nullptr)
+            red->Release();
+    }
+    EngineState& State() { return red->State(); }
+
+    // A page in the engine's table with one author and a probing transform.
+    CRedFile* AddPage(const char16_t* drawing, PassProbe** probe = nullptr) {
+        EngineState& s = State();
+        auto* page = new CRedFile(&s);
+        CopyFixedText(page->m_DrawingPath, drawing);
+        page->m_DirectionX = 1;
+        page->m_DirectionY = 1;
+        page->AddUser(u"Ann");
+        auto* transform = new PassProbe(s);
+        page->m_pTransform.Release();
+        page->m_pTransform.Attach(transform);
+        if (probe != nullptr)
+            *probe = transform;
+        s.m_Files[s.m_FileCount++] = AdoptPage(page);
+        return page;
+    }
+    static CRedElement* AddShape(CRedUser* user) {
+        CRedElement* e = nullptr;
+        EXPECT_EQ(user->NewElement(&e), 1);
+        e->Type = ELEMENT_SHAPE;
+        e->Box[0] = {10, 10, 0};
+        e->Box[1] = {40, 30, 0};
+        return e;
+    }
+    HRESULT Draw(const char16_t* name, LONG dc, LONG pre, LONG left = 0, LONG top = 0,
+                 IDispatch* descriptor = nullptr) {
+        CComBSTR b(name);
+        return red->OnDraw(b, dc, 0xFFFFFF, pre, left, top, descriptor);
+    }
+    LONG DibDc() {
+        LONG dc = 0;
+        EXPECT_EQ(red->get_DibDC(&dc), S_OK);
+        return dc;
+    }
+
+    CKvRed* red = nullptr;
+};
+
+// The drawer notes the device's resolution on every element it is handed with a device context
+// (past view culling): that shows which elements a pass drew.
+std::string HandedToDrawer(const std::vector<CRedElement*>& elements) {
+    std::string out;
+    for (CRedElement* e : elements)
+        out += e->DeviceDpi != 0 ? 'x' : '.';
+    return out;
+}
+void ClearDpi(const std::vector<CRedElement*>& elements) {
+    for (CRedElement* e : elements)
+        e->DeviceDpi = 0;
+}
+
+TEST_F(KvRedDrawingTest, PreDrawTakesTheUnselectedAndThePostPassTheSelectionWithItsFrame) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    std::vector<CRedElement*> e;
+    for (int i = 0; i < 4; ++i)
+        e.push_back(AddShape(user));
+    e[3]->Associated = e[1]->Handle; // a caption of element 1
+    ASSERT_EQ(user->SelectElement(e[1]->Handle), S_OK);
+    ASSERT_NE(user->m_pFrame, nullptr);
+    HostBitmap host(200, 100);
+
+    ClearDpi(e);
+    user->m_pFrame->DeviceDpi = 0;
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), "x.x.");
+    EXPECT_EQ(user->m_pFrame->DeviceDpi, 0u);
+
+    ClearDpi(e);
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0, 5, 7), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), ".x.x");
+    EXPECT_NE(user->m_pFrame->DeviceDpi, 0u); // the frame with its grips
+
+    // Vertex editing draws the selection with grips on its vertices and no frame.
+    user->m_EditPoints = 1;
+    ClearDpi(e);
+    user->m_pFrame->DeviceDpi = 0;
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), ".x.x");
+    EXPECT_EQ(user->m_pFrame->DeviceDpi, 0u);
+
+    // Nothing selected: the post pass draws nothing.
+    user->ClearSelectionMarks();
+    user->m_EditPoints = 0;
+    State().m_ElementSelected = 0;
+    ClearDpi(e);
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), "....");
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), "xxxx");
+}
+
+// A host selects by handle, then repaints: the post pass draws that element with its frame.
+TEST_F(KvRedDrawingTest, AHostSelectsByHandleAndThePostPassDrawsTheSelection) {
+    EXPECT_EQ(red->SelectElement(0x10000000), E_FAIL); // no page
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* other = page->GetCurrentUser();
+    CRedElement* foreign = AddShape(other);
+    page->AddUser(u"Bob"); // now the current author
+    CRedUser* user = page->GetCurrentUser();
+    std::vector<CRedElement*> e = {AddShape(user), AddShape(user)};
+    EXPECT_EQ(red->SelectElement(static_cast<LONG>(foreign->Handle)), E_FAIL);
+    EXPECT_EQ(red->SelectElement(0x7777), E_FAIL);
+    ASSERT_EQ(red->SelectElement(static_cast<LONG>(e[1]->Handle)), S_OK);
+    EXPECT_EQ(State().m_ElementSelected, 1);
+    EXPECT_EQ(State().m_DrawType, ELEMENT_SELECTION_FRAME);
+    ASSERT_NE(user->m_pFrame, nullptr);
+    HostBitmap host(200, 100);
+    ClearDpi(e);
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_EQ(HandedToDrawer(e), ".x");
+    EXPECT_NE(user->m_pFrame->DeviceDpi, 0u);
+
+    // The frame is drawn around its new box, though the extents of its last draw lie outside
+    // the view (as after the selection moved).
+    user->m_pFrame->Extents[0] = {-500, -500, 0};
+    user->m_pFrame->Extents[1] = {-400, -400, 0};
+    user->m_pFrame->DeviceDpi = 0;
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+    EXPECT_NE(user->m_pFrame->DeviceDpi, 0u);
+}
+
+// Whether any pixel of the box (inclusive, clipped to the picture) is not white.
+bool HasInk(const HostBitmap& host, int x0, int y0, int x1, int y1) {
+    for (int y = std::max(y0, 0); y <= std::min(y1, 99); ++y)
+        for (int x = std::max(x0, 0); x <= std::min(x1, 199); ++x)
+            if (host.Pixel(x, y) != 0xFFFFFFu)
+                return true;
+    return false;
+}
+
+// What a user sees of the two passes, with GDI and through Direct2D: the pre-draw pass shows the
+// unselected box only, the post pass the selected one only. Waits for the boxes' drawing: until
+// the drawer has a branch for them, it cannot be seen.
+TEST_F(KvRedDrawingTest, EachPassShowsItsOwnElements) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    CRedElement* plain = AddShape(user);
+    CRedElement* chosen = AddShape(user);
+    chosen->Box[0] = {110, 10, 0};
+    chosen->Box[1] = {150, 40, 0};
+    for (CRedElement* e : {plain, chosen})
+        e->Color = e->LineColor = 0x0000FF;
+    if (plain->Draw(nullptr, DRAW_MODE_EXTENTS) == 0)
+        GTEST_SKIP() << "boxes are not drawn yet";
+    ASSERT_EQ(red->SelectElement(static_cast<LONG>(chosen->Handle)), S_OK);
+    for (LONG direct2D : {0, 1}) {
+        SCOPED_TRACE(direct2D);
+        ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+        HostBitmap pre(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", pre.Value(), 1), S_OK);
+        EXPECT_TRUE(HasInk(pre, 7, 7, 43, 33));
+        EXPECT_FALSE(HasInk(pre, 100, 0, 199, 99));
+        HostBitmap post(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", post.Value(), 0), S_OK);
+        EXPECT_FALSE(HasInk(post, 0, 0, 90, 99));
+        EXPECT_TRUE(HasInk(post, 107, 7, 153, 43));
+    }
+}
+
+TEST_F(KvRedDrawingTest, PageOffsetOnlyInThePostPass) {
+    PassProbe* probe = nullptr;
+    CRedFile* page = AddPage(u"a.dwg", &probe);
+    probe->PageRect = {0, 0, 200, 100};
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1, 30, 40), S_OK);
+    EXPECT_EQ(State().m_FileLeft, 0);
+    EXPECT_EQ(State().m_FileTop, 0);
+    EXPECT_EQ(page->m_ViewMin.x, 0.0);
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 0, 30, 40), S_OK);
+    EXPECT_EQ(State().m_FileLeft, 30);
+    EXPECT_EQ(State().m_FileTop, 40);
+    // The view the page culls against moves with the offset.
+    EXPECT_EQ(page->m_ViewMin.x, 30.0);
+    EXPECT_EQ(page->m_ViewMin.y, 40.0);
+    EXPECT_EQ(page->m_ViewMax.x, 230.0);
+}
+
+TEST_F(KvRedDrawingTest, OnlyPagesOfTheNameAreDrawnAndTheLastBecomesActive) {
+    PassProbe *a = nullptr, *b = nullptr, *c = nullptr;
+    AddPage(u"a.dwg", &a);
+    AddPage(u"b.dwg", &b);
+    AddPage(u"a.dwg", &c);
+    State().m_ActiveFile = 1;
+    State().m_ElementSelected = 1;
+    IDispatch* descriptor = static_cast<IDispatch*>(b); // passed on, never called
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1, 0, 0, descriptor), S_OK);
+    EXPECT_EQ(a->Passes.size(), 1u);
+    EXPECT_EQ(b->Passes.size(), 0u);
+    EXPECT_EQ(c->Passes.size(), 1u);
+    EXPECT_EQ(a->Descriptor, descriptor);
+    EXPECT_EQ(c->Descriptor, descriptor);
+    EXPECT_EQ(State().m_ActiveFile, 2);
+    EXPECT_EQ(State().m_ElementSelected, 0); // another page became active
+    // The memory context holds the bitmap of the page drawn last.
+    EXPECT_EQ(GetCurrentObject(State().m_hMemDC, OBJ_BITMAP), State().m_Files[2]->m_hDib);
+
+    // Names compare whole and with case; an unknown name draws nothing and changes nothing.
+    for (const char16_t* name : {u"A.DWG", u"a.dw", u"", u"nothing"}) {
+        ASSERT_EQ(Draw(name, DibDc(), 1), S_OK);
+        EXPECT_EQ(State().m_ActiveFile, 2);
+    }
+    ASSERT_EQ(red->OnDraw(nullptr, DibDc(), 0, 1, 0, 0, nullptr), S_OK);
+    EXPECT_EQ(a->Passes.size(), 1u);
+    EXPECT_EQ(b->Passes.size(), 0u);
+
+    // SetDescriptor: the same pages, made active without touching the selection state.
+    State().m_ElementSelected = 1;
+    CComBSTR name(u"b.dwg");
+    ASSERT_EQ(red->SetDescriptor(name, descriptor), S_OK);
+    EXPECT_EQ(b->Descriptor, descriptor);
+    EXPECT_EQ(b->Passes.size(), 0u);
+    EXPECT_EQ(State().m_ActiveFile, 1);
+    EXPECT_EQ(State().m_ElementSelected, 1);
+    CComBSTR none(u"none");
+    ASSERT_EQ(red->SetDescriptor(none, descriptor), S_OK);
+    EXPECT_EQ(State().m_ActiveFile, 1);
+}
+
+TEST_F(KvRedDrawingTest, DirectTwoDOnlyInsideThePreDrawPass) {
+    PassProbe* probe = nullptr;
+    AddPage(u"a.dwg", &probe);
+    ASSERT_EQ(red->put_EnableDirect2D(1), S_OK);
+    HostBitmap host(200, 100);
+
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 0), S_OK);
+    ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+    ASSERT_EQ(red->put_EnableDirect2D(0), S_OK);
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+
+    const EngineState& s = State();
+    ASSERT_NE(s.m_pMemDCTarget, nullptr);
+    ASSERT_NE(s.m_pHostDCTarget, nullptr);
+    ASSERT_EQ(probe->Passes.size(), 4u);
+    EXPECT_EQ(probe->Passes[0].target, s.m_pMemDCTarget);
+    EXPECT_EQ(probe->Passes[0].forceGdi, 0);
+    EXPECT_EQ(probe->Passes[1].target, nullptr); // the post pass is GDI's
+    EXPECT_EQ(probe->Passes[1].forceGdi, 1);
+    EXPECT_EQ(probe->Passes[2].target, s.m_pHostDCTarget);
+    EXPECT_EQ(probe->Passes[3].target, nullptr); // switched off again
+    // Outside a pass no target is current and GDI is forced.
+    EXPECT_EQ(s.m_pRenderTarget, nullptr);
+    EXPECT_EQ(s.m_ForceGdi, 1);
+}
+
+// On a machine without Direct2D the repaint is GDI's.
+TEST_F(KvRedDrawingTest, WithoutDirect2DThePreDrawPassIsGdis) {
+    PassProbe* probe = nullptr;
+    AddPage(u"a.dwg", &probe);
+    ASSERT_EQ(red->put_EnableDirect2D(1), S_OK);
+    RegisterBuiltinModule(u"D2D1.DLL", nullptr);
+    const HRESULT drawn = Draw(u"a.dwg", DibDc(), 1);
+    RegisterBuiltinModule(u"D2D1.DLL", &D2D1ModuleProc);
+    ASSERT_EQ(drawn, S_OK);
+    ASSERT_EQ(probe->Passes.size(), 1u);
+    EXPECT_EQ(probe->Passes[0].target, nullptr);
+    EXPECT_EQ(probe->Passes[0].forceGdi, 1);
+    EXPECT_EQ(State().m_pMemDCTarget, nullptr);
+}
+
+TEST_F(KvRedDrawingTest, TheMemoryTargetIsMadeOnceAndBoundAgainOnlyForAnotherBitmap) {
+    CRedFile* a = AddPage(u"a.dwg");
+    CRedFile* b = AddPage(u"b.dwg");
+    ASSERT_EQ(red->put_EnableDirect2D(1), S_OK);
+    const EngineState& s = State();
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    ID2D1DCRenderTarget* first = s.m_pMemDCTarget;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(s.m_MemDCTargetBitmap, a->m_hDib);
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    EXPECT_EQ(s.m_pMemDCTarget, first);
+    // Another page's bitmap in the memory context: the same target, bound to it.
+    ASSERT_EQ(Draw(u"b.dwg", DibDc(), 1), S_OK);
+    EXPECT_EQ(s.m_pMemDCTarget, first);
+    EXPECT_EQ(s.m_MemDCTargetBitmap, b->m_hDib);
+    EXPECT_EQ(s.m_pHostDCTarget, nullptr);
+}
+
+// After the page bitmap grows, Direct2D reaches its new pixels: the target is bound to the new
+// bitmap at its new size, not clipped to the rectangle of the one it replaced.
+TEST_F(KvRedDrawingTest, TheMemoryTargetFollowsANewPageBitmap) {
+    CRedFile* page = AddPage(u"a.dwg");
+    ASSERT_EQ(red->put_EnableDirect2D(1), S_OK);
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    ASSERT_EQ(red->SetBackImageSize(400, 300), S_OK);
+    EXPECT_EQ(State().m_ScreenWidth, 400);
+    EXPECT_EQ(State().m_ScreenHeight, 300);
+    ASSERT_NE(page->m_hDib, nullptr);
+    // Until the next repaint the memory context holds its first bitmap, not the page's.
+    EXPECT_NE(GetCurrentObject(State().m_hMemDC, OBJ_BITMAP), page->m_hDib);
+    BITMAP info{};
+    ASSERT_NE(GetObjectW(page->m_hDib, sizeof(info), &info), 0);
+    EXPECT_EQ(info.bmWidth, 400);
+    EXPECT_EQ(info.bmHeight, 300);
+    EXPECT_EQ(info.bmBitsPixel, 24);
+
+    ASSERT_EQ(Draw(u"a.dwg", DibDc(), 1), S_OK);
+    EXPECT_EQ(GetCurrentObject(State().m_hMemDC, OBJ_BITMAP), page->m_hDib);
+    ID2D1DCRenderTarget* target = State().m_pMemDCTarget;
+    ASSERT_NE(target, nullptr);
+    target->BeginDraw();
+    const D2D1_COLOR_F ink{1.0f, 0.0f, 0.0f, 1.0f};
+    target->Clear(&ink);
+    ASSERT_EQ(target->EndDraw(), S_OK);
+    EXPECT_EQ(PagePixel(page->m_hDib, 10, 10), 0xFF0000u);
+    EXPECT_EQ(PagePixel(page->m_hDib, 390, 290), 0xFF0000u); // beyond the old 200 x 100
+}
+
+TEST_F(KvRedDrawingTest, SetBackImageSizeCases) {
+    CRedFile* page = AddPage(u"a.dwg");
+    const HBITMAP original = page->m_hDib;
+    ASSERT_NE(original, nullptr);
+    struct Case {
+        ULONG w, h;
+        HRESULT result;
+    };
+    const Case refused[] = {
+        {200, 100, S_OK}, // the size it has: nothing happens
+        {0, 100, E_INVALIDARG},
+        {200, 0, E_INVALIDARG},
+        {0xFFFFFFFFu, 100, E_INVALIDARG}, // -1 as a whole number
+        {0x80000000u, 0x80000000u, E_INVALIDARG},
+        {100000, 100000, E_OUTOFMEMORY}, // tens of gigabytes
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        EXPECT_EQ(red->SetBackImageSize(c.w, c.h), c.result);
+        EXPECT_EQ(page->m_hDib, original);
+        EXPECT_EQ(State().m_ScreenWidth, 200);
+        EXPECT_EQ(State().m_ScreenHeight, 100);
+    }
+    // Shared-surface mode keeps the size.
+    State().m_SharedSurface = 1;
+    EXPECT_EQ(red->SetBackImageSize(300, 300), S_OK);
+    EXPECT_EQ(State().m_ScreenWidth, 200);
+    State().m_SharedSurface = 0;
+    // The active slot empty: S_FALSE.
+    State().m_ActiveFile = 5;
+    EXPECT_EQ(red->SetBackImageSize(300, 300), S_FALSE);
+    EXPECT_EQ(State().m_ScreenWidth, 200);
+}
+
+TEST_F(KvRedDrawingTest, BadDeviceContextsAndCreateDib) {
+    CRedFile* page = AddPage(u"a.dwg");
+    AddShape(page->GetCurrentUser());
+    for (LONG enable : {0, 1}) {
+        ASSERT_EQ(red->put_EnableDirect2D(enable), S_OK);
+        for (LONG dc : {LONG(0), LONG(12345), LONG(-1), LONG(0x7FFFFFFF)}) {
+            SCOPED_TRACE(std::to_string(enable) + " " + std::to_string(dc));
+            for (LONG pre : {1, 0})
+                EXPECT_EQ(Draw(u"a.dwg", dc, pre, -5, INT_MAX), S_OK);
+            EXPECT_EQ(red->Snap(dc, 1, 2, 0xFF, 10, 10), S_OK);
+            EXPECT_EQ(red->Snap(dc, 0, 2, 0xFF, 10, 10), S_OK);
+        }
+    }
+    EXPECT_EQ(State().m_pRenderTarget, nullptr);
+    EXPECT_EQ(State().m_ForceGdi, 1);
+    // CreateDib does nothing, whatever it is given.
+    for (LONG v : {LONG(0), LONG(-7), LONG(INT_MAX), LONG(INT_MIN)}) {
+        EXPECT_EQ(red->CreateDib(v, v), S_OK);
+        EXPECT_EQ(State().m_ScreenWidth, 200);
+        EXPECT_EQ(State().m_ScreenHeight, 100);
+    }
+}
+
+TEST_F(KvRedDrawingTest, ShowMeasureTextPerElement) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedElement* e = AddShape(page->GetCurrentUser());
+    const LONG handle = static_cast<LONG>(e->Handle);
+    struct Case {
+        LONG put;
+        LONG get;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {0, 0, ELEMENT_FLAG_HIDE_MEASURE_TEXT},
+        {2, 2, ELEMENT_FLAG_SHOW_MEASURE_TEXT},
+        {1, 1, 0},
+        {7, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.put);
+        e->Flags |= ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_SHOW_MEASURE_TEXT | 0x1000;
+        ASSERT_EQ(red->put_ShowMeasureText(handle, c.put), S_OK);
+        EXPECT_EQ(e->Flags & (ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_SHOW_MEASURE_TEXT),
+                  c.flags);
+        EXPECT_NE(e->Flags & 0x1000, 0u); // other flags stay
+        LONG value = -1;
+        ASSERT_EQ(red->get_ShowMeasureText(handle, &value), S_OK);
+        EXPECT_EQ(value, c.get);
+    }
+    // Hide wins over show when both are set.
+    e->Flags |= ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_SHOW_MEASURE_TEXT;
+    LONG value = -1;
+    ASSERT_EQ(red->get_ShowMeasureText(handle, &value), S_OK);
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(red->get_ShowMeasureText(handle, nullptr), E_POINTER);
+    EXPECT_EQ(red->get_ShowMeasureText(0x7777, &value), E_POINTER);
+    EXPECT_EQ(red->put_ShowMeasureText(0x7777, 1), E_POINTER);
+}
+
+TEST_F(KvRedDrawingTest, SnapMarkerIsDrawnAndTakenAway) {
+    AddPage(u"a.dwg");
+    HostBitmap host(40, 40);
+    struct Case {
+        SHORT kind;
+        int x, y; // a pixel of the figure
+    };
+    const Case cases[] = {{2, 15, 20}, {1, 20, 20}, {16, 16, 16}, {4, 20, 15}, {8, 15, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ(red->Snap(host.Value(), 1, c.kind, 0x0000FF, 20, 20), S_OK);
+        EXPECT_EQ(host.Pixel(c.x, c.y), 0xFF0000u); // COLORREF red is 0x0000FF
+        EXPECT_EQ(host.Pixel(2, 2), 0xFFFFFFu);
+        ASSERT_EQ(red->Snap(host.Value(), 0, c.kind, 0x0000FF, 0, 0), S_OK);
+        for (int y = 10; y < 31; ++y)
+            for (int x = 10; x < 31; ++x)
+                ASSERT_EQ(host.Pixel(x, y), 0xFFFFFFu) << x << "," << y;
+    }
+    // A kind without a figure draws nothing.
+    ASSERT_EQ(red->Snap(host.Value(), 1, 3, 0x0000FF, 20, 20), S_OK);
+    EXPECT_EQ(host.Pixel(15, 20), 0xFFFFFFu);
+    // Far outside any view: nothing, and no overflow.
+    EXPECT_EQ(red->Snap(host.Value(), 1, 2, 0x0000FF, INT_MIN, INT_MAX), S_OK);
+}
+
+} // namespace
