@@ -83,12 +83,15 @@ protected:
     CRedFile* Page() { return Engine().GetActiveFile(); }
     CRedUser* Current() { return Engine().GetCurrentUser(); }
 
-    // Opens a drawing with a media box from (0, 0) to (maxX, maxY).
-    void OpenDrawing(const char16_t* drawing, double maxX = 1000.0, double maxY = 800.0) {
+    // Opens a drawing with a media box from (minX, minY) to (maxX, maxY).
+    void OpenDrawing(const char16_t* drawing, double maxX = 1000.0, double maxY = 800.0,
+                     double minX = 0.0, double minY = 0.0) {
         ASSERT_EQ(red->OpenFile(CComBSTR(drawing)), S_OK);
         FakePageContainer* host = FakePageContainer::Create();
         host->Properties[u"MediaMaxX"] = CComVariant(maxX);
         host->Properties[u"MediaMaxY"] = CComVariant(maxY);
+        host->Properties[u"MediaMinX"] = CComVariant(minX);
+        host->Properties[u"MediaMinY"] = CComVariant(minY);
         // Device points are page points: no axis is mirrored and no transform is registered.
         host->Properties[u"DirectionX"] = CComVariant(SHORT(1));
         host->Properties[u"DirectionY"] = CComVariant(SHORT(1));
