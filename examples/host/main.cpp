@@ -5,6 +5,7 @@
 // reopens the page and prints what it found, and releases everything again.
 //
 //   sample_host <path of libvellmark.so> <output folder>
+#include "HostElements.h"
 #include "HostPage.h"
 #include "HostText.h"
 #include "vellmark/CComPtr.h"
@@ -218,6 +219,8 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = Fail("reopening the page", hr);
         else
             PrintPage(red, "after reopening");
+        if (rc == 0)
+            rc = ImportAndListElements(red, drawing, folder);
         if (rc == 0)
             rc = RoundTripXml(red, folder);
         red->CloseFile(drawing);
