@@ -8,6 +8,7 @@
 #include "shared/BstrView.h"
 #include "shared/FixedText.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -32,10 +33,11 @@ bool IsLayerIndex(LONG index) {
 }
 
 // ApplyNew's types 1 to 6, in order.
-using ApplyMember = void (CRedFile::*)();
-constexpr ApplyMember kApplyNew[] = {
-    &CRedFile::ApplyNewAuthor,   &CRedFile::ApplyNewColor,    &CRedFile::ApplyNewLayer,
-    &CRedFile::ApplyNewLineSize, &CRedFile::ApplyNewTextFont, &CRedFile::ApplyNewOtherFont,
+using ApplyOperation = void (*)(CRedFile&);
+const ApplyOperation kApplyNew[] = {
+    [](CRedFile& p) { p.ApplyNewAuthor(); },   [](CRedFile& p) { p.ApplyNewColor(); },
+    [](CRedFile& p) { p.ApplyNewLayer(); },    [](CRedFile& p) { p.ApplyNewLineSize(); },
+    [](CRedFile& p) { p.ApplyNewTextFont(); }, [](CRedFile& p) { p.ApplyNewOtherFont(); },
 };
 
 } // namespace
@@ -69,9 +71,9 @@ HRESULT CKvRed::DeleteUsers() {
 
 HRESULT CKvRed::ApplyNew(SHORT type) {
     CRedFile* page = GetActiveFile();
-    constexpr int count = static_cast<int>(sizeof kApplyNew / sizeof kApplyNew[0]);
-    if (page != nullptr && type >= 1 && type <= count)
-        (page->*kApplyNew[type - 1])();
+    const size_t index = static_cast<size_t>(type) - 1; // type 0 and below wrap past the table
+    if (page != nullptr && type >= 1 && index < std::size(kApplyNew))
+        kApplyNew[index](*page);
     return S_OK;
 }
 
