@@ -222,6 +222,7 @@ int CRedUser::ImportFile(LPCWSTR path) {
             if (CRedElement* p = FindElement(e->Associated))
                 p->HasAttached = 1;
     }
+    m_Capacity = std::max<INT>(m_Capacity, static_cast<INT>(m_ppElements.capacity()));
     if (!imported.empty())
         m_Current = static_cast<SHORT>(m_ElementCount - 1);
     if (m_pFile != nullptr)
