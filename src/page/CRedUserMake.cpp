@@ -123,11 +123,13 @@ bool CRedUser::FrameNewElement(CRedElement& element) {
 }
 
 int CRedUser::PasteFromClipBoard() {
+    CRedElement* const undoNew = m_pUndoNew;
     CRedElement* element = nullptr;
     if (!NewElement(&element) || element == nullptr)
         return 0;
     if (!element->PasteFromClipboard()) {
         DropNewElement(element);
+        m_pUndoNew = undoNew; // nothing pasted: the last action's undo stays
         return 0;
     }
     if (!FrameNewElement(*element))
@@ -165,10 +167,15 @@ namespace {
 
 // A new element given its set-up; null, with nothing left behind, when the set-up fails.
 template <class SetUp> CRedElement* MakeAdded(CRedUser& author, SetUp setUp) {
+    // A failed add leaves the undo of the last action as it was.
+    CRedElement* const undoNew = author.m_pUndoNew;
     CRedElement* element = nullptr;
-    if (!author.NewElement(&element) || element == nullptr)
+    if (!author.NewElement(&element) || element == nullptr) {
+        author.m_pUndoNew = undoNew;
         return nullptr;
+    }
     if (!setUp(*element)) {
+        author.m_pUndoNew = undoNew;
         // The new element is the last of the list.
         author.RemoveElement(author.GetElementCount() - 1, TRUE);
         return nullptr;

@@ -231,12 +231,14 @@ int CRedElement::SetTextAt(double x, double y, double height, const char16_t* te
     Normalise(box);
     Box[0] = box[0];
     Box[1] = box[1];
+    // Centred: the box's middle moves onto the point. On a page that mirrors an axis the box
+    // does not start at the point, so moving back by half its size would not centre it.
     if (static_cast<uint32_t>(style) & 0x80000000u) {
-        const double halfWidth = (Box[1].x - Box[0].x) / 2;
-        const double halfHeight = (Box[1].y - Box[0].y) / 2;
+        const double dx = x - (Box[0].x + Box[1].x) / 2;
+        const double dy = y - (Box[0].y + Box[1].y) / 2;
         for (Point3D& c : Box) {
-            c.x -= halfWidth;
-            c.y -= halfHeight;
+            c.x += dx;
+            c.y += dy;
         }
     }
     if (color != kElementTextBackNone) {

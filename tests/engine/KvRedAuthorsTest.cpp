@@ -476,4 +476,56 @@ TEST_F(AuthorsTest, CopyRedlinesCopiesTheSelectionInPlace) {
     EXPECT_EQ(Engine().FindElement(static_cast<DWORD>(b))->Box[0].x, 50.0);
 }
 
+TEST_F(AuthorsTest, AddedTextsAndStampsArePlacedAndUndoneOnce) {
+    OpenDrawing(u"a.dwg");
+    CRedUser* user = Current();
+    LONG handle = 0;
+    // Stamp corners in any order give the same box, whatever the metafile's proportions.
+    HENHMETAFILE emf = Box20By10();
+    ASSERT_EQ(user->AddStampEx(90, 80, 10, 20, emf, u"Approved", &handle), 1);
+    const CRedElement* stamp = Engine().FindElement(static_cast<DWORD>(handle));
+    EXPECT_EQ(stamp->SubType, PICTURE_STAMP);
+    EXPECT_EQ(stamp->Box[0].x, 10.0);
+    EXPECT_EQ(stamp->Box[0].y, 20.0);
+    EXPECT_EQ(stamp->Box[1].x, 90.0);
+    EXPECT_EQ(stamp->Box[1].y, 80.0);
+    EXPECT_EQ(stamp->StampText.View(), u"Approved");
+    DeleteEnhMetaFile(emf);
+
+    // Without a colour the text keeps the colours it was made with.
+    ASSERT_EQ(user->AddText(100, 100, 20, u"Plain", 0xFFFFFFFF, 3, &handle), 1);
+    const CRedElement* plain = Engine().FindElement(static_cast<DWORD>(handle));
+    EXPECT_EQ(plain->Type, ELEMENT_TEXT);
+    EXPECT_EQ(plain->Alternative, 3);
+    EXPECT_EQ(plain->Font.lfHeight, 20);
+    EXPECT_EQ(plain->Flags & ELEMENT_FLAG_COLORS,
+              State().m_Enable360Mode ? ELEMENT_FLAG_COLORS : 0u);
+    EXPECT_EQ(std::u16string(plain->GetText()), u"Plain");
+    EXPECT_EQ(plain->TextLength, 6u);
+    EXPECT_EQ(plain->TextOrigin.x, plain->Box[0].x);
+    EXPECT_GT(plain->Box[1].x, plain->Box[0].x);
+    // With a colour and bit 31 of the style: centred on the point, text in that colour.
+    const INT centred = static_cast<INT>(0x80000000u | 0x10002u);
+    ASSERT_EQ(user->AddText(100, 100, 20, u"Centred", 0x0000FF, centred, &handle), 1);
+    const CRedElement* text = Engine().FindElement(static_cast<DWORD>(handle));
+    EXPECT_EQ(text->Alternative, 2);
+    EXPECT_NE(text->Flags & ELEMENT_FLAG_COLORS, 0u);
+    EXPECT_EQ(text->TextColor, 0x0000FFu);
+    EXPECT_EQ(text->LineColor, text->Color);
+    EXPECT_NEAR((text->Box[0].x + text->Box[1].x) / 2, 100.0, 1.0);
+    EXPECT_NEAR((text->Box[0].y + text->Box[1].y) / 2, 100.0, 1.0);
+    EXPECT_EQ(user->AddText(0, 0, 10, nullptr, 0, 0, &handle), 0);
+
+    // Each Add arms the undo of the element it made: one Undo removes it, a second does nothing.
+    const int before = user->GetElementCount();
+    LONG ok2 = 0;
+    red->get_Ok2Undo(&ok2);
+    ASSERT_EQ(ok2, 1);
+    ASSERT_EQ(red->Undo(), S_OK);
+    EXPECT_EQ(user->GetElementCount(), before - 1);
+    EXPECT_EQ(Engine().FindElement(static_cast<DWORD>(handle)), nullptr);
+    ASSERT_EQ(red->Undo(), S_OK);
+    EXPECT_EQ(user->GetElementCount(), before - 1);
+}
+
 } // namespace
