@@ -69,7 +69,9 @@ bool ReadImportHeader(CRedIO* stream, const CRedFile* page, MarkupHeaderInfo& he
         }
         return true;
     }
-    if (!IsMarkupFormatText(lead))
+    // A file newer than this reader may lay its records out otherwise: it is not read, as the
+    // page's own loader does not read it.
+    if (!IsMarkupFormatText(lead) || version > kMarkupFormatVersion)
         return false;
     uint8_t bytes[kMarkupFileHeaderSize] = {};
     if (!ReadBytes(stream, bytes, sizeof bytes))

@@ -153,6 +153,9 @@ TEST_F(AuthorsTest, ImportRefusesWhatItCannotRead) {
     EXPECT_EQ(red->ImportFile(CComBSTR(missing.c_str())), E_FAIL);
     const std::u16string comments = Utf8ToUtf16(VELLMARK_TEST_DATA "/older/comments2800.xcm");
     EXPECT_EQ(red->ImportFile(CComBSTR(comments.c_str())), E_FAIL);
+    // A version newer than the reader's is not read, as the page's loader does not read it.
+    const std::u16string newer = Utf8ToUtf16(VELLMARK_TEST_DATA "/binary/gate_b501.rdl");
+    EXPECT_EQ(red->ImportFile(CComBSTR(newer.c_str())), E_FAIL);
     {
         const std::string junk = "not a markup file at all, just some text of some length here";
         FILE* f = std::fopen((dir / "junk.rdl").c_str(), "wb");
@@ -187,21 +190,28 @@ TEST_F(AuthorsTest, ImportOfAFileWithoutAMediaBoxMovesOnlyTheOrigin) {
     EXPECT_EQ(got->Width, 3.0);
 }
 
-TEST_F(AuthorsTest, ImportOfAStoredFixtureKeepsEveryLiveElement) {
-    const std::u16string fixture = Utf8ToUtf16(VELLMARK_TEST_DATA "/binary/sample_b500.rdl");
-    // The same file opened as a page's markup, for the count of its live elements.
-    ASSERT_EQ(red->OpenFileAs(CComBSTR(u"ref.dwg"), CComBSTR(fixture.c_str())), S_OK);
-    FakePageContainer* host = FakePageContainer::Create();
-    red->OpenPage(CComBSTR(u"ref.dwg"), CComBSTR(u"Layout1"), static_cast<IDispatch*>(host));
-    host->Release();
-    int live = 0;
-    for (int a = 0; a < Page()->m_UserCount; ++a)
-        for (int i = 0; i < Page()->GetUser(a)->GetElementCount(); ++i)
-            live += Page()->GetUser(a)->GetElement(i)->IsDeleted == 0 ? 1 : 0;
-    ASSERT_GT(live, 0);
-    OpenDrawing(u"target.dwg");
-    ASSERT_EQ(red->ImportFile(CComBSTR(fixture.c_str())), S_OK);
-    EXPECT_EQ(Current()->GetElementCount(), live);
+TEST_F(AuthorsTest, ImportOfStoredFixturesKeepsEveryLiveElement) {
+    const char* const kFixtures[] = {"/binary/sample_b500.rdl", "/older/v6500.rdl",
+                                     "/older/v7000.rdl", "/older/vA000.rdl"};
+    for (const char* name : kFixtures) {
+        SCOPED_TRACE(name);
+        const std::u16string fixture = Utf8ToUtf16(std::string(VELLMARK_TEST_DATA) + name);
+        // The same file opened as a page's markup, for the count of its live elements.
+        ASSERT_EQ(red->OpenFileAs(CComBSTR(u"ref.dwg"), CComBSTR(fixture.c_str())), S_OK);
+        FakePageContainer* host = FakePageContainer::Create();
+        red->OpenPage(CComBSTR(u"ref.dwg"), CComBSTR(u"Layout1"), static_cast<IDispatch*>(host));
+        host->Release();
+        int live = 0;
+        for (int a = 0; a < Page()->m_UserCount; ++a)
+            for (int i = 0; i < Page()->GetUser(a)->GetElementCount(); ++i)
+                live += Page()->GetUser(a)->GetElement(i)->IsDeleted == 0 ? 1 : 0;
+        EXPECT_GT(live, 0);
+        red->CloseFile(CComBSTR(u"ref.dwg"));
+        OpenDrawing(u"target.dwg");
+        EXPECT_EQ(red->ImportFile(CComBSTR(fixture.c_str())), S_OK);
+        EXPECT_EQ(Current()->GetElementCount(), live);
+        red->CloseFile(CComBSTR(u"target.dwg"));
+    }
 }
 
 TEST_F(AuthorsTest, ApplyNewSetsOneDefaultOnEveryElement) {
