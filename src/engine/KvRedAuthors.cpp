@@ -44,8 +44,11 @@ const ApplyOperation kApplyNew[] = {
 
 HRESULT CKvRed::Undo() {
     CRedFile* page = GetActiveFile();
-    if (page != nullptr && page->Ok2Undo != 0)
+    if (page != nullptr && page->Ok2Undo != 0) {
         page->Undo();
+        // One undo per armed action, also when the author found nothing to undo.
+        page->Ok2Undo = 0;
+    }
     return S_OK;
 }
 

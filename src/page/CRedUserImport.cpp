@@ -227,7 +227,7 @@ int CRedUser::ImportFile(LPCWSTR path) {
     m_Capacity = std::max<INT>(m_Capacity, static_cast<INT>(m_ppElements.capacity()));
     if (!imported.empty())
         m_Current = static_cast<SHORT>(m_ElementCount - 1);
-    if (m_pFile != nullptr)
+    if (m_pFile != nullptr && !imported.empty())
         m_pFile->RedlinesChanged = 1;
     return result;
 }
