@@ -19,13 +19,8 @@ template <class T, class V> void Put(T* out, V value) {
         *out = static_cast<T>(value);
 }
 
-// A new BSTR of a fixed field or bounded text; the empty field gives an empty BSTR.
-HRESULT TextOut(std::u16string_view text, BSTR* out) {
-    return NewBstr(text, out);
-}
-
 // A heap string: absent gives a null BSTR.
-template <class Optional> HRESULT OptionalTextOut(const Optional& text, BSTR* out) {
+template <class Optional> HRESULT OptionalNewBstr(const Optional& text, BSTR* out) {
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
@@ -182,7 +177,7 @@ HRESULT CKvRed::GetElementFont(LONG handle, BSTR* Name, LONG* Height, LONG* Weig
     Put(Underline, e->Font.lfUnderline);
     Put(Charset, e->Font.lfCharSet);
     Put(Pitch, e->Font.lfPitchAndFamily);
-    return Name != nullptr ? TextOut(FixedTextView(e->Font.lfFaceName), Name) : S_OK;
+    return Name != nullptr ? NewBstr(FixedTextView(e->Font.lfFaceName), Name) : S_OK;
 }
 
 HRESULT CKvRed::PushByHandle(LONG handle, LONG Back) {
@@ -221,7 +216,7 @@ HRESULT CKvRed::GetAuthor(LONG handle, BSTR* author) {
     for (int i = 0; page != nullptr && i < page->m_UserCount; ++i) {
         const CRedUser* user = page->GetUser(i);
         if (user != nullptr && user->FindElement(static_cast<uint32_t>(handle)) != nullptr)
-            return author != nullptr ? TextOut(FixedTextView(user->m_Name), author) : S_OK;
+            return author != nullptr ? NewBstr(FixedTextView(user->m_Name), author) : S_OK;
     }
     return S_FALSE;
 }
@@ -280,7 +275,7 @@ HRESULT CKvRed::GetElementText(LONG handle, BSTR* Text) {
         return E_POINTER;
     if (!IsTextOfGetElementText(*e) || e->GetText() == nullptr || e->TextLength == 0)
         return E_FAIL;
-    return TextOut(std::u16string_view(e->GetText()), Text);
+    return NewBstr(std::u16string_view(e->GetText()), Text);
 }
 
 HRESULT CKvRed::GetCreated(LONG handle, DATE* Time, BSTR* User) {
@@ -349,9 +344,9 @@ HRESULT CKvRed::get_EntityHyperLink(LONG handle, BSTR* pVal) {
     if (e == nullptr)
         return E_POINTER;
     if (!e->Hyperlink.empty())
-        return TextOut(e->Hyperlink.View(), pVal);
+        return NewBstr(e->Hyperlink.View(), pVal);
     if (!e->SymbolLink.empty())
-        return TextOut(e->SymbolLink.View(), pVal);
+        return NewBstr(e->SymbolLink.View(), pVal);
     return S_OK;
 }
 
@@ -392,9 +387,9 @@ HRESULT CKvRed::GetElementLocation(LONG handle, BSTR* layout, BSTR* page, LONG* 
     Put(y1, Truncated(box[1]));
     Put(x2, Truncated(box[2]));
     Put(y2, Truncated(box[3]));
-    if (layout != nullptr && FAILED(TextOut(e->Layout.View(), layout)))
+    if (layout != nullptr && FAILED(NewBstr(e->Layout.View(), layout)))
         return E_OUTOFMEMORY;
-    if (page != nullptr && FAILED(TextOut(e->View.View(), page)))
+    if (page != nullptr && FAILED(NewBstr(e->View.View(), page)))
         return E_OUTOFMEMORY;
     return S_OK;
 }
@@ -411,9 +406,9 @@ HRESULT CKvRed::GetElementLocationD(LONG handle, BSTR* layout, BSTR* page, DOUBL
     Put(y1, box[1]);
     Put(x2, box[2]);
     Put(y2, box[3]);
-    if (layout != nullptr && FAILED(TextOut(e->Layout.View(), layout)))
+    if (layout != nullptr && FAILED(NewBstr(e->Layout.View(), layout)))
         return E_OUTOFMEMORY;
-    if (page != nullptr && FAILED(TextOut(e->View.View(), page)))
+    if (page != nullptr && FAILED(NewBstr(e->View.View(), page)))
         return E_OUTOFMEMORY;
     return S_OK;
 }
@@ -452,7 +447,7 @@ HRESULT CKvRed::get_EntityName(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return TextOut(e->EntityName.View(), pVal);
+    return NewBstr(e->EntityName.View(), pVal);
 }
 
 HRESULT CKvRed::put_EntityName(LONG handle, BSTR newVal) {
@@ -486,7 +481,7 @@ HRESULT CKvRed::get_CustomData(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return OptionalTextOut(e->CustomData, pVal);
+    return OptionalNewBstr(e->CustomData, pVal);
 }
 
 HRESULT CKvRed::put_CustomData(LONG handle, BSTR newVal) {
@@ -501,7 +496,7 @@ HRESULT CKvRed::get_MetaData(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return OptionalTextOut(e->MetaData, pVal);
+    return OptionalNewBstr(e->MetaData, pVal);
 }
 
 HRESULT CKvRed::put_MetaData(LONG handle, BSTR newVal) {
@@ -523,7 +518,7 @@ HRESULT CKvRed::get_Category(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return TextOut(e->Category.View(), pVal);
+    return NewBstr(e->Category.View(), pVal);
 }
 
 HRESULT CKvRed::put_Category(LONG handle, BSTR newVal) {
@@ -553,9 +548,9 @@ HRESULT CKvRed::GetElementReply(LONG handle, LONG Index, BSTR* Signature, BSTR* 
     // A reply time that names no real day has no DATE to give.
     if (!StampDate(reply.Time, Time))
         return E_FAIL;
-    if (Signature != nullptr && FAILED(TextOut(FixedTextView(reply.Signature), Signature)))
+    if (Signature != nullptr && FAILED(NewBstr(FixedTextView(reply.Signature), Signature)))
         return E_OUTOFMEMORY;
-    if (Reply != nullptr && FAILED(TextOut(FixedTextView(reply.Reply), Reply)))
+    if (Reply != nullptr && FAILED(NewBstr(FixedTextView(reply.Reply), Reply)))
         return E_OUTOFMEMORY;
     return S_OK;
 }
