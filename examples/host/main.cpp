@@ -8,6 +8,7 @@
 // draws it into <output folder>/<file name without extension>.png.
 //
 //   sample_host <path of libvellmark.so> <output folder> [markup file]
+#include "HostElements.h"
 #include "HostImage.h"
 #include "HostMediaBox.h"
 #include "HostPage.h"
@@ -280,6 +281,8 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = Fail("reopening the page", hr);
         else
             PrintPage(red, "after reopening");
+        if (rc == 0)
+            rc = ImportAndListElements(red, drawing, folder);
         if (rc == 0)
             rc = RoundTripXml(red, folder);
         red->CloseFile(drawing);

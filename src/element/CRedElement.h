@@ -98,6 +98,34 @@ public:
     void ConvertOldPoint(const OldPointHeader& header, double scale, double originX, double originY,
                          Point3D& point) const;
 
+    // Picture, symbol, stamp and text elements placed on the page
+    // (render/CRedElementPlacement.cpp). Each fills the type, picture bytes and box of a freshly
+    // made element and answers 1, or 0 when nothing could be read or copied (the author then
+    // removes the element). Handles are not taken over: the caller keeps and frees them.
+    int PasteFromClipboard();
+    // Device point (x, y); the metafile fitted into a square of maxSize keeping its proportions.
+    int SetSymbol(INT x, INT y, INT maxSize, HENHMETAFILE metafile);
+    int SetStamp(INT x, INT y, INT maxSize, HENHMETAFILE metafile);
+    // Stored corners in any order; the box is not fitted to the metafile.
+    int SetStampRect(double x1, double y1, double x2, double y2, HENHMETAFILE metafile);
+    // Device corners; kind 1 a packed DIB in a global block, 2 an enhanced metafile.
+    static constexpr INT kPictureKindDib = 1;
+    static constexpr INT kPictureKindMetafile = 2;
+    int SetPicture(double x1, double y1, double x2, double y2, HANDLE handle, INT kind);
+    // A text box at the stored point, height in stored units; style bit 31 centres the box on
+    // the point, its low 16 bits are the Alternative; a colour other than 0xFFFFFFFF is the text
+    // colour (lines and fills take Color).
+    int SetTextAt(double x, double y, double height, const char16_t* text, COLORREF color,
+                  INT style);
+    // 1 when the page is shown turned so that x and y change places.
+    int AxesSwapped();
+    // Adds a vertex in stored coordinates to the path (CRedElementInsertPoint.cpp): position 0
+    // into the nearest segment (closed paths have their closing segment too), 1 before the first
+    // point, 2 after the last point of the main path. 1, or -1 when the points cannot grow; the
+    // point count tells whether a point went in (no segment to choose, or another position,
+    // inserts nothing).
+    int InsertPolylinePoint(HDC hdc, int position, Point3D point);
+
     // Buffers with their counts. Each returns false (and leaves the element unchanged) when the
     // memory cannot be had or the counts do not fit the points given.
     bool SetPoints(const Point3D* points, uint32_t mainCount, const uint32_t* cutoutCounts,

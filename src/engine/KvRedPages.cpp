@@ -234,16 +234,8 @@ HRESULT CKvRed::RefreshFile() {
 
 HRESULT CKvRed::ExportFile(IDispatch* pIVBlock) {
     m_State.m_LastError = 0;
-    CRedFile* page = GetActiveFile();
-    if (page == nullptr)
-        return S_OK;
-    // Every author's elements in index order; the extra author is not exported.
-    for (int a = 0; a < page->m_UserCount; ++a) {
-        const CRedUser* user = page->GetUser(a);
-        for (int i = 0; user != nullptr && i < user->GetElementCount(); ++i)
-            if (CRedElement* element = user->GetElement(i))
-                element->ExportTo(pIVBlock);
-    }
+    if (CRedFile* page = GetActiveFile())
+        page->ExportFile(pIVBlock);
     return m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }
 
@@ -420,8 +412,12 @@ HRESULT CKvRed::SetMarkupStream(VARIANT Stream, BSTR StreamName) {
     return S_OK;
 }
 
-HRESULT CKvRed::ImportFile(BSTR /*FileName*/) {
-    return E_NOTIMPL;
+HRESULT CKvRed::ImportFile(BSTR FileName) {
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr || page->GetCurrentUser() == nullptr)
+        return E_FAIL;
+    const std::u16string path(BstrView(FileName));
+    return page->ImportFile(path.c_str()) != 0 ? S_OK : E_FAIL;
 }
 
 HRESULT CKvRed::get_IsConsolidated(LONG* pVal) {

@@ -3,6 +3,7 @@
 #include "element/LittleEndianBlock.h"
 #include "io/CRedIO.h"
 #include "shared/EngineState.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,4 +180,24 @@ bool ReadArray(CRedIO* stream, uint64_t count, size_t itemSize, void* (*grow)(vo
         RefuseRecord(stream);
         return false;
     }
+}
+
+void TakeMarkupFileHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
+    info = MarkupHeaderInfo{};
+    std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
+    info.FormatText[sizeof info.FormatText - 1] = 0;
+    info.Version = h.Version;
+    info.SingleAuthor = h.SingleAuthor;
+    info.AuthorCount = h.AuthorCount;
+    info.DirectionX = h.DirectionX;
+    info.DirectionY = h.DirectionY;
+    info.Scale = h.Scale;
+    info.OrigoX = h.OrigoX;
+    info.OrigoY = h.OrigoY;
+    info.MediaMinX = h.MediaMinX;
+    info.MediaMinY = h.MediaMinY;
+    info.MediaMinZ = h.MediaMinZ;
+    info.MediaMaxX = h.MediaMaxX;
+    info.MediaMaxY = h.MediaMaxY;
+    info.MediaMaxZ = h.MediaMaxZ;
 }

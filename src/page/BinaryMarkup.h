@@ -33,6 +33,8 @@ constexpr size_t kMarkupFileHeaderSize = 136;
 constexpr size_t kMarkupHeaderLeadSize = 34; // format text and version, read first
 
 // The header as stored. KeepWord is 1 (0 from the rewrite that deletes authors); never read.
+struct MarkupHeaderInfo;
+
 struct MarkupFileHeader {
     char FormatText[kMarkupFormatTextSize] = {};
     uint16_t Version = 0;
@@ -63,6 +65,8 @@ static_assert(offsetof(MarkupFileHeader, MediaMaxZ) == 128);
 
 void WriteMarkupFileHeader(const MarkupFileHeader& header, uint8_t (&out)[kMarkupFileHeaderSize]);
 void ReadMarkupFileHeader(const uint8_t (&in)[kMarkupFileHeaderSize], MarkupFileHeader& header);
+// The header as read, from a 136-byte header.
+void TakeMarkupFileHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info);
 // True when the first 32 bytes hold the format text, NUL-terminated (bytes after it not compared).
 bool IsMarkupFormatText(const uint8_t* bytes);
 

@@ -251,9 +251,9 @@ void CRedFile::PushByHandle(DWORD handle, BOOL back) {
         user->PushByHandle(handle, back);
 }
 
-void CRedFile::DeleteElement(DWORD handle) {
-    if (CRedUser* user = GetCurrentUser())
-        user->DeleteElement(handle);
+int CRedFile::DeleteElement(DWORD handle) {
+    CRedUser* user = GetCurrentUser();
+    return user != nullptr && user->DeleteElement(handle) ? 1 : 0;
 }
 
 void CRedFile::Snap(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y) {

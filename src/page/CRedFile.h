@@ -84,7 +84,23 @@ public:
     void DeleteEdit();
     void PushEdit(BOOL back);
     void PushByHandle(DWORD handle, BOOL back);
-    void DeleteElement(DWORD handle);
+    // 1 when an element of the current author was deleted, else 0.
+    int DeleteElement(DWORD handle);
+    // Operations of the current author (CRedFileAuthorOps.cpp); nothing (0, E_FAIL) without one.
+    void ApplyNewAuthor();
+    void ApplyNewColor();
+    void ApplyNewLayer();
+    void ApplyNewLineSize();
+    void ApplyNewTextFont();
+    void ApplyNewOtherFont();
+    void CopyRedlines();
+    HRESULT CopyElement(DWORD handle, LONG* newHandle);
+    int PasteFromClipBoard();
+    void AttachCaption(DWORD handle, const char16_t* caption);
+    // Every author in index order (not the extra author) to the host's vector object.
+    void ExportFile(IUnknown* host);
+    // Into the current author; 0 without one.
+    int ImportFile(LPCWSTR path);
     // Draws the other authors in index order, then the current author, then the extra author.
     // 0 without authors, else 1.
     int Draw(HDC hdc, COLORREF backColor, BOOL preDraw);

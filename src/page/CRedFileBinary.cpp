@@ -59,26 +59,6 @@ int LoadXmlFallback(CRedFile& page, LPCWSTR path, CRedIO* stream) {
     return 0;
 }
 
-void TakeHeader(const MarkupFileHeader& h, MarkupHeaderInfo& info) {
-    info = MarkupHeaderInfo{};
-    std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
-    info.FormatText[sizeof info.FormatText - 1] = 0;
-    info.Version = h.Version;
-    info.SingleAuthor = h.SingleAuthor;
-    info.AuthorCount = h.AuthorCount;
-    info.DirectionX = h.DirectionX;
-    info.DirectionY = h.DirectionY;
-    info.Scale = h.Scale;
-    info.OrigoX = h.OrigoX;
-    info.OrigoY = h.OrigoY;
-    info.MediaMinX = h.MediaMinX;
-    info.MediaMinY = h.MediaMinY;
-    info.MediaMinZ = h.MediaMinZ;
-    info.MediaMaxX = h.MediaMaxX;
-    info.MediaMaxY = h.MediaMaxY;
-    info.MediaMaxZ = h.MediaMaxZ;
-}
-
 // Year to second; day of week and milliseconds do not count.
 auto StampKey(const SYSTEMTIME& t) {
     return std::make_tuple(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
@@ -199,7 +179,7 @@ int CRedFile::LoadMarkupFile(LPCWSTR path, CRedIO* stream, BOOL xmlFallback) {
             return 0;
         MarkupFileHeader header;
         ReadMarkupFileHeader(bytes, header);
-        TakeHeader(header, m_Header);
+        TakeMarkupFileHeader(header, m_Header);
     }
 
     if (m_Header.AuthorCount < 1)

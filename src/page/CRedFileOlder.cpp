@@ -15,22 +15,6 @@
 
 namespace {
 
-void TakeLegacyHeader(const LegacyMarkupHeader& h, CRedFile& page) {
-    MarkupHeaderInfo& info = page.m_Header;
-    info = MarkupHeaderInfo{};
-    std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
-    info.Version = h.Version;
-    info.SingleAuthor = h.SingleAuthor;
-    // A count that does not fit a signed word announces no blocks.
-    info.AuthorCount = h.AuthorCount > uint32_t(INT32_MAX) ? 0 : static_cast<INT>(h.AuthorCount);
-    info.DirectionX = page.m_DirectionX;
-    info.DirectionY = page.m_DirectionY;
-    info.Scale = h.Scale;
-    info.OrigoX = h.OrigoX;
-    info.OrigoY = h.OrigoY;
-    info.Height = h.Height;
-}
-
 // A page size in file units, as the comments file keeps it: a whole number in 16 bits.
 uint16_t FileUnits(double value) {
     if (!(value > 0.0))
@@ -71,7 +55,7 @@ bool CRedFile::ReadOlderHeader(LPCWSTR path, CRedIO* stream, int& result) {
     case OlderFileKind::Markup:
         break;
     }
-    TakeLegacyHeader(header, *this);
+    TakeLegacyMarkupHeader(header, m_DirectionX, m_DirectionY, m_Header);
     if (m_Header.Version < kOlderRecord224Version &&
         FixedTextView(m_FilterName) == u"KvFilterCadkey" && m_Header.Scale != 0.0 &&
         std::isfinite(m_Header.Scale)) {

@@ -182,11 +182,11 @@ void CRedUser::DeleteEdit() {
         m_pOwner->m_MouseRefresh = 1;
 }
 
-void CRedUser::DeleteElement(uint32_t handle) {
+bool CRedUser::DeleteElement(uint32_t handle) {
     PurgeDeletedNew();
     CRedElement* element = FindElement(handle);
-    if (element == nullptr)
-        return;
+    if (element == nullptr || element->IsDeleted != 0)
+        return false;
     if (element->Selected != 0) {
         m_UndoAction = UNDO_DELETE;
         m_MouseState = 0;
@@ -196,6 +196,7 @@ void CRedUser::DeleteElement(uint32_t handle) {
     element->MarkDeleted(m_pOwner != nullptr ? m_pOwner->m_Signature : nullptr);
     if (element->HasAttached != 0)
         DeleteAttached(element);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

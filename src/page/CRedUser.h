@@ -9,6 +9,7 @@
 #pragma once
 
 #include "shared/Point3D.h"
+#include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 
 #include <cstdint>
@@ -83,7 +84,8 @@ public:
 
     // Soft deletion and drawing order.
     void DeleteEdit();
-    void DeleteElement(uint32_t handle);
+    // False when the author holds no such element or it is deleted already.
+    bool DeleteElement(uint32_t handle);
     void PushEdit(BOOL back);
     void PushByHandle(uint32_t handle, BOOL back);
 
@@ -116,6 +118,46 @@ public:
                               double translationX, double translationY, double translationZ,
                               const SYSTEMTIME& stamp, const CommentsAuthorRecord& author,
                               uint32_t words);
+
+    // Importing the element records of another binary markup file (a path or an http(s)
+    // address) into this author, re-stamped as its own and fitted into the page's media box
+    // (CRedUserImport.cpp): 1 when imported, 0 when not (elements imported before a failure
+    // stay). Captions keep their parents: an imported Associated handle follows its parent to
+    // the parent's new handle, and one whose parent was not imported is cleared.
+    int ImportFile(LPCWSTR path);
+    void ScaleImportedPoint(const MarkupHeaderInfo& header, double scale, Point3D& point) const;
+
+    // The engine's current defaults applied to every element (deleted ones included); no stamp,
+    // no undo state, no event.
+    void ApplyNewAuthor();
+    void ApplyNewColor();
+    void ApplyNewLayer();
+    void ApplyNewLineSize();
+    void ApplyNewTextFont();
+    void ApplyNewOtherFont();
+
+    // Elements made outside the mouse (CRedUserMake.cpp). Copies take their source's place and
+    // the source moves by 8 (CopyRedlines) or 16 (CopyElement) device units.
+    void CopyRedlines();
+    HRESULT CopyElement(uint32_t handle, LONG* newHandle);
+    int PasteFromClipBoard();
+    void CreateElement(INT left, INT top, INT right, INT bottom);
+    void AttachCaption(uint32_t handle, const char16_t* caption);
+    void StartEditPoints();
+    // The Add operations: 1 with the new element's handle in *handle, 0 with nothing made.
+    int AddSymbolEx(INT x, INT y, INT maxSize, HENHMETAFILE metafile, const char16_t* name,
+                    const char16_t* library, const char16_t* id, const char16_t* link,
+                    const char16_t* description, LONG* handle);
+    int AddStamp(INT x, INT y, INT maxSize, HENHMETAFILE metafile, const char16_t* text,
+                 LONG* handle);
+    int AddStampEx(double x1, double y1, double x2, double y2, HENHMETAFILE metafile,
+                   const char16_t* text, LONG* handle);
+    int AddPicture64(double x1, double y1, double x2, double y2, HANDLE data, INT kind,
+                     LONG* handle);
+    int AddText(double x, double y, double height, const char16_t* text, COLORREF color, INT style,
+                LONG* handle);
+    // Every element in list order to the host's vector object.
+    void ExportFile(IUnknown* host);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
@@ -183,6 +225,18 @@ private:
     int HitTestVertices(Point3D point, double tolerance);
     bool IsNearLabel(const CRedElement& element, Point3D point);
     void RaiseDeleteElement(uint32_t handle);
+    void RaiseNewElement(uint32_t handle);
+    // The steps the Add operations and the paste share once the element is set up: the old
+    // selection becomes WasSelected, a new frame on the element's box, undo of the new element
+    // armed, rotate and resize grips. False when the frame cannot be made.
+    bool FrameNewElement(CRedElement& element);
+    // Removes the element just made when its set-up failed.
+    void DropNewElement(const CRedElement* element);
+    // The Add operations after their set-up: handle out, nothing selected, NewElement.
+    int FinishAdd(CRedElement& element, LONG* handle);
+    // A copy of the element in its place, the source moved by d stored units; null when no
+    // element can be made.
+    CRedElement* CopyInPlace(int index, double d);
     void RaisePickElement(uint32_t handle);
 };
 

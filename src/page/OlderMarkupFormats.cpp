@@ -6,6 +6,7 @@
 #include "page/BinaryMarkup.h"
 #include "platform/sys/CodePage.h"
 #include "shared/FixedText.h"
+#include "shared/MarkupHeaderInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -171,4 +172,20 @@ void ReadCommentsAuthorRecord(const uint8_t (&in)[kCommentsAuthorRecordSize],
     record.Stamp.wHour = LittleEndianAt<uint16_t>(in, 18);
     record.Stamp.wMinute = LittleEndianAt<uint16_t>(in, 20);
     CopyFixedText(record.Name, AnsiToWide(in + 22, kCommentsAuthorRecordSize - 22, CP_THREAD_ACP));
+}
+
+void TakeLegacyMarkupHeader(const LegacyMarkupHeader& h, INT directionX, INT directionY,
+                            MarkupHeaderInfo& info) {
+    info = MarkupHeaderInfo{};
+    std::memcpy(info.FormatText, h.FormatText, sizeof info.FormatText);
+    info.Version = h.Version;
+    info.SingleAuthor = h.SingleAuthor;
+    // A count that does not fit a signed word announces no blocks.
+    info.AuthorCount = h.AuthorCount > uint32_t(INT32_MAX) ? 0 : static_cast<INT>(h.AuthorCount);
+    info.DirectionX = directionX;
+    info.DirectionY = directionY;
+    info.Scale = h.Scale;
+    info.OrigoX = h.OrigoX;
+    info.OrigoY = h.OrigoY;
+    info.Height = h.Height;
 }

@@ -77,6 +77,9 @@ struct LegacyMarkupHeader {
     uint32_t AuthorCount = 0;
 };
 void ReadLegacyMarkupHeader(const uint8_t (&in)[kLegacyMarkupHeaderSize], LegacyMarkupHeader& h);
+// The header as read, from an older header; the directions are the page's.
+void TakeLegacyMarkupHeader(const LegacyMarkupHeader& h, INT directionX, INT directionY,
+                            MarkupHeaderInfo& info);
 
 // How an older header is taken.
 enum class OlderFileKind {

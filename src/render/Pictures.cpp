@@ -412,11 +412,10 @@ void* CopyDibBlock(HGLOBAL block, uint32_t* size, uint32_t* width, uint32_t* hei
         copy = std::malloc(bytes);
         if (copy != nullptr) {
             std::memcpy(copy, locked, bytes);
-            BITMAPINFOHEADER h;
-            std::memcpy(&h, locked, sizeof(h));
+            // A top-down DIB has a negative biHeight; its natural height is its row count.
             *size = static_cast<uint32_t>(bytes);
-            *width = static_cast<uint32_t>(h.biWidth);
-            *height = static_cast<uint32_t>(h.biHeight);
+            *width = static_cast<uint32_t>(layout.width);
+            *height = static_cast<uint32_t>(layout.height);
         }
     }
     if (locked != nullptr) {
@@ -440,8 +439,9 @@ void* ReadOpenClipboard(uint16_t* kind, uint32_t* size, uint32_t* width, uint32_
             return nullptr;
         }
         *size = bytes;
-        *width = static_cast<uint32_t>(header.rclBounds.right);
-        *height = static_cast<uint32_t>(header.rclBounds.bottom);
+        // Bounds left of or above the origin measure nothing.
+        *width = static_cast<uint32_t>(std::max<LONG>(header.rclBounds.right, 0));
+        *height = static_cast<uint32_t>(std::max<LONG>(header.rclBounds.bottom, 0));
         *kind = kClipboardMetafile;
         return copy;
     }
