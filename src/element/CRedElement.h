@@ -110,6 +110,39 @@ public:
     bool SetReplies(std::vector<ElementReply> replies);
     const char16_t* GetText() const { return Text.empty() ? nullptr : Text.data(); }
 
+    // Creation by mouse (page/CRedElementCreate.cpp). One event of a creation, with the
+    // pointer in device units; the handlers answer 1 (in progress), 0 (finished) or -1 (refused:
+    // the author removes the element again).
+    SHORT OnMouseCreate(HDC hdc, SHORT state, SHORT lBut, SHORT rBut, Point3D device);
+    int CreateFreehand(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreatePolyline(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateShape(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateLine(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateText(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateNote(HDC hdc, SHORT lBut, SHORT state);
+    int CreateSelectionFrame(HDC hdc, SHORT lBut, SHORT state);
+    int CreateMarker(HDC hdc, SHORT lBut, SHORT state);
+    int CreateCheckMark(HDC hdc, SHORT lBut, SHORT state);
+    void SaveBackground(HDC hdc);
+    // Box corner 2 and the last path point follow MousePoint (constrained with Shift or the
+    // engine's orthogonal mode).
+    void TrackLastPoint();
+    // Moves point onto the horizontal, the vertical or the 45-degree diagonal through anchor.
+    static void ConstrainOrtho(Point3D anchor, Point3D& point);
+    int RemoveLastPoint(HDC hdc);
+    static BOOL IsShiftDown();
+    static BOOL IsAltDown();
+    static BOOL IsCtrlDown();
+
+    // Editing by mouse (page/CRedElementEdit.cpp). MoveBy applies one drag step (to may change:
+    // the Shift rule of resizing, the turn of vertex editing); locked elements stay as they are.
+    // InsertPolylinePoint answers 1, or -1 when the point array cannot grow (nothing changed).
+    void MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from, Point3D& to);
+    int InsertPolylinePoint(HDC hdc, INT position, Point3D point);
+
+    // Rebuilds the text of a measurement element from its geometry and the unit settings.
+    void UpdateMeasureText();
+
     // Geometry (CRedElementGeometry.cpp).
     int GetPointCount() const;
     void GrowExtents(const Point3D box[2]);
@@ -308,6 +341,15 @@ private:
     // scale and origin) to the page's.
     void PlaceRead(MarkupHeaderInfo& header, double pageScale, double translationX,
                    double translationY);
+    // Shared steps of the creation and edit handlers (page/CRedElementCreate.cpp).
+    void RestoreBackground(HDC hdc);
+    void DrawFeedback(HDC hdc, int mode);
+    void SetUpCreationFont();
+    // The path grown or shrunk to count main points; false when memory runs out.
+    bool ResizePath(uint32_t count);
+    Point3D HostSnap(Point3D device);
+    void PlaceDimensionLabel(Point3D to);
+    void ResizeFontBy(double dy);
     void ReleaseMetafileCache();
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);

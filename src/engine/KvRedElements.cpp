@@ -1,7 +1,9 @@
 // IKvRed members: element queries and edits by handle.
 #include "engine/CKvRed.h"
 
+#include "element/CRedElement.h"
 #include "engine/InterfaceResults.h"
+#include "page/CRedFile.h"
 #include "shared/FixedText.h"
 
 HRESULT CKvRed::CreateElement(LONG /*lLeft*/, LONG /*lTop*/, LONG /*lRight*/, LONG /*lBottom*/) {
@@ -133,9 +135,16 @@ HRESULT CKvRed::put_EntityName(LONG /*handle*/, BSTR /*newVal*/) {
     return E_NOTIMPL;
 }
 
-HRESULT CKvRed::InsertPolylinePoint(LONG /*handle*/, LONG /*Position*/, LONG /*MouseX*/,
-                                    LONG /*MouseY*/) {
-    return E_NOTIMPL;
+HRESULT CKvRed::InsertPolylinePoint(LONG handle, LONG Position, LONG MouseX, LONG MouseY) {
+    CRedFile* page = GetActiveFile();
+    CRedElement* element = page != nullptr ? FindElement(static_cast<DWORD>(handle)) : nullptr;
+    if (element == nullptr)
+        return E_FAIL;
+    Point3D point{double(MouseX), double(MouseY), 0.0};
+    if (!page->HasDepth())
+        page->DeviceToFile(point);
+    // A path that could not grow keeps its points, and the caller hears of it.
+    return element->InsertPolylinePoint(nullptr, Position, point) < 0 ? E_OUTOFMEMORY : S_OK;
 }
 
 HRESULT CKvRed::get_CustomData(LONG /*handle*/, BSTR* /*pVal*/) {
