@@ -1045,6 +1045,56 @@ TEST_F(KvRedMouseTest, ABandOnAnotherAuthorsElementNamesItsAuthor) {
                               {KvRedEventsDispId::PickElement, bobs->Handle}}));
 }
 
+TEST_F(KvRedMouseTest, DrawTypeElevenLeavesOk2SaveAndTextOrBandSkipTheLinkTest) {
+    CRedElement* note = Make(ELEMENT_NOTE, 0, {0, 0, 0}, {20, 20, 0});
+    ASSERT_TRUE(note->SetText(u"n", false));
+    Page()->Ok2Save = 7;
+    Tool(11);
+    Results r = Send(Move(5, 5));
+    EXPECT_EQ(Page()->Ok2Save, 7u);
+    EXPECT_EQ(r.action, MOUSE_ACTION_OVER_LINK);
+    Tool(0);
+    Send(Move(5, 5));
+    EXPECT_EQ(Page()->Ok2Save, 1u);
+    for (SHORT type : {SHORT(5), SHORT(10)}) {
+        Page()->m_OverLink = 0;
+        Tool(type);
+        EXPECT_EQ(Send(Move(5, 5)).action, MOUSE_ACTION_NONE) << type;
+    }
+}
+
+TEST_F(KvRedMouseTest, ClickedPathsAreHitInsideTheirOutlineOnly) {
+    CRedElement* path = Make(ELEMENT_POLYLINE, POLYLINE_CLICKED, {0, 0, 0}, {20, 20, 0},
+                             {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}});
+    CopyFixedText(path->Hyperlink, u"a link");
+    SHORT type = 0, layer = 0;
+    INT link = 0;
+    EXPECT_EQ(User()->HitTest(nullptr, FALSE, &type, &layer, Point3D{15, 15, 0}, &link), -1);
+    EXPECT_EQ(User()->HitTest(nullptr, FALSE, &type, &layer, Point3D{3, 3, 0}, &link), 0);
+    EXPECT_EQ(link, 1);
+    EXPECT_EQ(type, ELEMENT_POLYLINE);
+}
+
+TEST_F(KvRedMouseTest, SnapMarkerSavesAndRestoresTheScreenUnderIt) {
+    const RECT all{0, 0, 64, 64};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(hostDc, &all, white);
+    DeleteObject(white);
+    struct Row {
+        SHORT kind;
+        bool drawsCorner; // the figure passes through (x - 5, y - 5)
+    };
+    const Row rows[] = {{1, true}, {256, true}, {2, true}, {16, true}, {77, false}};
+    for (const Row& r : rows) {
+        User()->DrawSnapMarker(hostDc, 1, r.kind, 0x0000FF, 20, 20);
+        EXPECT_EQ(User()->m_SnapShown, 1) << r.kind;
+        EXPECT_EQ(GetPixel(hostDc, 15, 15) != 0xFFFFFF, r.drawsCorner) << r.kind;
+        User()->DrawSnapMarker(hostDc, 0, r.kind, 0, 0, 0);
+        EXPECT_EQ(User()->m_SnapShown, 0);
+        EXPECT_EQ(GetPixel(hostDc, 15, 15), COLORREF(0xFFFFFF)) << r.kind;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The members themselves, and input a host can send by mistake
 
