@@ -466,14 +466,33 @@ void CRedUser::EndSelection(HDC hdc) {
 // ---------------------------------------------------------------------------------------------
 // Element hit test
 
+namespace {
+
+bool IsInExtentsOutline(const CRedElement& element, Point3D point) {
+    Point3D outline[5];
+    element.GetExtentsOutline(outline);
+    return element.IsPointInPolygon(4, outline, point) != 0;
+}
+
+// Every move runs this over every element of the page: an element whose extents (left by its
+// last draw) lie clear of the point is passed over without drawing it again, which keeps a move
+// over a large page cheap. One that has never been drawn has no extents yet and is drawn.
+bool MayHoldPoint(const CRedElement& element, Point3D point) {
+    const bool hasExtents =
+        element.Extents[1].x > element.Extents[0].x || element.Extents[1].y > element.Extents[0].y;
+    return !hasExtents || IsInExtentsOutline(element, point);
+}
+
+} // namespace
+
 int CRedUser::HitTest(HDC hdc, BOOL any, SHORT* type, SHORT* layer, Point3D point, INT* link) {
     for (int i = 0; i < m_ElementCount; ++i) {
         CRedElement& element = *m_ppElements[size_t(i)];
+        if (!MayHoldPoint(element, point))
+            continue;
         if (DrawElement(element, hdc, DRAW_MODE_EXTENTS) == 0)
             continue;
-        Point3D outline[5];
-        element.GetExtentsOutline(outline);
-        if (!element.IsPointInPolygon(4, outline, point))
+        if (!IsInExtentsOutline(element, point))
             continue;
         if (element.Type == ELEMENT_POLYLINE &&
             (element.SubType == POLYLINE_CLICKED || element.SubType == POLYLINE_AREA)) {
