@@ -1,10 +1,12 @@
 // Sample host: loads the engine library as a host viewer would, creates KvRed through its class
 // factory, listens to its events, sets and reads properties through the C++ interface and by
 // name through IDispatch, opens a drawing page with its own page container and page transform,
-// adds elements, saves the page's markup as a binary file into the output folder, closes and
-// reopens the page and prints what it found, and releases everything again.
+// adds elements, draws and moves elements by mouse events, saves the page's markup as a binary file
+// into the output folder, closes and reopens the page and prints what it found, and releases
+// everything again.
 //
 //   sample_host <path of libvellmark.so> <output folder>
+#include "HostMouse.h"
 #include "HostPage.h"
 #include "HostText.h"
 #include "vellmark/CComPtr.h"
@@ -203,6 +205,7 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
         rc = Fail("OpenPage", hr);
     if (rc == 0) {
         AddSampleElements(red);
+        DrawByMouse(red, drawing);
         PrintPage(red, "before saving");
         hr = red->SaveFile();
         std::printf("saved %s/sample.XCM: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
