@@ -1095,6 +1095,38 @@ TEST_F(KvRedMouseTest, SnapMarkerSavesAndRestoresTheScreenUnderIt) {
     }
 }
 
+TEST_F(KvRedMouseTest, ASelectionTheEngineNoLongerShowsIsNotWrittenOver) {
+    CRedElement* e = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
+    Band({-1, -1, 0}, {20, 20, 0});
+    State().m_ElementSelected = 0; // another page was made active and this one again
+    Tool(ELEMENT_LINE);
+    Run({Down(30, 30), Down(40, 40)});
+    EXPECT_EQ(Describe(*e), "T3/0 box(0,0)(10,10)");
+    ASSERT_EQ(User()->GetElementCount(), 2);
+    EXPECT_EQ(User()->GetElement(1)->Type, ELEMENT_LINE);
+}
+
+TEST_F(KvRedMouseTest, EscapeDuringABandRemovesNoElement) {
+    Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
+    Tool(ELEMENT_SELECTION_FRAME);
+    Run({Down(50, 50), Move(60, 60)});
+    const Results r = Send(Key(VK_ESCAPE));
+    EXPECT_EQ(r.action, MOUSE_ACTION_CHANGED);
+    EXPECT_EQ(r.refresh, 1);
+    EXPECT_EQ(User()->GetElementCount(), 1);
+    EXPECT_EQ(State().m_CreatingElement, 0);
+}
+
+TEST_F(KvRedMouseTest, TheLinkTestAnswersLastAfterTheAuthorsStep) {
+    CRedElement* linked = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {50, 50, 0});
+    CopyFixedText(linked->Hyperlink, u"http://example.invalid/a");
+    Tool(ELEMENT_POLYLINE, POLYLINE_CLICKED);
+    const Results r = Run({Down(10, 10), Down(20, 10), Down(20, 20), Right(20, 20)});
+    EXPECT_EQ(r.action, MOUSE_ACTION_OVER_LINK);
+    EXPECT_EQ(User()->GetElementCount(), 2);
+    EXPECT_EQ(std::u16string(FixedTextView(State().m_RedText)), u"http://example.invalid/a");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The members themselves, and input a host can send by mistake
 
