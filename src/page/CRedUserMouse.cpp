@@ -14,6 +14,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -529,9 +530,24 @@ int CRedUser::HitTest(HDC hdc, BOOL any, SHORT* type, SHORT* layer, Point3D poin
 // ---------------------------------------------------------------------------------------------
 // Snap marker
 
+namespace {
+
+// The marker's 16 by 16 pixels around a centre the host gives: kept inside the range where the
+// corners can be computed, so a centre far out of any view draws nothing visible instead of
+// overflowing.
+INT MarkerCentre(INT v) {
+    constexpr INT kMargin = 16;
+    return std::clamp(v, std::numeric_limits<INT>::min() + kMargin,
+                      std::numeric_limits<INT>::max() - kMargin);
+}
+
+} // namespace
+
 void CRedUser::DrawSnapMarker(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y) {
     if (hdc == nullptr || !m_pSnapDib)
         return;
+    x = MarkerCentre(x);
+    y = MarkerCentre(y);
     HDC saved = m_pSnapDib->m_hMemDC;
     if (!show) {
         if (m_SnapShown) {

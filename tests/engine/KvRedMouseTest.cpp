@@ -1093,6 +1093,12 @@ TEST_F(KvRedMouseTest, SnapMarkerSavesAndRestoresTheScreenUnderIt) {
         EXPECT_EQ(User()->m_SnapShown, 0);
         EXPECT_EQ(GetPixel(hostDc, 15, 15), COLORREF(0xFFFFFF)) << r.kind;
     }
+    // A centre far out of the view draws nothing there and overflows nothing.
+    for (INT far : {std::numeric_limits<INT>::min(), std::numeric_limits<INT>::max()}) {
+        User()->DrawSnapMarker(hostDc, 1, 2, 0x0000FF, far, far);
+        User()->DrawSnapMarker(hostDc, 0, 2, 0, 0, 0);
+    }
+    EXPECT_EQ(GetPixel(hostDc, 15, 15), COLORREF(0xFFFFFF));
 }
 
 TEST_F(KvRedMouseTest, ASelectionTheEngineNoLongerShowsIsNotWrittenOver) {
