@@ -171,7 +171,8 @@ void CRedUser::EndCreation(HDC hdc, Point3D point) {
         }
         if (current != nullptr)
             current->MarkModified(s.m_Signature);
-        m_LastPoint = point;
+        // Press and last point agree until a drag: an undo before one moves nothing.
+        m_LastPoint = m_PressPoint = point;
         m_SelectionChanged = 0;
         if (m_SingleSelection && current != nullptr) {
             CopyFixedText(s.m_StatusText,

@@ -633,6 +633,18 @@ TEST_F(KvRedMouseTest, SeveralElementsMoveTogetherAndAreStampedAndAnnounced) {
     EXPECT_EQ(Describe(*b), "T3/0 box(20,0)(30,10)");
 }
 
+TEST_F(KvRedMouseTest, UndoRightAfterSelectingSeveralMovesNothing) {
+    CRedElement* a = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
+    CRedElement* b = Make(ELEMENT_SHAPE, 0, {20, 0, 0}, {30, 10, 0});
+    // An earlier drag left its press point behind.
+    User()->m_PressPoint = Point3D{-100, -100, 0};
+    Band({-1, -1, 0}, {40, 40, 0});
+    ASSERT_EQ(User()->m_SingleSelection, 0);
+    Send(Key('Z'));
+    EXPECT_EQ(Describe(*a), "T3/0 box(0,0)(10,10)");
+    EXPECT_EQ(Describe(*b), "T3/0 box(20,0)(30,10)");
+}
+
 TEST_F(KvRedMouseTest, EscapeAfterSelectingWithoutChangeRaisesNothing) {
     Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
     Band({-1, -1, 0}, {20, 20, 0});
@@ -758,6 +770,11 @@ TEST_F(KvRedMouseTest, VertexEditingThroughCornerZeroAndADrag) {
     Send(Key(VK_DELETE));
     EXPECT_EQ(e->IsDeleted, 0u);
     EXPECT_EQ(User()->m_MouseState, 2);
+    // The undo of the edit gives the path back as it was selected.
+    Send(Key('Z'));
+    EXPECT_EQ(Describe(*User()->GetElement(0)), "T2/1 box(0,0)(10,10) pts(0,0)(10,0)(10,10)");
+    EXPECT_EQ(red->get_EditPointsMode(&mode), S_OK);
+    EXPECT_EQ(mode, 0);
 }
 
 TEST_F(KvRedMouseTest, CornerZeroOnAShapeAsksTheHostToEditIt) {
