@@ -482,13 +482,24 @@ bool IsInExtentsOutline(const CRedElement& element, Point3D point) {
 bool MayHoldPoint(const CRedElement& element, Point3D point) {
     const bool hasExtents =
         element.Extents[1].x > element.Extents[0].x || element.Extents[1].y > element.Extents[0].y;
-    return !hasExtents || IsInExtentsOutline(element, point);
+    if (!hasExtents)
+        return true;
+    if (element.Rotation == 0) // the outline is the extents box itself: outside it, outside both
+        return point.x >= element.Extents[0].x && point.x <= element.Extents[1].x &&
+               point.y >= element.Extents[0].y && point.y <= element.Extents[1].y;
+    return IsInExtentsOutline(element, point);
 }
 
 } // namespace
 
 int CRedUser::HitTest(HDC hdc, BOOL any, SHORT* type, SHORT* layer, Point3D point, INT* link) {
+    constexpr int kAhead = 32; // elements live apart on the heap: ask for the next ones early
     for (int i = 0; i < m_ElementCount; ++i) {
+        if (i + kAhead < m_ElementCount) {
+            const CRedElement* next = m_ppElements[size_t(i + kAhead)].get();
+            __builtin_prefetch(&next->Rotation);
+            __builtin_prefetch(&next->Extents[0]);
+        }
         CRedElement& element = *m_ppElements[size_t(i)];
         if (!MayHoldPoint(element, point))
             continue;
