@@ -2,15 +2,17 @@
 // factory, listens to its events, sets and reads properties through the C++ interface and by
 // name through IDispatch, opens a drawing page with its own page container and page transform,
 // adds one element of every kind, draws the page with GDI and with Direct2D into pictures of its
-// own (sample.png, sample-d2d.png), saves the page's markup as a binary file into the output
-// folder, closes and reopens the page and prints what it found, and releases everything again.
-// Given a markup file, it instead opens that file on a page fitted to the file's media box and
-// draws it into <output folder>/<file name without extension>.png.
+// own (sample.png, sample-d2d.png), draws and moves elements by mouse events, saves the page's
+// markup as a binary file into the output folder, closes and reopens the page and prints what it
+// found, and releases everything again. Given a markup file, it instead opens that file on a page
+// fitted to the file's media box and draws it into <output folder>/<file name without
+// extension>.png.
 //
 //   sample_host <path of libvellmark.so> <output folder> [markup file]
 #include "HostElements.h"
 #include "HostImage.h"
 #include "HostMediaBox.h"
+#include "HostMouse.h"
 #include "HostPage.h"
 #include "HostSample.h"
 #include "HostText.h"
@@ -266,6 +268,7 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = RenderPage(red, drawing, SampleView(), true, folder + "/sample-d2d.png");
     }
     if (rc == 0) {
+        DrawByMouse(red, drawing);
         PrintPage(red, "before saving");
         hr = red->SaveFile();
         std::printf("saved %s/sample.XCM: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));

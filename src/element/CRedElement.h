@@ -119,12 +119,6 @@ public:
                   INT style);
     // 1 when the page is shown turned so that x and y change places.
     int AxesSwapped();
-    // Adds a vertex in stored coordinates to the path (CRedElementInsertPoint.cpp): position 0
-    // into the nearest segment (closed paths have their closing segment too), 1 before the first
-    // point, 2 after the last point of the main path. 1, or -1 when the points cannot grow; the
-    // point count tells whether a point went in (no segment to choose, or another position,
-    // inserts nothing).
-    int InsertPolylinePoint(HDC hdc, int position, Point3D point);
 
     // Buffers with their counts. Each returns false (and leaves the element unchanged) when the
     // memory cannot be had or the counts do not fit the points given.
@@ -146,6 +140,35 @@ public:
     void UpdateMeasureText();
     HRESULT AddCutout(uint32_t count, const Point3D* points);
     HRESULT RemoveCutout(uint32_t index);
+    // Creation by mouse (page/CRedElementCreate.cpp). One event of a creation, with the
+    // pointer in device units; the handlers answer 1 (in progress), 0 (finished) or -1 (refused:
+    // the author removes the element again).
+    SHORT OnMouseCreate(HDC hdc, SHORT state, SHORT lBut, SHORT rBut, Point3D device);
+    int CreateFreehand(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreatePolyline(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateShape(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateLine(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateText(HDC hdc, SHORT lBut, SHORT rBut, SHORT state);
+    int CreateNote(HDC hdc, SHORT lBut, SHORT state);
+    int CreateSelectionFrame(HDC hdc, SHORT lBut, SHORT state);
+    int CreateMarker(HDC hdc, SHORT lBut, SHORT state);
+    int CreateCheckMark(HDC hdc, SHORT lBut, SHORT state);
+    void SaveBackground(HDC hdc);
+    // Box corner 2 and the last path point follow MousePoint (constrained with Shift or the
+    // engine's orthogonal mode).
+    void TrackLastPoint();
+    // Moves point onto the horizontal, the vertical or the 45-degree diagonal through anchor.
+    static void ConstrainOrtho(Point3D anchor, Point3D& point);
+    int RemoveLastPoint(HDC hdc);
+    static BOOL IsShiftDown();
+    static BOOL IsAltDown();
+    static BOOL IsCtrlDown();
+
+    // Editing by mouse (page/CRedElementEdit.cpp). MoveBy applies one drag step (to may change:
+    // the Shift rule of resizing, the turn of vertex editing); locked elements stay as they are.
+    // InsertPolylinePoint answers 1, or -1 when the point array cannot grow (nothing changed).
+    void MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from, Point3D& to);
+    int InsertPolylinePoint(HDC hdc, INT position, Point3D point);
 
     // Geometry (CRedElementGeometry.cpp).
     int GetPointCount() const;
@@ -370,6 +393,15 @@ private:
     // scale and origin) to the page's.
     void PlaceRead(MarkupHeaderInfo& header, double pageScale, double translationX,
                    double translationY);
+    // Shared steps of the creation and edit handlers (page/CRedElementCreate.cpp).
+    void RestoreBackground(HDC hdc);
+    void DrawFeedback(HDC hdc, int mode);
+    void SetUpCreationFont();
+    // The path grown or shrunk to count main points; false when memory runs out.
+    bool ResizePath(uint32_t count);
+    Point3D HostSnap(Point3D device);
+    void PlaceDimensionLabel(Point3D to);
+    void ResizeFontBy(double dy);
     void ReleaseMetafileCache();
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);

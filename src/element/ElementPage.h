@@ -40,6 +40,13 @@ public:
     virtual double LengthToDevice(double length) = 0;
     virtual double LengthToFile(double length) = 0;
 
+    // A device point snapped by the host to the drawing (pages with depth), in stored
+    // coordinates. A page that has no host to ask takes the point as it is.
+    virtual Point3D SnapToDrawing(Point3D device) {
+        DeviceToFile(device);
+        return device;
+    }
+
     // The next handle to give out; starts at 0x10000000 and is shared by all authors.
     virtual uint32_t& ElementHandleCounter() = 0;
     virtual int GetAuthorCount() const = 0;

@@ -113,6 +113,16 @@ public:
     // one given in its place.
     HBITMAP MakeBackBuffer(INT width, INT height) const;
     void ReplaceBackBuffer(HBITMAP bitmap);
+    // Mouse input (CRedFileMouse.cpp). OnMouse brings the point into stored coordinates (in
+    // place), hands the event to the current author and runs the hover and click test for notes
+    // and links; the results are left in the engine state. HitTest finds the first note, text
+    // note or linked element under the point, the current author first (1 on a hit, with its
+    // index in m_HitElement and m_HitUser). PickOtherUsers: 1 when an element of another author
+    // lies under the point (its author and layer then in the status text).
+    void OnMouse(HDC hdc, INT key, SHORT lBut, SHORT rBut, INT pageUnits, Point3D& point);
+    int HitTest(HDC hdc, Point3D point, SHORT* type, INT* link);
+    int PickOtherUsers(HDC hdc, Point3D point);
+    Point3D SnapToDrawing(Point3D device) override;
 
     // Saved views; names compare without regard to case.
     INT GetSavedViewCount() const { return m_ViewCount; }
@@ -266,6 +276,8 @@ public:
     uint32_t OtherUsersChanged = 0;
 
 private:
+    // The note or link target of the element under the pointer, into the status text.
+    void ResolveLinkTarget(bool click);
     // For a version below the 136-byte header (CRedFileOlder.cpp): false when the load ends
     // there with result (the comments file, a short header); true when m_Header holds the older
     // header (author count 0 when its text or version is not accepted), so that the author

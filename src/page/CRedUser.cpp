@@ -239,10 +239,17 @@ void CRedUser::PushByHandle(uint32_t handle, BOOL back) {
 // ---------------------------------------------------------------------------------------------
 // Undo and abort
 
-// Moving elements back needs the element's move operation, which the element model does not
-// offer yet; until it does, a move is not reverted. Only a real move (press and last point
-// apart) is ever reverted: the rubber band that arms the undo leaves both points equal.
-void CRedUser::MoveSelectionBack() {}
+// A move of several elements goes back by the whole way from the press to the last step. The
+// rubber band that arms the undo leaves both points equal, so a selection that never moved stays.
+void CRedUser::MoveSelectionBack() {
+    for (const auto& element : m_ppElements) {
+        if (element->Selected == 0)
+            continue;
+        Point3D to = m_PressPoint;
+        element->MoveBy(0, FRAME_HIT_INSIDE, 0, m_LastPoint, to);
+    }
+    m_LastPoint = m_PressPoint;
+}
 
 int CRedUser::Undo() {
     if (!m_Enabled || m_ElementCount <= 0 || m_UndoAction == UNDO_NONE)

@@ -158,6 +158,13 @@ public:
                 LONG* handle);
     // Every element in list order to the host's vector object.
     void ExportFile(IUnknown* host);
+    // The author's mouse state machine (CRedUserMouse.cpp). OnMouse takes the point as the page
+    // left it (stored coordinates; on a page with depth the host's point); OnEditInput the point
+    // in device units. HitTest gives the index of the first element under the point that is a
+    // note or text note, or carries a link (any: every shown element), or -1.
+    void OnMouse(HDC hdc, INT key, SHORT lBut, SHORT rBut, Point3D point);
+    void OnEditInput(HDC hdc, INT key, SHORT lBut, SHORT rBut, Point3D device);
+    int HitTest(HDC hdc, BOOL any, SHORT* type, SHORT* layer, Point3D point, INT* link);
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
@@ -183,6 +190,8 @@ public:
     Point3D m_LastPoint = {};
     Point3D m_PressPoint = {};
     INT m_PressAngle = 0;
+    // The shown selection was changed (moved, resized, a point inserted) since it was made.
+    BOOL m_SelectionChanged = 0;
     BOOL m_GripEditPoints = 0;
     BOOL m_GripRotate = 0;
     BOOL m_GripResize = 0;
@@ -237,6 +246,20 @@ private:
     // A copy of the element in its place, the source moved by d stored units; null when no
     // element can be made.
     CRedElement* CopyInPlace(int index, double d);
+    void RaiseChangeElement(uint32_t handle);
+    void RaiseChangeSelected();
+    // Parts of the state machine (CRedUserMouse.cpp).
+    bool StartCreation();
+    void EndCreation(HDC hdc, Point3D point);
+    void CancelCreation(HDC hdc);
+    void ConvertRectangleToArea(CRedElement& element);
+    int ClassifyEditEvent(HDC hdc, INT key, SHORT lBut, SHORT rBut, Point3D point);
+    void ActOnEditPart(HDC hdc, Point3D point);
+    void StartDrag(HDC hdc, Point3D point);
+    void DragStep(HDC hdc, Point3D point);
+    void EndDrag(HDC hdc);
+    void EndSelection(HDC hdc);
+    void TakeEditCopies();
     void RaisePickElement(uint32_t handle);
 };
 

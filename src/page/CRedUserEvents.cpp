@@ -18,3 +18,8 @@ void CRedUser::RaiseNewElement(uint32_t handle) {
     if (m_pOwner != nullptr && m_pOwner->m_pEvents != nullptr)
         m_pOwner->m_pEvents->NewElement(handle);
 }
+
+void CRedUser::RaiseChangeElement(uint32_t handle) {
+    if (m_pOwner != nullptr && m_pOwner->m_pEvents != nullptr)
+        m_pOwner->m_pEvents->ChangeElement(handle);
+}

@@ -8,6 +8,7 @@
 //
 // This program replaces the global allocation functions, so it is a program of its own.
 #include "../render/DrawTestPage.h"
+#include "element/CRedElement.h"
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
@@ -392,6 +393,36 @@ TEST(PictureExportFailureTest, AFailedStepIsNotReportedAsDrawn) {
         e.VBlock = nullptr;
     }
     ReleaseDC(nullptr, screen);
+}
+
+} // namespace
+
+namespace {
+
+// A path that cannot grow keeps its points, and the host hears of it.
+TEST(InsertPointAllocationTest, APathThatCannotGrowIsReportedAndKept) {
+    IKvRed* object = nullptr;
+    ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)), S_OK);
+    CKvRed* red = static_cast<CKvRed*>(object);
+    ASSERT_EQ(red->OpenFile(CComBSTR(u"insert.dwg")), S_OK);
+    CRedFile* page = red->GetActiveFile();
+    ASSERT_EQ(page->AddUser(u"Ann"), 1);
+    CRedElement* path = nullptr;
+    ASSERT_EQ(page->GetCurrentUser()->NewElement(&path), 1);
+    path->Type = ELEMENT_POLYLINE;
+    path->SubType = POLYLINE_CLICKED;
+    ASSERT_TRUE(path->SetPoints({{0, 0, 0}, {10, 0, 0}}));
+    const LONG handle = static_cast<LONG>(path->Handle);
+
+    t_allocationsLeft = 0;
+    const HRESULT failed = red->InsertPolylinePoint(handle, 2, 20, 20);
+    t_allocationsLeft = -1;
+    EXPECT_EQ(failed, E_OUTOFMEMORY);
+    EXPECT_EQ(path->PointCount, 2u);
+    EXPECT_EQ(path->Points.size(), 2u);
+    EXPECT_EQ(red->InsertPolylinePoint(handle, 2, 20, 20), S_OK);
+    EXPECT_EQ(path->PointCount, 3u);
+    red->Release();
 }
 
 } // namespace
