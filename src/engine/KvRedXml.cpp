@@ -132,6 +132,7 @@ HRESULT CKvRed::AddElementXML(LONG UserIndex, BSTR XML, LONG* handle) {
         return E_OUTOFMEMORY;
     *handle = static_cast<LONG>(element->Handle);
     element->LoadXML(record);
+    element->UpdateMeasureText();
     CopyFixedText(element->Layout, page->m_LayoutName);
     CopyFixedText(element->View, page->m_PageName);
     if (element->Handle != 0) {
