@@ -25,6 +25,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -297,8 +298,42 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
 
 // Opens a markup file on a page fitted to its media box and draws it into
 // <folder>/<file name without extension>.png.
-// The page has the default layout and page names, so that every element made on a default page
-// shows, whatever layout it names.
+// The layout and page of the file's first element, where a viewer of the file opens it: a file
+// holds markup of one drawing, which may span layouts and pages. False without elements.
+bool FirstElementPage(IKvRed* red, std::u16string* layout, LONG* page) {
+    LONG handle = 0;
+    if (red->GetElementInfoIndex(0, 0, &handle, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr) != S_OK ||
+        handle == 0)
+        return false;
+    BSTR layoutName = nullptr;
+    BSTR pageName = nullptr;
+    LONG box[4] = {};
+    const HRESULT hr =
+        red->GetElementLocation(handle, &layoutName, &pageName, &box[0], &box[1], &box[2], &box[3]);
+    if (SUCCEEDED(hr) && layoutName != nullptr && layoutName[0] != 0)
+        *layout = layoutName;
+    if (SUCCEEDED(hr) && pageName != nullptr)
+        *page = std::atol(Narrow(pageName).c_str());
+    SysFreeString(layoutName);
+    SysFreeString(pageName);
+    return SUCCEEDED(hr);
+}
+
+HRESULT OpenMarkupPage(IKvRed* red, BSTR name, const std::u16string& layout, const HostView& view) {
+    HRESULT hr = red->OpenFileAs(name, name);
+    if (SUCCEEDED(hr)) {
+        IPageContainer* container = CreateHostPageContainer(view);
+        BSTR layoutName = SysAllocString(layout.c_str());
+        hr = red->OpenPage(name, layoutName, container);
+        SysFreeString(layoutName);
+        container->Release();
+    }
+    return hr;
+}
+
+// The file is opened on a default page first to learn where its markup lies, then again on the
+// layout and page of its first element, so that what the file holds is what the picture shows.
 int RenderMarkupFile(IKvRed* red, const std::string& folder, const std::string& file) {
     if (!std::ifstream(file, std::ios::binary))
         return Fail(("reading " + file).c_str(), E_FAIL);
@@ -310,13 +345,13 @@ int RenderMarkupFile(IKvRed* red, const std::string& folder, const std::string& 
     mkdir(folder.c_str(), 0755);
     const std::u16string path = Wide(file);
     BSTR name = SysAllocString(path.c_str());
-    HRESULT hr = red->OpenFileAs(name, name);
-    if (SUCCEEDED(hr)) {
-        IPageContainer* container = CreateHostPageContainer(view);
-        BSTR layout = SysAllocString(u"Default");
-        hr = red->OpenPage(name, layout, container);
-        SysFreeString(layout);
-        container->Release();
+    std::u16string layout = u"Default";
+    HRESULT hr = OpenMarkupPage(red, name, layout, view);
+    LONG page = 0;
+    if (SUCCEEDED(hr) && FirstElementPage(red, &layout, &page)) {
+        red->CloseFile(name);
+        view.nodeId = page;
+        hr = OpenMarkupPage(red, name, layout, view);
     }
     int rc = 0;
     if (FAILED(hr))
