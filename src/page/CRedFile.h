@@ -123,8 +123,10 @@ public:
     XmlFileLoad LoadXmlMarkupFile(LPCWSTR path, XmlAuthorMode mode);
     // The page as a "R360" document (CRedFileXml.cpp), to a path or an http(s) address: 1 when
     // written, 0 when the target could not be opened or a write, a picture or the upload failed
-    // (the reason in the last-error word). ReadMarkupXml reads such documents too.
+    // (the reason in the last-error word). Write360Markup writes the document to an open stream
+    // and returns 1. ReadMarkupXml reads such documents too.
     int Save360XML(LPCWSTR path);
+    int Write360Markup(CRedIO* stream);
 
     // Binary markup file (CRedFileBinary.cpp). LoadMarkupFile reads a whole file from the stream,
     // opened for reading on the path, adding one author per block: 1 when the file was taken

@@ -17,6 +17,7 @@
 #include "xml/CR360Writer.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlTagWriters.h"
 
 namespace {
 
@@ -252,20 +253,10 @@ R360PageValues R360ValuesOf(const CRedFile& page) {
 
 } // namespace
 
-int CRedFile::Save360XML(LPCWSTR path) {
-    CRedIO io(m_pOwner);
-    if (!io.OpenWrite(path))
+int CRedFile::Write360Markup(CRedIO* stream) {
+    if (stream == nullptr)
         return 0;
-    R360PageValues values;
-    try {
-        values = R360ValuesOf(*this);
-    } catch (const std::bad_alloc&) {
-        io.Close();
-        if (m_pOwner != nullptr)
-            m_pOwner->m_LastError = static_cast<INT>(CRedIO::kErrWrite);
-        return 0;
-    }
-    CR360Writer writer(&io, values);
+    CR360Writer writer(stream, R360ValuesOf(*this));
     writer.WriteDocumentStart();
     // Counted before the purge of deleted new elements, as the list of authors is written first.
     for (int i = 0; i < m_UserCount; ++i) {
@@ -279,6 +270,18 @@ int CRedFile::Save360XML(LPCWSTR path) {
             user->Write360Xml(writer);
     }
     writer.WriteDocumentEnd();
+    return 1;
+}
+
+int CRedFile::Save360XML(LPCWSTR path) {
+    CRedIO io(m_pOwner);
+    if (!io.OpenWrite(path))
+        return 0;
+    try {
+        Write360Markup(&io);
+    } catch (const std::bad_alloc&) {
+        WriteUtf8Failed(&io); // the page values could not be had: nothing was written
+    }
     io.Close();
     // A failed write, picture or upload must not pass for a saved page.
     return m_pOwner != nullptr && m_pOwner->m_LastError != 0 ? 0 : 1;

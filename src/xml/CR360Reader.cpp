@@ -252,7 +252,15 @@ void ReadColor(CRedElement& e, const XmlNode& n, ColorKey key) {
 
 // ---- Keys ----
 
-using KeyReader = void (*)(CRedElement&, const XmlNode&, EntityValues&, const R360ReadContext&);
+// What a key's reader works on.
+struct KeyArgs {
+    CRedElement& e;
+    const XmlNode& n;
+    EntityValues& v;
+    const R360ReadContext& c;
+};
+
+using KeyReader = void (*)(const KeyArgs&);
 
 void ReadFixed(BoundedTextStorage& field, size_t size, const XmlNode& n) {
     CopyFixedText(field, size, std::u16string_view(n.m_Value));
@@ -476,89 +484,102 @@ struct KeyEntry {
     KeyReader read;
 };
 
-#define KEY(name, body)                                                                            \
-    {                                                                                              \
-        name, [](CRedElement& e, const XmlNode& n, EntityValues& v, const R360ReadContext& c) {    \
-            (void)e, (void)n, (void)v, (void)c;                                                    \
-            body;                                                                                  \
-        }                                                                                          \
-    }
-
 const KeyEntry kKeys[] = {
-    KEY(u"Type", v.type = IntOf(n)),
-    KEY(u"SubType", v.subtype = IntOf(n)),
-    KEY(u"Alternative",
-        {
-            int32_t a = IntOf(n);
-            if (a > 2) {
-                e.HatchStyle = static_cast<uint32_t>(a - 3);
-                a = 4;
-            }
-            e.Alternative = Short(a);
-        }),
-    KEY(u"Font", ReadFont(e, n)),
-    KEY(u"Consolidated", e.Consolidated = IntOf(n) != 0 ? 1 : 0),
-    KEY(u"Layer", e.Layer = Short(IntOf(n))),
-    KEY(u"Linewidth", e.Width = RealOf(n)),
-    KEY(u"Layout", ReadFixed(e.Layout, CRedElement::kViewSize, n)),
-    KEY(u"View", CopyFixedText(e.View, CRedElement::kViewSize,
-                               FormatW(u"Page %d", static_cast<int32_t>(std::min<int64_t>(
-                                                       int64_t(IntOf(n)) + 1, INT32_MAX))))),
-    KEY(u"ViewName", ReadFixed(e.View, CRedElement::kViewSize, n)),
-    KEY(u"Rotation", ReadRotation(e, n)),
-    KEY(u"PageRotation", e.PageRotation = RealOf(n)),
-    KEY(u"Text", if (v.type != 0 && v.type != 7 && v.type != 8) ReadText(e, n, v)),
-    KEY(u"DimText",
-        if (v.type == 7 || v.type == 8 || (v.type == 1 && v.subtype == 3)) ReadText(e, n, v)),
-    KEY(u"FontHeight", e.Font.lfHeight = IntOf(n)),
-    KEY(u"FontName", CopyFixedText(e.Font.lfFaceName, std::u16string_view(n.m_Value))),
-    KEY(u"Handle", ReadHandle(e, n, c)),
-    KEY(u"TimeStamp", ReadTimeStamp(e, n)),
-    KEY(u"FillColor", ReadColor(e, n, COLOR_FILL)),
-    KEY(u"LineColor", ReadColor(e, n, COLOR_LINE)),
-    KEY(u"TextColor", ReadColor(e, n, COLOR_TEXT)),
-    KEY(u"Color", ReadColor(e, n, COLOR_ANY)),
-    KEY(u"LineStyleScale", e.LineStyleScale = RealOf(n)),
-    KEY(u"ArrowSize", e.ArrowSize = RealOf(n)),
-    KEY(u"LineStyle", e.LineStyle = static_cast<uint32_t>(IntOf(n))),
-    KEY(u"HatchStyle", e.HatchStyle = static_cast<uint32_t>(IntOf(n))),
-    KEY(u"TextBackColor", e.TextBackColor = static_cast<COLORREF>(IntOf(n))),
-    KEY(u"ElementHeight", e.ElementHeight = RealOf(n)),
-    KEY(u"ElementWidth", e.ElementWidth = RealOf(n)),
-    KEY(u"Hyperlink", ReadFixed(e.Hyperlink, CRedElement::kHyperlinkSize, n)),
-    KEY(u"StampText", ReadFixed(e.StampText, CRedElement::kStampTextSize, n)),
-    KEY(u"SymbolLink", ReadFixed(e.SymbolLink, CRedElement::kSymbolTextSize, n)),
-    KEY(u"LeaderLineOffset", e.LeaderLineOffset = RealOf(n)),
-    KEY(u"Scaling", v.S = v.pdfjs || v.fixedDoc ? 1.0 : Divisor(RealOf(n))),
-    KEY(u"Signature", ReadFixed(e.Signature, CRedElement::kNameSize, n)),
-    KEY(u"LabelOffsetX", v.LX = RealOf(n)),
-    KEY(u"LabelOffsetY", v.LY = RealOf(n)),
-    KEY(u"Xoffset", v.X0 = v.pdfjs || v.fixedDoc ? 0.0 : RealOf(n)),
-    KEY(u"Yoffset", v.Y0 = v.pdfjs || v.fixedDoc ? 0.0 : RealOf(n)),
-    KEY(u"MainImageScaling", ReadMainImageScaling(n, v)),
-    KEY(u"MainImageOffsetX", v.OX = RealOf(n)),
-    KEY(u"MainImageOffsetY", v.OY = RealOf(n)),
-    KEY(u"Rect", ReadRect(e, n, v)),
-    KEY(u"Line", ReadLine(e, n, v)),
-    KEY(u"Points", ReadPoints(e, n, v)),
-    KEY(u"Image", ReadImage(e, n, v)),
-    KEY(u"UniqueID",
-        {
-            const std::u16string_view t = n.m_Value;
-            if (!t.empty() && t != u"0") {
-                CopyFixedText(e.EntityName, CRedElement::kNameSize, t);
-                e.Flags |= ELEMENT_FLAG_ENTITY_NAME;
-            }
-        }),
-    KEY(u"innerRadius", e.InnerRadius = RealOf(n)),
-    KEY(u"outerRadius", e.OuterRadius = RealOf(n)),
-    KEY(u"Comments", ReadComments(e, n, v)),
-    KEY(
-        u"SvgContent", try { e.SvgContent = std::u16string_view(n.m_Value); } catch (
-                           const std::bad_alloc&) { v.outOfMemory = true; }),
+    {u"Type", [](const KeyArgs& k) { k.v.type = IntOf(k.n); }},
+    {u"SubType", [](const KeyArgs& k) { k.v.subtype = IntOf(k.n); }},
+    {u"Alternative",
+     [](const KeyArgs& k) {
+         int32_t a = IntOf(k.n);
+         if (a > 2) {
+             k.e.HatchStyle = static_cast<uint32_t>(a - 3);
+             a = 4;
+         }
+         k.e.Alternative = Short(a);
+     }},
+    {u"Font", [](const KeyArgs& k) { ReadFont(k.e, k.n); }},
+    {u"Consolidated", [](const KeyArgs& k) { k.e.Consolidated = IntOf(k.n) != 0 ? 1 : 0; }},
+    {u"Layer", [](const KeyArgs& k) { k.e.Layer = Short(IntOf(k.n)); }},
+    {u"Linewidth", [](const KeyArgs& k) { k.e.Width = RealOf(k.n); }},
+    {u"Layout", [](const KeyArgs& k) { ReadFixed(k.e.Layout, CRedElement::kViewSize, k.n); }},
+    {u"View",
+     [](const KeyArgs& k) {
+         CopyFixedText(k.e.View, CRedElement::kViewSize,
+                       FormatW(u"Page %d", static_cast<int32_t>(std::min<int64_t>(
+                                               int64_t(IntOf(k.n)) + 1, INT32_MAX))));
+     }},
+    {u"ViewName", [](const KeyArgs& k) { ReadFixed(k.e.View, CRedElement::kViewSize, k.n); }},
+    {u"Rotation", [](const KeyArgs& k) { ReadRotation(k.e, k.n); }},
+    {u"PageRotation", [](const KeyArgs& k) { k.e.PageRotation = RealOf(k.n); }},
+    {u"Text",
+     [](const KeyArgs& k) {
+         if (k.v.type != 0 && k.v.type != 7 && k.v.type != 8)
+             ReadText(k.e, k.n, k.v);
+     }},
+    {u"DimText",
+     [](const KeyArgs& k) {
+         if (k.v.type == 7 || k.v.type == 8 || (k.v.type == 1 && k.v.subtype == 3))
+             ReadText(k.e, k.n, k.v);
+     }},
+    {u"FontHeight", [](const KeyArgs& k) { k.e.Font.lfHeight = IntOf(k.n); }},
+    {u"FontName",
+     [](const KeyArgs& k) {
+         CopyFixedText(k.e.Font.lfFaceName, std::u16string_view(k.n.m_Value));
+     }},
+    {u"Handle", [](const KeyArgs& k) { ReadHandle(k.e, k.n, k.c); }},
+    {u"TimeStamp", [](const KeyArgs& k) { ReadTimeStamp(k.e, k.n); }},
+    {u"FillColor", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_FILL); }},
+    {u"LineColor", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_LINE); }},
+    {u"TextColor", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_TEXT); }},
+    {u"Color", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_ANY); }},
+    {u"LineStyleScale", [](const KeyArgs& k) { k.e.LineStyleScale = RealOf(k.n); }},
+    {u"ArrowSize", [](const KeyArgs& k) { k.e.ArrowSize = RealOf(k.n); }},
+    {u"LineStyle", [](const KeyArgs& k) { k.e.LineStyle = static_cast<uint32_t>(IntOf(k.n)); }},
+    {u"HatchStyle", [](const KeyArgs& k) { k.e.HatchStyle = static_cast<uint32_t>(IntOf(k.n)); }},
+    {u"TextBackColor",
+     [](const KeyArgs& k) { k.e.TextBackColor = static_cast<COLORREF>(IntOf(k.n)); }},
+    {u"ElementHeight", [](const KeyArgs& k) { k.e.ElementHeight = RealOf(k.n); }},
+    {u"ElementWidth", [](const KeyArgs& k) { k.e.ElementWidth = RealOf(k.n); }},
+    {u"Hyperlink",
+     [](const KeyArgs& k) { ReadFixed(k.e.Hyperlink, CRedElement::kHyperlinkSize, k.n); }},
+    {u"StampText",
+     [](const KeyArgs& k) { ReadFixed(k.e.StampText, CRedElement::kStampTextSize, k.n); }},
+    {u"SymbolLink",
+     [](const KeyArgs& k) { ReadFixed(k.e.SymbolLink, CRedElement::kSymbolTextSize, k.n); }},
+    {u"LeaderLineOffset", [](const KeyArgs& k) { k.e.LeaderLineOffset = RealOf(k.n); }},
+    {u"Scaling",
+     [](const KeyArgs& k) { k.v.S = k.v.pdfjs || k.v.fixedDoc ? 1.0 : Divisor(RealOf(k.n)); }},
+    {u"Signature", [](const KeyArgs& k) { ReadFixed(k.e.Signature, CRedElement::kNameSize, k.n); }},
+    {u"LabelOffsetX", [](const KeyArgs& k) { k.v.LX = RealOf(k.n); }},
+    {u"LabelOffsetY", [](const KeyArgs& k) { k.v.LY = RealOf(k.n); }},
+    {u"Xoffset", [](const KeyArgs& k) { k.v.X0 = k.v.pdfjs || k.v.fixedDoc ? 0.0 : RealOf(k.n); }},
+    {u"Yoffset", [](const KeyArgs& k) { k.v.Y0 = k.v.pdfjs || k.v.fixedDoc ? 0.0 : RealOf(k.n); }},
+    {u"MainImageScaling", [](const KeyArgs& k) { ReadMainImageScaling(k.n, k.v); }},
+    {u"MainImageOffsetX", [](const KeyArgs& k) { k.v.OX = RealOf(k.n); }},
+    {u"MainImageOffsetY", [](const KeyArgs& k) { k.v.OY = RealOf(k.n); }},
+    {u"Rect", [](const KeyArgs& k) { ReadRect(k.e, k.n, k.v); }},
+    {u"Line", [](const KeyArgs& k) { ReadLine(k.e, k.n, k.v); }},
+    {u"Points", [](const KeyArgs& k) { ReadPoints(k.e, k.n, k.v); }},
+    {u"Image", [](const KeyArgs& k) { ReadImage(k.e, k.n, k.v); }},
+    {u"UniqueID",
+     [](const KeyArgs& k) {
+         const std::u16string_view t = k.n.m_Value;
+         if (!t.empty() && t != u"0") {
+             CopyFixedText(k.e.EntityName, CRedElement::kNameSize, t);
+             k.e.Flags |= ELEMENT_FLAG_ENTITY_NAME;
+         }
+     }},
+    {u"innerRadius", [](const KeyArgs& k) { k.e.InnerRadius = RealOf(k.n); }},
+    {u"outerRadius", [](const KeyArgs& k) { k.e.OuterRadius = RealOf(k.n); }},
+    {u"Comments", [](const KeyArgs& k) { ReadComments(k.e, k.n, k.v); }},
+    {u"SvgContent",
+     [](const KeyArgs& k) {
+         try {
+             k.e.SvgContent = std::u16string_view(k.n.m_Value);
+         } catch (const std::bad_alloc&) {
+             k.v.outOfMemory = true;
+         }
+     }},
 };
-
-#undef KEY
 
 KeyReader FindKey(std::u16string_view name) {
     for (const KeyEntry& entry : kKeys) {
@@ -765,7 +786,7 @@ HRESULT CR360Reader::ReadEntity(CRedElement& e, const XmlNode& entity) const {
         if (child == nullptr || child->m_Type != XML_NODE_ELEMENT)
             continue;
         if (const KeyReader read = FindKey(child->m_Name))
-            read(e, *child, v, m_Context);
+            read(KeyArgs{e, *child, v, m_Context});
     }
     if (v.outOfMemory)
         return E_OUTOFMEMORY;
