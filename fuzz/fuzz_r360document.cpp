@@ -11,6 +11,12 @@
 #include "FuzzHost.h"
 #include "io/CStringWrite.h"
 
+// fontconfig keeps what it learns of each new face name until exit (stamps and SVG pictures name
+// faces): not a leak of the reader.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 // The text as a host hands it to the active page.
