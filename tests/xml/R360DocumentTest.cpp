@@ -497,6 +497,31 @@ TEST_F(R360DocumentTest, HostileDocumentsLeaveThePageAsItWas) {
     ExpectKept(*page);
 }
 
+// A picture that cannot be read is left out alone: the rest of its entity is read, mapped and
+// scaled; the document reader then refuses the document (above).
+TEST_F(R360DocumentTest, UnreadablePictureLeavesTheRestOfItsEntity) {
+    auto page = MakePage();
+    ASSERT_TRUE(page->AddUser(u"Ann"));
+    CRedElement* e = nullptr;
+    ASSERT_TRUE(page->GetUser(0)->NewElement(&e));
+    const std::string entity = "<Entity><Type>11</Type><Image><![CDATA[" +
+                               Base64Encode("no png", 6) +
+                               "]]></Image><Layer>5</Layer><MainImageOffsetX>3</MainImageOffsetX>"
+                               "<Rect x='1' y='2' w='3' h='4'/></Entity>";
+    const std::u16string text = Utf8ToUtf16(entity);
+    XmlParseOptions options;
+    XmlNode node;
+    ASSERT_NE(node.Load(text.c_str(), text.size(), options), nullptr);
+    const CR360Reader reader{R360ReadContext{}};
+    EXPECT_EQ(reader.ReadEntity(*e, node), S_FALSE);
+    EXPECT_EQ(e->Type, ELEMENT_PICTURE);
+    EXPECT_EQ(e->SubType, PICTURE_DIB);
+    EXPECT_EQ(e->Layer, 5);
+    EXPECT_EQ(e->Box[0].x, 4.0);
+    EXPECT_EQ(e->Box[1].x, 7.0);
+    EXPECT_TRUE(e->Data.empty());
+}
+
 TEST_F(R360DocumentTest, DocumentCutAnywhereLeavesThePageAsItWas) {
     auto source = MakePage();
     ASSERT_TRUE(source->AddUser(u"Ann"));
