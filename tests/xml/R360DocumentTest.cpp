@@ -588,6 +588,26 @@ TEST_F(R360DocumentTest, ImageFormatTakesCoordinatesAsTheyStand) {
     EXPECT_EQ(old->GetUser(0)->GetElement(0)->Box[0].x, 11.0);
 }
 
+// A markup file list adds the document's author to those read before; a handle one of them has
+// is not taken twice.
+TEST_F(R360DocumentTest, DocumentJoinsTheAuthorsOfAFileList) {
+    auto page = KeptPage();
+    const uint32_t mine = page->GetUser(0)->GetElement(0)->Handle;
+    XmlParseOptions options;
+    XmlNode root;
+    const std::u16string text =
+        Utf8ToUtf16(Document("<Entity><Type>3</Type><Handle>" + std::to_string(mine) +
+                             "</Handle></Entity>"
+                             "<Entity><Type>3</Type><Handle>300000000</Handle></Entity>"));
+    ASSERT_NE(root.Load(text.c_str(), text.size(), options), nullptr);
+    ASSERT_EQ(page->ReadMarkupXml(&root, CRedFile::XmlAddAuthors), 1);
+    ASSERT_EQ(page->m_UserCount, 2);
+    EXPECT_EQ(Str(page->GetUser(0)->m_Name), u"Mine");
+    EXPECT_EQ(page->GetCurrentUser(), page->GetUser(1));
+    EXPECT_NE(page->GetUser(1)->GetElement(0)->Handle, mine);
+    EXPECT_EQ(page->GetUser(1)->GetElement(1)->Handle, 300000000u);
+}
+
 TEST_F(R360DocumentTest, DeletedElementsAreLeftOutAndTheirAuthorsListed) {
     auto page = MakePage();
     ASSERT_TRUE(page->AddUser(u"Gone"));
