@@ -297,12 +297,16 @@ TEST_F(R360DocumentTest, PicturesTravelAsPng) {
     CRedElement* flat = Add(*page->GetUser(0), ELEMENT_PICTURE, PICTURE_METAFILE, 0);
     ASSERT_TRUE(flat->SetData(bits.data(), static_cast<uint32_t>(bits.size())));
     flat->Box[1].y = flat->Box[0].y;
+    // A turned picture holds the bounding box of the turned image.
+    CRedElement* turned = Add(*page->GetUser(0), ELEMENT_PICTURE, PICTURE_METAFILE, 0);
+    ASSERT_TRUE(turned->SetData(bits.data(), static_cast<uint32_t>(bits.size())));
+    turned->Rotation = 30;
 
     const std::string text = Save(*page);
     size_t images = 0;
     for (size_t at = text.find("<Image"); at != std::string::npos; at = text.find("<Image", at + 1))
         ++images;
-    EXPECT_EQ(images, 3u);
+    EXPECT_EQ(images, 4u);
     EXPECT_NE(
         text.find("<Image type=\"png\" encoding=\"base64\">\n<![CDATA[data:image/png;base64,"),
         std::string::npos);
@@ -310,7 +314,7 @@ TEST_F(R360DocumentTest, PicturesTravelAsPng) {
     auto copy = MakePage();
     ASSERT_EQ(Read(*copy, text), 1);
     const CRedUser& read = *copy->GetUser(0);
-    ASSERT_EQ(read.GetElementCount(), 4);
+    ASSERT_EQ(read.GetElementCount(), 5);
     // The bitmap comes back pixel for pixel.
     const CRedElement& d = *read.GetElement(0);
     EXPECT_EQ(d.Type, ELEMENT_PICTURE);
@@ -330,6 +334,11 @@ TEST_F(R360DocumentTest, PicturesTravelAsPng) {
     EXPECT_EQ(layout.height, 512);
     EXPECT_FALSE(read.GetElement(2)->Data.empty());
     EXPECT_TRUE(read.GetElement(3)->Data.empty());
+    const CRedElement& t = *read.GetElement(4);
+    ASSERT_TRUE(CheckPackedDib(t.Data.data(), t.Data.size(), &layout));
+    EXPECT_EQ(layout.width, 1024);
+    EXPECT_NEAR(layout.height, 1024 * 74.64 / 89.28, 2);
+    EXPECT_EQ(t.Rotation, 30);
 }
 
 TEST_F(R360DocumentTest, PeerDocumentsAreReadAsWritten) {
