@@ -298,8 +298,10 @@ void ReadHandle(CRedElement& e, const XmlNode& n, const R360ReadContext& c) {
 void ReadTimeStamp(CRedElement& e, const XmlNode& n) {
     const int64_t ms = Int64Of(TextOf(n));
     SYSTEMTIME local;
-    if (!LocalTimeOf(ms, local))
-        return; // a moment the stamps cannot hold leaves them as they were
+    // 0 is what writers put for no moment (this one's constant line); a moment the stamps cannot
+    // hold is none either: the stamps stay as they were.
+    if (ms == 0 || !LocalTimeOf(ms, local))
+        return;
     e.TimeStamp = ms / 1000;
     e.Created = local;
     e.Modified = local;

@@ -246,6 +246,7 @@ TEST_F(R360DocumentTest, EveryKindComesBackAsTheDialectKeepsIt) {
         EXPECT_EQ(Str(e.Layout), u"Sheet <1>");
         EXPECT_EQ(Str(e.View), u"Page 3");
         EXPECT_EQ(Str(e.CreatedBy), u"A&B");
+        EXPECT_NE(e.Created.wYear, 1970); // the writer's TimeStamp 0 is no moment
         EXPECT_EQ(e.LineColor, 0x3366CCu);
         EXPECT_EQ(e.FillColor, 0x3366CCu);
         if (row.type != ELEMENT_FREEHAND) {
