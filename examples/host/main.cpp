@@ -165,6 +165,24 @@ HostView SampleView() {
     return view;
 }
 
+// Saves the open page as a "R360" document (out/sample-r360.xml) and reads it back.
+int RoundTripR360(IKvRed* red, const std::string& folder) {
+    const std::u16string path = Wide(folder + "/sample-r360.xml");
+    BSTR name = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+    HRESULT hr = red->Save360XML(name);
+    std::printf("saved %s/sample-r360.xml: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
+    if (SUCCEEDED(hr)) {
+        hr = red->LoadFileXML(name);
+        std::printf("read %s/sample-r360.xml back: 0x%08X\n", folder.c_str(),
+                    static_cast<unsigned>(hr));
+    }
+    SysFreeString(name);
+    if (FAILED(hr))
+        return Fail("the R360 round trip", hr);
+    PrintPage(red, "after the R360 round trip");
+    return 0;
+}
+
 HRESULT OpenSamplePage(IKvRed* red, BSTR drawing) {
     IPageContainer* container = CreateHostPageContainer(SampleView());
     BSTR layout = SysAllocString(u"Model");
@@ -289,6 +307,8 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = ImportAndListElements(red, drawing, folder);
         if (rc == 0)
             rc = RoundTripXml(red, folder);
+        if (rc == 0)
+            rc = RoundTripR360(red, folder);
         red->CloseFile(drawing);
     }
     SysFreeString(drawing);

@@ -242,6 +242,11 @@ HRESULT CKvRed::put_SavedRotation(LONG newVal) {
     return S_OK;
 }
 
-HRESULT CKvRed::Save360XML(BSTR /*sFileName*/) {
-    return E_NOTIMPL; // the "R360" writer is not part of the engine yet
+HRESULT CKvRed::Save360XML(BSTR sFileName) {
+    m_State.m_LastError = 0;
+    CRedFile* page = GetActiveFile();
+    if (page == nullptr)
+        return S_OK;
+    const int written = page->Save360XML(NameOf(sFileName));
+    return !written || m_State.m_LastError != 0 ? E_FAIL : S_OK;
 }

@@ -142,7 +142,8 @@ public:
     // http(s) address: 1 when written, 0 when the target could not be opened or a write or the
     // upload failed (the reason in the last-error word). ReadMarkupXml loads a parsed document
     // in place of the page's authors: 1 when read, 0 with the page unchanged when the document
-    // has no Header or no Users (or is of a dialect not read here). With XmlAddAuthors the
+    // has no Header or no Users (a "R360" document: no Entities, or one that cannot be read
+    // whole, docs/r360-xml-markup.md). With XmlAddAuthors the
     // document's authors are added to those the page holds: a markup file list and the binary
     // reader's fallback read one file of several, which must not drop what came before.
     enum XmlAuthorMode { XmlReplaceAuthors, XmlAddAuthors };
@@ -156,6 +157,12 @@ public:
     // native dialect).
     enum XmlFileLoad { XmlFileTaken, XmlFileUnreadable, XmlFileNotMarkup, XmlFileBroken };
     XmlFileLoad LoadXmlMarkupFile(LPCWSTR path, XmlAuthorMode mode);
+    // The page as a "R360" document (CRedFileXml.cpp), to a path or an http(s) address: 1 when
+    // written, 0 when the target could not be opened or a write, a picture or the upload failed
+    // (the reason in the last-error word). Write360Markup writes the document to an open stream
+    // and returns 1. ReadMarkupXml reads such documents too.
+    int Save360XML(LPCWSTR path);
+    int Write360Markup(CRedIO* stream);
 
     // Binary markup file (CRedFileBinary.cpp). LoadMarkupFile reads a whole file from the stream,
     // opened for reading on the path, adding one author per block: 1 when the file was taken

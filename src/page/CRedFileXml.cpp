@@ -10,24 +10,33 @@
 #include "element/CRedElement.h"
 #include "io/CRedIO.h"
 #include "page/CRedUser.h"
+#include "render/Pictures.h"
 #include "shared/EngineState.h"
+#include "shared/FixedText.h"
+#include "xml/CR360Reader.h"
+#include "xml/CR360Writer.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
+#include "xml/XmlTagWriters.h"
 
 namespace {
 
-bool IsEntitiesName(std::u16string_view name) {
-    static constexpr char16_t kName[] = u"entities";
-    if (name.size() != 8)
+// Names compared without regard to letter case; key is lower case.
+bool NameIs(std::u16string_view name, std::u16string_view key) {
+    if (name.size() != key.size())
         return false;
-    for (size_t i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < key.size(); ++i) {
         char16_t c = name[i];
         if (c >= u'A' && c <= u'Z')
             c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != kName[i])
+        if (c != key[i])
             return false;
     }
     return true;
+}
+
+bool IsEntitiesName(std::u16string_view name) {
+    return NameIs(name, u"entities");
 }
 
 NativeHeaderValues HeaderOf(const CRedFile& page) {
@@ -108,6 +117,176 @@ int CRedFile::ExportSelectedXml(LPCWSTR path) {
     return SaveXml(*this, path, 1);
 }
 
+namespace {
+
+// The "R360" document names its one author by the last ID under Users; "Web" without one.
+std::u16string R360AuthorName(const XmlNode& root) {
+    std::u16string name = u"Web";
+    const XmlNode* users = root.GetChild(u"Users");
+    if (users == nullptr)
+        return name;
+    for (int32_t i = 0; i < users->GetChildCount(); ++i) {
+        const XmlNode* user = users->GetChildAt(i);
+        if (user == nullptr || user->m_Type != XML_NODE_ELEMENT)
+            continue;
+        for (int32_t j = 0; j < user->GetChildCount(); ++j) {
+            const XmlNode* id = user->GetChildAt(j);
+            if (id != nullptr && id->m_Type == XML_NODE_ELEMENT && NameIs(id->m_Name, u"id"))
+                name = std::u16string_view(id->m_Value);
+        }
+    }
+    return name;
+}
+
+struct R360Load {
+    CRedUser& author;
+    const CR360Reader& reader;
+    std::unordered_set<uint32_t>& taken;
+};
+
+// One entity into a new element of the author; null when it could not be taken whole.
+CRedElement* ReadR360Entity(R360Load& load, const XmlNode& entity) {
+    CRedElement* element = nullptr;
+    if (!load.author.NewElement(&element) || element == nullptr)
+        return nullptr;
+    if (load.reader.ReadEntity(*element, entity) != S_OK)
+        return nullptr;
+    CopyFixedText(element->CreatedBy, CRedElement::kNameSize, FixedTextView(load.author.m_Name));
+    load.taken.insert(element->Handle);
+    return element;
+}
+
+bool IsNestedEntity(const XmlNode& node) {
+    return node.m_Type == XML_NODE_ELEMENT &&
+           std::u16string_view(node.m_Name).substr(0, 6) == u"Entity";
+}
+
+// An entity and the entities nested in it, right after it; a nested line or dimension groups
+// itself and its parent.
+bool ReadR360Group(R360Load& load, const XmlNode& entity) {
+    CRedElement* parent = ReadR360Entity(load, entity);
+    if (parent == nullptr)
+        return false;
+    for (int32_t i = 0; i < entity.GetChildCount(); ++i) {
+        const XmlNode* child = entity.GetChildAt(i);
+        if (child == nullptr || !IsNestedEntity(*child))
+            continue;
+        CRedElement* nested = ReadR360Entity(load, *child);
+        if (nested == nullptr)
+            return false;
+        if (nested->Type == ELEMENT_LINE) {
+            nested->Flags2 |= ELEMENT_FLAG2_GROUPED;
+            parent->Flags2 |= ELEMENT_FLAG2_GROUPED;
+        }
+    }
+    return true;
+}
+
+// The "R360" document is read into an author of its own first: only a document read whole
+// replaces the page's authors (or joins them), so that one that cannot be trusted (a picture
+// that is no PNG, more entities than an author holds, no memory) leaves the page as it was.
+int ReadR360Document(CRedFile& page, const XmlNode& root, const MarkupHeaderInfo& info,
+                     const NativeHeaderDialect& dialect, CRedFile::XmlAuthorMode mode) {
+    const XmlNode* entities = root.GetChild(u"Entities");
+    if (entities == nullptr)
+        return 0; // no markup in it
+    const bool add = mode == CRedFile::XmlAddAuthors;
+    if (add && page.m_UserCount >= CRedFile::kMaxUsers)
+        return 0;
+    try {
+        const std::u16string name = R360AuthorName(root);
+        auto author = std::make_unique<CRedUser>(name.c_str(), &page, page.m_pOwner);
+        // Handles of what stays on the page: the extra author's, and every author's when the
+        // document joins them.
+        std::unordered_set<uint32_t> taken;
+        for (int a = add ? 0 : page.m_UserCount; a < page.GetAuthorCount(); ++a) {
+            for (int i = 0; i < page.GetAuthorElementCount(a); ++i) {
+                if (const CRedElement* element = page.GetAuthorElement(a, i))
+                    taken.insert(element->Handle);
+            }
+        }
+        R360ReadContext context;
+        context.FormatCode = dialect.FormatCode;
+        context.Version = dialect.R360Version;
+        context.DocType = page.m_DocType;
+        context.Taken = &taken;
+        const CR360Reader reader(context);
+        R360Load load{*author, reader, taken};
+        for (int32_t i = 0; i < entities->GetChildCount(); ++i) {
+            const XmlNode* entity = entities->GetChildAt(i);
+            if (entity != nullptr && entity->m_Type == XML_NODE_ELEMENT &&
+                !ReadR360Group(load, *entity))
+                return 0;
+        }
+        if (!add) {
+            for (int i = 0; i < page.m_UserCount; ++i)
+                page.m_Users[i].reset();
+            page.m_UserCount = 0;
+            page.m_HitElement = -1;
+            page.m_HitUser = 0;
+        }
+        page.m_CurrentUser = page.m_UserCount;
+        page.m_Users[page.m_UserCount++] = std::move(author);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    page.m_Header = info;
+    page.Ok2Save = 1;
+    return 1;
+}
+
+R360PageValues R360ValuesOf(const CRedFile& page) {
+    R360PageValues v;
+    v.Scale = page.m_OriginalScaling;
+    v.OrigoX = page.m_OriginalTranslationX;
+    v.OrigoY = page.m_OriginalTranslationY;
+    v.DirectionX = page.m_DirectionX;
+    v.DirectionY = page.m_DirectionY;
+    v.MediaMinX = page.m_MediaMinX;
+    v.MediaMinY = page.m_MediaMinY;
+    v.HasDepth = page.m_HasDepth != 0;
+    v.Pdf = FixedTextView(page.m_FilterName) == kR360PdfFilter;
+    v.FileName = FixedTextView(GetFileNamePartOrWhole(page.m_DrawingPath),
+                               FixedTextLength(page.m_DrawingPath));
+    return v;
+}
+
+} // namespace
+
+int CRedFile::Write360Markup(CRedIO* stream) {
+    if (stream == nullptr)
+        return 0;
+    CR360Writer writer(stream, R360ValuesOf(*this));
+    writer.WriteDocumentStart();
+    // Counted before the purge of deleted new elements, as the list of authors is written first.
+    for (int i = 0; i < m_UserCount; ++i) {
+        const CRedUser* user = m_Users[i].get();
+        if (user != nullptr && user->GetElementCount() != 0)
+            writer.WriteUser(user->m_Name);
+    }
+    writer.WriteEntitiesStart();
+    for (int i = 0; i < m_UserCount; ++i) {
+        if (CRedUser* user = m_Users[i].get())
+            user->Write360Xml(writer);
+    }
+    writer.WriteDocumentEnd();
+    return 1;
+}
+
+int CRedFile::Save360XML(LPCWSTR path) {
+    CRedIO io(m_pOwner);
+    if (!io.OpenWrite(path))
+        return 0;
+    try {
+        Write360Markup(&io);
+    } catch (const std::bad_alloc&) {
+        WriteUtf8Failed(&io); // the page values could not be had: nothing was written
+    }
+    io.Close();
+    // A failed write, picture or upload must not pass for a saved page.
+    return m_pOwner != nullptr && m_pOwner->m_LastError != 0 ? 0 : 1;
+}
+
 int CRedFile::ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode) {
     if (root == nullptr)
         return 0;
@@ -117,9 +296,8 @@ int CRedFile::ReadMarkupXml(const XmlNode* root, XmlAuthorMode mode) {
     MarkupHeaderInfo info;
     NativeHeaderDialect dialect;
     ReadNativeHeader(*header, info, dialect);
-    // The other dialect is not read here: its document counts as unknown.
     if (dialect.IsR360)
-        return 0;
+        return ReadR360Document(*this, *root, info, dialect, mode);
     // Without Users the document holds no markup sets: the page keeps its own authors.
     const XmlNode* users = root->GetChild(u"Users");
     if (users == nullptr)

@@ -21,6 +21,7 @@ class CRedElement;
 class CRedFile;
 class CRedIO;
 class CRedDib;
+class CR360Writer;
 struct MarkupHeaderInfo;
 struct CommentsAuthorRecord;
 
@@ -102,6 +103,8 @@ public:
     // Entities, of every element (after the purge of deleted new ones) or of the selected ones.
     void WriteXml(CRedIO* stream);
     void WriteSelectedXml(CRedIO* stream);
+    // The author's elements as "R360" entities, after the purge of deleted new ones.
+    void Write360Xml(CR360Writer& writer);
 
     // The author's block of the binary markup file (CRedUserBinary.cpp): name, time stamp as held,
     // the element count (never above 32767) and the element records. WriteUserBlock first purges

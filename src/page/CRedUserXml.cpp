@@ -1,6 +1,7 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
+#include "xml/CR360Writer.h"
 #include "xml/NativeMarkupDocument.h"
 
 void CRedUser::WriteXml(CRedIO* stream) {
@@ -24,4 +25,10 @@ void CRedUser::WriteSelectedXml(CRedIO* stream) {
             element->SaveXML(stream);
     }
     WriteNativeEntitiesEnd(stream);
+}
+
+void CRedUser::Write360Xml(CR360Writer& writer) {
+    PurgeDeletedNew();
+    for (const auto& element : m_ppElements)
+        writer.WriteElement(*element, m_Name);
 }
