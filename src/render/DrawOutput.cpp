@@ -17,9 +17,13 @@ struct GdiOnlyKind {
 };
 
 constexpr GdiOnlyKind kGdiOnlyKinds[] = {
-    {ELEMENT_NOTE, kAnySubType},         {ELEMENT_TEXT, TEXT_NOTE},
-    {ELEMENT_PICTURE, PICTURE_METAFILE}, {ELEMENT_PICTURE, PICTURE_SYMBOL},
+    // clang-format off
+    {ELEMENT_NOTE, kAnySubType},
+    {ELEMENT_TEXT, TEXT_NOTE},
+    {ELEMENT_PICTURE, PICTURE_METAFILE},
+    {ELEMENT_PICTURE, PICTURE_SYMBOL},
     {ELEMENT_PICTURE, PICTURE_STAMP},
+    // clang-format on
 };
 
 COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {
