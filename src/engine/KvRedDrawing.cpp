@@ -56,7 +56,8 @@ private:
 };
 
 // Only the pre-draw pass goes through Direct2D, and only inside its pass: outside one no target
-// is current, so whatever else draws uses GDI.
+// is current, so whatever else draws uses GDI. A Direct2D pre-draw pass ends with the elements
+// the target cannot show, drawn with GDI.
 void DrawPage(EngineState& s, CRedFile& page, HDC hdc, LONG background, LONG preDraw,
               ID2D1RenderTarget* target) {
     const COLORREF color = static_cast<COLORREF>(background);
@@ -65,8 +66,13 @@ void DrawPage(EngineState& s, CRedFile& page, HDC hdc, LONG background, LONG pre
         page.Draw(hdc, color, preDraw);
         return;
     }
-    const Direct2DPass pass(s, target);
-    page.Draw(hdc, color, preDraw);
+    {
+        const Direct2DPass pass(s, target);
+        page.Draw(hdc, color, preDraw);
+    }
+    // Notes and metafile pictures cannot go onto the target: once it has ended and GDI draws
+    // again, they go onto the same context, over what the target drew.
+    page.DrawGdiOnlyElements(hdc);
 }
 
 // A page bitmap needs a size that is positive as a whole number.

@@ -289,6 +289,13 @@ int CRedFile::Draw(HDC hdc, COLORREF backColor, BOOL preDraw) {
     return 1;
 }
 
+void CRedFile::DrawGdiOnlyElements(HDC hdc) {
+    if (m_UserCount <= 0)
+        return;
+    for (CRedUser* user : AuthorsInDrawOrder())
+        user->DrawGdiOnlyElements(hdc);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Markup layers
 

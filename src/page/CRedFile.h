@@ -104,6 +104,9 @@ public:
     // Draws the other authors in index order, then the current author, then the extra author.
     // 0 without authors, else 1.
     int Draw(HDC hdc, COLORREF backColor, BOOL preDraw);
+    // After a Direct2D pre-draw pass, with no render target current: the authors' elements that
+    // the target could not show, with GDI on the same context, in the order of Draw.
+    void DrawGdiOnlyElements(HDC hdc);
 
     // Draws (show set) or removes the snap marker of the current author at (x, y) in hdc.
     void Snap(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y);

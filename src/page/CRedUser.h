@@ -171,6 +171,9 @@ public:
 
     // The two drawing passes; always 1.
     int Draw(HDC hdc, BOOL preDraw);
+    // The elements of the pre-draw pass that only GDI can show (IsDrawnOnlyWithGdi), in list
+    // order, through the drawer as that pass hands them over; for after a Direct2D pass.
+    void DrawGdiOnlyElements(HDC hdc);
     // The snap marker at (x, y) in device pixels (CRedUserSnap.cpp): show set saves the 16 by 16
     // pixels under it and draws the figure of the kind; show clear puts the saved pixels back.
     void DrawSnapMarker(HDC hdc, BOOL show, SHORT kind, COLORREF color, INT x, INT y);

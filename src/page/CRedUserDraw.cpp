@@ -108,6 +108,13 @@ int CRedUser::Draw(HDC hdc, BOOL preDraw) {
     return 1;
 }
 
+void CRedUser::DrawGdiOnlyElements(HDC hdc) {
+    for (const auto& element : m_ppElements)
+        if (element->Selected == 0 && !IsAttachedToSelected(*element) &&
+            IsDrawnOnlyWithGdi(*element))
+            DrawElement(*element, hdc, DRAW_MODE_NORMAL);
+}
+
 void CRedUser::EraseSelectionFrame(HDC hdc) {
     if (m_pOwner != nullptr)
         CopyBackBufferToDc(m_pOwner, hdc, m_pOwner->m_BackBufferX, m_pOwner->m_BackBufferY);

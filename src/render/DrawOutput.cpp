@@ -9,6 +9,23 @@
 
 namespace {
 
+constexpr int kAnySubType = -1;
+
+struct GdiOnlyKind {
+    int type;
+    int subType; // kAnySubType: every subtype of the type
+};
+
+constexpr GdiOnlyKind kGdiOnlyKinds[] = {
+    // clang-format off
+    {ELEMENT_NOTE, kAnySubType},
+    {ELEMENT_TEXT, TEXT_NOTE},
+    {ELEMENT_PICTURE, PICTURE_METAFILE},
+    {ELEMENT_PICTURE, PICTURE_SYMBOL},
+    {ELEMENT_PICTURE, PICTURE_STAMP},
+    // clang-format on
+};
+
 COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {
     if (e.Type == ELEMENT_FREEHAND)
         return back;
@@ -44,6 +61,14 @@ DrawTarget ChooseDrawTarget(const CRedElement& element) {
         element.Selected == 0)
         return DrawTarget::Direct2D;
     return DrawTarget::Gdi;
+}
+
+bool IsDrawnOnlyWithGdi(const CRedElement& element) {
+    for (const GdiOnlyKind& kind : kGdiOnlyKinds)
+        if (kind.type == element.Type &&
+            (kind.subType == kAnySubType || kind.subType == element.SubType))
+            return true;
+    return false;
 }
 
 ElementPage* DrawingPage(const CRedElement& element) {

@@ -56,6 +56,13 @@ enum class DrawTarget {
 // current and the element is not selected, else GDI.
 DrawTarget ChooseDrawTarget(const CRedElement& element);
 
+// The kinds a render target cannot show: note icons (notes and text notes) and metafile
+// pictures (plain, symbols and stamps) are drawn with GDI only. While a Direct2D pass runs,
+// their branches draw nothing for an unselected element, so the pre-draw pass shows them with
+// GDI right after the pass has ended. Bitmap pictures are not among them: they are drawn with
+// GDI inside the pass.
+bool IsDrawnOnlyWithGdi(const CRedElement& element);
+
 // The page an element is drawn on (its author's page), or null.
 ElementPage* DrawingPage(const CRedElement& element);
 

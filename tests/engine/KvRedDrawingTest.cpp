@@ -8,6 +8,7 @@
 #include "platform/atl/CComBSTR.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/d2d/D2dFactory.h"
+#include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
 #include "render/DrawOutput.h"
@@ -582,6 +583,202 @@ TEST_F(KvRedDrawingTest, SnapMarkerIsDrawnAndTakenAway) {
     EXPECT_EQ(host.Pixel(15, 20), 0xFFFFFFu);
     // Far outside any view: nothing, and no overflow.
     EXPECT_EQ(red->Snap(host.Value(), 1, 2, 0x0000FF, INT_MIN, INT_MAX), S_OK);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a render target cannot show (note icons, metafile pictures) after a Direct2D pre-draw
+
+// A metafile that fills the square (0, 0)-(100, 100) with the colour; with invert set it turns the
+// pixels under it to their inverse instead, so that a second drawing would take it away again.
+std::vector<uint8_t> SquareMetafile(COLORREF color, bool invert = false) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    HBRUSH brush = CreateSolidBrush(color);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    if (invert)
+        SetROP2(dc, R2_NOT);
+    Rectangle(dc, 0, 0, 100, 100);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+    HENHMETAFILE emf = CloseEnhMetaFile(dc);
+    std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+    DeleteEnhMetaFile(emf);
+    return bytes;
+}
+
+// A packed 24-bit DIB of 2 by 2 black pixels.
+std::vector<uint8_t> BlackDib() {
+    std::vector<uint8_t> bytes(sizeof(BITMAPINFOHEADER) + 2 * 8, 0);
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    std::copy_n(reinterpret_cast<const uint8_t*>(&header), sizeof(header), bytes.begin());
+    return bytes;
+}
+
+struct ElementKind {
+    const char* name;
+    int16_t type;
+    int16_t subType;
+};
+
+// The kinds Direct2D cannot draw, and a bitmap picture, which is drawn with GDI inside the pass.
+constexpr ElementKind kGdiOnlyKinds[] = {
+    {"note", ELEMENT_NOTE, 0},
+    {"text note", ELEMENT_TEXT, TEXT_NOTE},
+    {"metafile", ELEMENT_PICTURE, PICTURE_METAFILE},
+    {"symbol", ELEMENT_PICTURE, PICTURE_SYMBOL},
+    {"stamp", ELEMENT_PICTURE, PICTURE_STAMP},
+};
+constexpr ElementKind kBitmapPicture = {"bitmap", ELEMENT_PICTURE, PICTURE_DIB};
+
+CRedElement* AddKind(CRedUser* user, const ElementKind& kind, int left, int top, int size,
+                     const std::vector<uint8_t>& picture = SquareMetafile(0x000000)) {
+    CRedElement* e = nullptr;
+    EXPECT_EQ(user->NewElement(&e), 1);
+    e->Type = kind.type;
+    e->SubType = kind.subType;
+    e->Box[0] = {double(left), double(top), 0};
+    e->Box[1] = {double(left + size), double(top + size), 0};
+    if (kind.type != ELEMENT_PICTURE) {
+        EXPECT_TRUE(e->SetText(u"Look here", true));
+        return e;
+    }
+    const std::vector<uint8_t> bytes = kind.subType == PICTURE_DIB ? BlackDib() : picture;
+    EXPECT_TRUE(e->SetData(bytes.data(), uint32_t(bytes.size())));
+    return e;
+}
+
+// Unselected notes, text notes and metafile pictures show in the pre-draw pass whether it goes
+// through Direct2D or GDI, each inside its own box only, and the pass leaves no target current.
+TEST_F(KvRedDrawingTest, PreDrawShowsNotesAndMetafilePicturesWithAndWithoutDirect2D) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    std::vector<ElementKind> kinds(std::begin(kGdiOnlyKinds), std::end(kGdiOnlyKinds));
+    kinds.push_back(kBitmapPicture);
+    for (size_t i = 0; i < kinds.size(); ++i)
+        AddKind(user, kinds[i], 5 + 32 * int(i), 10, 24);
+    for (LONG direct2D : {0, 1}) {
+        SCOPED_TRACE(direct2D);
+        ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+        HostBitmap host(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            SCOPED_TRACE(kinds[i].name);
+            const int left = 5 + 32 * int(i);
+            EXPECT_TRUE(HasInk(host, left, 10, left + 24, 34));
+        }
+        EXPECT_FALSE(HasInk(host, 0, 0, 199, 7));
+        EXPECT_FALSE(HasInk(host, 0, 37, 199, 99));
+        EXPECT_EQ(State().m_pRenderTarget, nullptr);
+        EXPECT_EQ(State().m_ForceGdi, 1);
+        EXPECT_EQ(State().m_pHostDCTarget != nullptr, direct2D != 0); // Direct2D was used
+    }
+}
+
+// Each element is drawn once per repaint: a metafile that inverts what lies under it is black
+// after the pre-draw pass when unselected, and after the second pass only when selected (with an
+// attached note, which follows its selection). The second pass leaves the unselected one alone.
+TEST_F(KvRedDrawingTest, NotesAndMetafilePicturesAreDrawnOncePerRepaint) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    const std::vector<uint8_t> inverting =
+        SquareMetafile(0x0000FF, true); // red, were it not inverting
+    const ElementKind& metafile = kGdiOnlyKinds[2];
+    AddKind(user, metafile, 10, 10, 30, inverting);
+    CRedElement* chosen = AddKind(user, metafile, 110, 10, 30, inverting);
+    CRedElement* caption = AddKind(user, kGdiOnlyKinds[0], 160, 60, 20);
+    caption->Associated = chosen->Handle;
+    ASSERT_EQ(red->SelectElement(static_cast<LONG>(chosen->Handle)), S_OK);
+    for (LONG direct2D : {0, 1}) {
+        SCOPED_TRACE(direct2D);
+        ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+        HostBitmap host(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+        EXPECT_EQ(host.Pixel(25, 25), 0x000000u);
+        EXPECT_FALSE(HasInk(host, 100, 0, 199, 99));
+        ASSERT_EQ(Draw(u"a.dwg", host.Value(), 0), S_OK);
+        EXPECT_EQ(host.Pixel(25, 25), 0x000000u);
+        EXPECT_EQ(host.Pixel(125, 25), 0x000000u);
+        EXPECT_TRUE(HasInk(host, 160, 60, 180, 80));
+    }
+}
+
+// Among themselves the notes and pictures keep the list order: the later one lies on top.
+TEST_F(KvRedDrawingTest, NotesAndMetafilePicturesKeepTheirOrder) {
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    AddKind(user, kGdiOnlyKinds[2], 10, 10, 40, SquareMetafile(0x0000FF));
+    AddKind(user, kGdiOnlyKinds[4], 30, 30, 40, SquareMetafile(0xFF0000));
+    for (LONG direct2D : {0, 1}) {
+        SCOPED_TRACE(direct2D);
+        ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+        HostBitmap host(200, 100);
+        ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+        EXPECT_EQ(host.Pixel(20, 20), 0xFF0000u); // the red one alone
+        EXPECT_EQ(host.Pixel(40, 40), 0x0000FFu); // the blue one over it
+    }
+}
+
+// Hidden, deleted, culled and switched-off notes and pictures stay off the page in both modes,
+// as the drawer rules for every element.
+TEST_F(KvRedDrawingTest, NotesAndMetafilePicturesThatAreNotShownDrawNothing) {
+    struct Mark {
+        const char* name;
+        void (*apply)(CRedElement& e, EngineState& s);
+    };
+    const Mark marks[] = {
+        {"none (shown)", [](CRedElement&, EngineState&) {}},
+        {"hidden", [](CRedElement& e, EngineState&) { e.Hidden = 1; }},
+        {"deleted", [](CRedElement& e, EngineState&) { e.IsDeleted = 1; }},
+        {"culled",
+         [](CRedElement& e, EngineState&) {
+             e.Extents[0] = {-500, -500, 0};
+             e.Extents[1] = {-400, -400, 0};
+         }},
+        {"layer off",
+         [](CRedElement& e, EngineState& s) {
+             e.Layer = 3;
+             s.m_LayerEnable[3] = 0;
+         }},
+        {"markup off", [](CRedElement&, EngineState& s) { s.m_MouseDisabled = 1; }},
+    };
+    CRedFile* page = AddPage(u"a.dwg");
+    CRedUser* user = page->GetCurrentUser();
+    std::vector<CRedElement*> elements;
+    for (size_t i = 0; i < std::size(kGdiOnlyKinds); ++i)
+        elements.push_back(AddKind(user, kGdiOnlyKinds[i], 5 + 38 * int(i), 10, 30));
+    for (const Mark& mark : marks) {
+        SCOPED_TRACE(mark.name);
+        for (LONG direct2D : {0, 1}) {
+            SCOPED_TRACE(direct2D);
+            ASSERT_EQ(red->put_EnableDirect2D(direct2D), S_OK);
+            for (CRedElement* e : elements)
+                mark.apply(*e, State());
+            HostBitmap host(200, 100);
+            ASSERT_EQ(Draw(u"a.dwg", host.Value(), 1), S_OK);
+            const bool shown = &mark == &marks[0];
+            for (size_t i = 0; i < elements.size(); ++i) {
+                const int left = 5 + 38 * int(i);
+                EXPECT_EQ(HasInk(host, left, 10, left + 30, 40), shown) << kGdiOnlyKinds[i].name;
+            }
+            for (CRedElement* e : elements) {
+                e->Extents[0] = e->Extents[1] = Point3D{}; // never drawn: never culled
+                e->Hidden = 0;
+                e->IsDeleted = 0;
+                e->Layer = 0;
+            }
+            State().m_LayerEnable[3] = 1;
+            State().m_MouseDisabled = 0;
+        }
+    }
 }
 
 } // namespace
