@@ -5,9 +5,7 @@
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
 #include "render/DrawOutput.h"
-#include "render/ElementCulling.h"
 #include "shared/EngineState.h"
-#include "shared/FixedText.h"
 
 #include <cmath>
 #include <limits>
@@ -47,33 +45,11 @@ void CopyBackBufferToDc(EngineState* owner, HDC hdc, INT x, INT y) {
     BitBlt(hdc, 0, 0, owner->m_ScreenWidth, owner->m_ScreenHeight, owner->m_hMemDC, x, y, SRCCOPY);
 }
 
-// Everything goes through the element drawer. Its extents pass answers 0 both for an element it
-// culls and for a type it cannot draw yet; for the latter the pass answers from what the
-// element already holds (the extents its last draw left), with the drawer's own culling rules:
-// deleted and hidden marks, layout and page, layer, author and markup display. A frame then
-// takes its box as its extents.
+// Everything goes through the element drawer: its extents pass answers 0 for an element it
+// does not show (culled, or with nothing to draw), and hit tests and bands pass such elements
+// over.
 int CRedUser::DrawElement(CRedElement& element, HDC hdc, int mode) {
-    const int drawn = element.Draw(hdc, mode);
-    if (mode != DRAW_MODE_EXTENTS || drawn != 0)
-        return drawn;
-    if (element.Type == ELEMENT_SELECTION_FRAME) {
-        element.Extents[0].x = std::fmin(element.Box[0].x, element.Box[1].x);
-        element.Extents[0].y = std::fmin(element.Box[0].y, element.Box[1].y);
-        element.Extents[1].x = std::fmax(element.Box[0].x, element.Box[1].x);
-        element.Extents[1].y = std::fmax(element.Box[0].y, element.Box[1].y);
-        element.LabelAnchor.x = (element.Extents[0].x + element.Extents[1].x) / 2;
-        element.LabelAnchor.y = (element.Extents[0].y + element.Extents[1].y) / 2;
-        return 1;
-    }
-    if (element.IsDeleted != 0 || element.Hidden != 0)
-        return 0;
-    if (m_pFile != nullptr &&
-        !MatchesPage(element.Version, FixedTextView(element.Layout), FixedTextView(element.View),
-                     FixedTextView(m_pFile->m_LayoutName), FixedTextView(m_pFile->m_PageName)))
-        return 0;
-    if (m_pOwner != nullptr && !IsElementVisible(element, *m_pOwner, m_Enabled != 0))
-        return 0;
-    return 1;
+    return element.Draw(hdc, mode);
 }
 
 int CRedUser::Draw(HDC hdc, BOOL preDraw) {

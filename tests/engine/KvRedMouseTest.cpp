@@ -9,6 +9,7 @@
 #include "platform/atl/Utf.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/KeyState.h"
+#include "render/DrawOutput.h"
 #include "shared/FixedText.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
@@ -168,22 +169,10 @@ protected:
         State().m_DrawAlternative = alternative;
     }
 
-    // What the drawer would leave for an element: its extents around its box and points.
-    static void GiveExtents(CRedElement& e) {
-        Point3D lo = e.Box[0], hi = e.Box[0];
-        auto grow = [&](const Point3D& p) {
-            lo.x = std::fmin(lo.x, p.x);
-            lo.y = std::fmin(lo.y, p.y);
-            hi.x = std::fmax(hi.x, p.x);
-            hi.y = std::fmax(hi.y, p.y);
-        };
-        grow(e.Box[1]);
-        for (const Point3D& p : e.Points)
-            grow(p);
-        e.Extents[0] = Point3D{lo.x, lo.y, 0};
-        e.Extents[1] = Point3D{hi.x, hi.y, 0};
-        e.LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
-    }
+    // The extents the drawer leaves for an element: its outline widened by the pen and a margin
+    // of two device units, as hit tests and bands see it. Elements that draw nothing yet (a note
+    // before its text) keep none.
+    static void GiveExtents(CRedElement& e) { e.Draw(nullptr, DRAW_MODE_EXTENTS); }
 
     // A finished element made by the author as the mouse would, with its extents given.
     CRedElement* Make(int16_t type, int16_t subType, Point3D a, Point3D b,
@@ -224,10 +213,13 @@ protected:
         return out;
     }
 
-    // Selects by a rubber band drawn from a to b.
-    Results Band(Point3D a, Point3D b) {
+    // Selects by a rubber band drawn from a to b; a band that is meant to select checks that it
+    // did, so that what follows tests a shown selection.
+    Results Band(Point3D a, Point3D b, bool selects = true) {
         Tool(ELEMENT_SELECTION_FRAME);
-        return Run({Down(a.x, a.y), Move(b.x, b.y), Up(b.x, b.y)});
+        const Results r = Run({Down(a.x, a.y), Move(b.x, b.y), Up(b.x, b.y)});
+        EXPECT_EQ(State().m_ElementSelected, selects ? 1 : 0);
+        return r;
     }
 
     static constexpr const char16_t* kPage = u"page.dwg";
@@ -414,7 +406,8 @@ const CreateCase kCreateCases[] = {
      {Down(10, 10), Move(30, 40), Down(30, 40)},
      "T5/1 box(30,40)(46,46)",
      13},
-    {"note is finished by its press", 6, 0, 0, 0, {Down(10, 10)}, "T6/0 box(10,10)(30,30)", 13},
+    // The link test after the author's step finds the note just placed under the pointer.
+    {"note is finished by its press", 6, 0, 0, 0, {Down(10, 10)}, "T6/0 box(10,10)(30,30)", 1},
     {"marker spans the line size around the pointer",
      12,
      0,
@@ -450,6 +443,7 @@ TEST_F(KvRedMouseTest, CreatesEveryTypeFromEventSequences) {
         SCOPED_TRACE(c.name);
         while (User()->GetElementCount() > 0)
             User()->RemoveElement(0, FALSE);
+        Page()->m_OverLink = 0; // each row starts with the pointer over nothing
         Tool(c.type, c.subType, c.alternative);
         State().m_OrthoMode = c.ortho;
         const Results r = Run(c.events);
@@ -547,7 +541,7 @@ TEST_F(KvRedMouseTest, ConstraintTable) {
 TEST_F(KvRedMouseTest, RubberBandSelectsOneOrSeveral) {
     Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
     Make(ELEMENT_SHAPE, 0, {20, 0, 0}, {30, 10, 0});
-    Results r = Band({-1, -1, 0}, {15, 15, 0});
+    Results r = Band({-5, -5, 0}, {15, 15, 0});
     EXPECT_EQ(r.action, MOUSE_ACTION_SELECTED_ONE);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::u16string(FixedTextView(State().m_StatusText)),
@@ -559,7 +553,7 @@ TEST_F(KvRedMouseTest, RubberBandSelectsOneOrSeveral) {
     EXPECT_EQ(r.action, MOUSE_ACTION_CHANGED);
     EXPECT_EQ(State().m_ElementSelected, 0);
 
-    r = Band({-1, -1, 0}, {40, 40, 0});
+    r = Band({-5, -5, 0}, {40, 40, 0});
     EXPECT_EQ(r.action, MOUSE_ACTION_SELECTED_MANY);
     EXPECT_EQ(r.status, 0);
 }
@@ -611,7 +605,7 @@ TEST_F(KvRedMouseTest, SeveralElementsMoveTogetherAndAreStampedAndAnnounced) {
     locked->Flags2 |= ELEMENT_FLAG2_LOCKED;
     for (CRedElement* e : {a, b, locked})
         e->NoStamp = 0; // as read from a file
-    Band({-1, -1, 0}, {60, 20, 0});
+    Band({-5, -5, 0}, {60, 20, 0});
     ASSERT_EQ(User()->m_SingleSelection, 0);
     EXPECT_EQ(a->ModifyPending, 0u);
     sink.calls.clear();
@@ -638,7 +632,7 @@ TEST_F(KvRedMouseTest, UndoRightAfterSelectingSeveralMovesNothing) {
     CRedElement* b = Make(ELEMENT_SHAPE, 0, {20, 0, 0}, {30, 10, 0});
     // An earlier drag left its press point behind.
     User()->m_PressPoint = Point3D{-100, -100, 0};
-    Band({-1, -1, 0}, {40, 40, 0});
+    Band({-5, -5, 0}, {40, 40, 0});
     ASSERT_EQ(User()->m_SingleSelection, 0);
     Send(Key('Z'));
     EXPECT_EQ(Describe(*a), "T3/0 box(0,0)(10,10)");
@@ -647,7 +641,7 @@ TEST_F(KvRedMouseTest, UndoRightAfterSelectingSeveralMovesNothing) {
 
 TEST_F(KvRedMouseTest, EscapeAfterSelectingWithoutChangeRaisesNothing) {
     Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
-    Band({-1, -1, 0}, {20, 20, 0});
+    Band({-5, -5, 0}, {20, 20, 0});
     sink.calls.clear();
     Send(Key(VK_ESCAPE));
     EXPECT_EQ(sink.Count(KvRedEventsDispId::ChangeElement), 0);
@@ -655,7 +649,7 @@ TEST_F(KvRedMouseTest, EscapeAfterSelectingWithoutChangeRaisesNothing) {
 
 TEST_F(KvRedMouseTest, PressOutsideEndsTheSelectionAndStartsABand) {
     CRedElement* e = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
-    Band({-1, -1, 0}, {20, 20, 0});
+    Band({-5, -5, 0}, {20, 20, 0});
     sink.calls.clear();
     const Results r = Send(Down(50, 50));
     EXPECT_EQ(r.action, MOUSE_ACTION_CHANGED);
@@ -667,7 +661,7 @@ TEST_F(KvRedMouseTest, PressOutsideEndsTheSelectionAndStartsABand) {
 
 TEST_F(KvRedMouseTest, RotateAndResizeByTheFrameGrips) {
     CRedElement* e = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
-    Band({-1, -1, 0}, {20, 20, 0});
+    Band({-5, -5, 0}, {20, 20, 0});
     // Corner 1 (max x, min y) turns: from a bearing of 45 to one of 135 degrees.
     Run({Down(10, 0), Move(10, 10), Up(10, 10)});
     EXPECT_EQ(e->Rotation, 90);
@@ -1054,7 +1048,7 @@ TEST_F(KvRedMouseTest, ABandOnAnotherAuthorsElementNamesItsAuthor) {
     bobs->Layer = 4;
     Page()->m_CurrentUser = 0; // back to the first author
     sink.calls.clear();
-    const Results r = Band({5, 5, 0}, {5, 5, 0});
+    const Results r = Band({5, 5, 0}, {5, 5, 0}, false);
     EXPECT_EQ(r.action, MOUSE_ACTION_CHANGED);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(std::u16string(FixedTextView(State().m_StatusText)), u"Bob, layer 5");
@@ -1092,6 +1086,20 @@ TEST_F(KvRedMouseTest, ClickedPathsAreHitInsideTheirOutlineOnly) {
     EXPECT_EQ(type, ELEMENT_POLYLINE);
 }
 
+// An element the drawer no longer shows is neither picked nor selected, whatever extents an
+// earlier draw left on it.
+TEST_F(KvRedMouseTest, ElementsTheDrawerDoesNotShowAreNotHit) {
+    CRedElement* t = Make(ELEMENT_TEXT, TEXT_NOTE, {0, 0, 0}, {20, 20, 0});
+    ASSERT_TRUE(t->SetText(u"note text", true));
+    GiveExtents(*t);
+    ASSERT_GT(t->Extents[1].x, t->Extents[0].x);
+    ASSERT_TRUE(t->SetText(u"", false));
+    EXPECT_EQ(User()->HitTest(nullptr, TRUE, nullptr, nullptr, Point3D{5, 5, 0}, nullptr), -1);
+    Band({5, 5, 0}, {5, 5, 0}, false);
+    Band({-10, -10, 0}, {40, 40, 0}, false);
+    EXPECT_EQ(t->Selected, 0);
+}
+
 TEST_F(KvRedMouseTest, SnapMarkerSavesAndRestoresTheScreenUnderIt) {
     const RECT all{0, 0, 64, 64};
     HBRUSH white = CreateSolidBrush(0xFFFFFF);
@@ -1120,7 +1128,7 @@ TEST_F(KvRedMouseTest, SnapMarkerSavesAndRestoresTheScreenUnderIt) {
 
 TEST_F(KvRedMouseTest, ASelectionTheEngineNoLongerShowsIsNotWrittenOver) {
     CRedElement* e = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {10, 10, 0});
-    Band({-1, -1, 0}, {20, 20, 0});
+    Band({-5, -5, 0}, {20, 20, 0});
     State().m_ElementSelected = 0; // another page was made active and this one again
     Tool(ELEMENT_LINE);
     Run({Down(30, 30), Down(40, 40)});
