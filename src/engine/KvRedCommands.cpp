@@ -703,7 +703,8 @@ HRESULT TextStamp(TextCommand& t) {
     if (!t.line.Int(user) || !t.line.Int(handle))
         return E_INVALIDARG;
     const CRedElement* e = t.red.FindUserElement(user, static_cast<DWORD>(handle));
-    if (e == nullptr || e->SubType != PICTURE_STAMP)
+    // An area polyline has the same subtype number; only a picture is a stamp.
+    if (e == nullptr || e->Type != ELEMENT_PICTURE || e->SubType != PICTURE_STAMP)
         return E_FAIL;
     t.answer = e->StampText.View();
     return S_OK;
@@ -790,5 +791,6 @@ HRESULT CKvRed::GenericCmdString(BSTR CommandLine, BSTR* Result) {
         answer.clear();
     if (answer.size() > kAnswerTextMax)
         answer.resize(kAnswerTextMax);
-    return NewBstr(answer, Result);
+    const HRESULT made = NewBstr(answer, Result);
+    return FAILED(made) ? made : hr;
 }
