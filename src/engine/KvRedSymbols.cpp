@@ -132,8 +132,9 @@ HRESULT CKvRed::AddText(DOUBLE x, DOUBLE y, DOUBLE h, BSTR Text, LONG crText, LO
     CRedUser* user = GetCurrentUser();
     if (user == nullptr)
         return E_FAIL;
-    return Placed(GetActiveFile(), user->AddText(x, y, h, ::Text(Text),
-                                                 static_cast<COLORREF>(crText), Style, pHandle));
+    // A null text makes no element (the author refuses it): E_FAIL.
+    return Placed(GetActiveFile(),
+                  user->AddText(x, y, h, Text, static_cast<COLORREF>(crText), Style, pHandle));
 }
 
 HRESULT CKvRed::get_SymbolName(LONG handle, BSTR* pVal) {
