@@ -12,6 +12,7 @@
 #include "HostImage.h"
 #include "HostMediaBox.h"
 #include "HostPage.h"
+#include "HostPlacements.h"
 #include "HostSample.h"
 #include "HostText.h"
 #include "vellmark/CComPtr.h"
@@ -260,6 +261,7 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
     if (FAILED(hr))
         rc = Fail("OpenPage", hr);
     if (rc == 0) {
+        PlaceHostContent(red);
         AddSampleElements(red);
         rc = RenderPage(red, drawing, SampleView(), false, folder + "/sample.png");
         if (rc == 0)
