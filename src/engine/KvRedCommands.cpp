@@ -393,6 +393,14 @@ HRESULT Purge(Command& c) {
                 user->RemoveElement(index, FALSE);
         }
     }
+    // Removing other elements moves the author's current index: it stays on the element the
+    // mouse works on.
+    if (inUse != nullptr)
+        if (CRedUser* user = c.red.GetCurrentUser()) {
+            const int index = user->FindElementIndex(inUse->Handle);
+            if (index >= 0)
+                user->m_Current = static_cast<SHORT>(index);
+        }
     page->RedlinesChanged = 1;
     return S_OK;
 }

@@ -395,8 +395,16 @@ TEST_F(CommandEffectsTest, TheElementTheMouseWorksOnStays) {
     EXPECT_EQ(Cmd("1:0:{T}:-1:-1", &r), E_FAIL) << "a copy would become the current element";
     EXPECT_EQ(user->GetElementCount(), count);
     EXPECT_EQ(user->GetCurrentElement(), area);
-    // Other elements still go, and the one in use once the mouse lets it go.
+    // Other elements still go, the mouse keeps its element, and the one in use goes once the
+    // mouse lets it go.
     EXPECT_EQ(Cmd("17:{T}", &r), S_OK);
+    EXPECT_EQ(user->GetCurrentElement(), area);
+    ASSERT_TRUE(user->DeleteElement(stamp->Handle));
+    EXPECT_EQ(Cmd("17:-1", &r), S_OK);
+    EXPECT_EQ(user->GetCurrentElement(), area);
+    area->IsDeleted = 1;
+    EXPECT_EQ(Cmd("17:-1", &r), E_FAIL) << "the deleted element under the mouse stays";
+    area->IsDeleted = 0;
     user->m_Current = static_cast<SHORT>(user->FindElementIndex(area->Handle));
     user->m_MouseState = 0;
     State().m_CreatingElement = 0;
