@@ -18,16 +18,21 @@ struct CommandCase {
 
 class CommandsTest : public PlacedElements, public ::testing::WithParamInterface<CommandCase> {
 protected:
+    void SetUp() override {
+        PlacedElements::SetUp();
+        // Taken once: a line may remove the element a name stands for.
+        names = {{"{A}", H(area)},  {"{T}", H(text)},
+                 {"{S}", H(stamp)}, {"{B}", H(other)},
+                 {"{X}", 12345},    {"{CF}", static_cast<LONG>(State().m_ClipboardFormat)}};
+    }
     std::string Fill(std::string line) {
-        const std::pair<std::string, LONG> names[] = {
-            {"{A}", H(area)},  {"{T}", H(text)},
-            {"{S}", H(stamp)}, {"{B}", H(other)},
-            {"{X}", 12345},    {"{CF}", static_cast<LONG>(State().m_ClipboardFormat)}};
         for (const auto& [name, value] : names)
             for (size_t at = line.find(name); at != std::string::npos; at = line.find(name))
                 line.replace(at, name.size(), std::to_string(value));
         return line;
     }
+    std::vector<std::pair<std::string, LONG>> names;
+
     HRESULT Cmd(const std::string& line, LONG* result) {
         return red->GenericCmd(CComBSTR(Utf8ToUtf16(Fill(line)).c_str()), result);
     }
@@ -408,8 +413,9 @@ TEST_F(CommandEffectsTest, TheElementTheMouseWorksOnStays) {
     user->m_Current = static_cast<SHORT>(user->FindElementIndex(area->Handle));
     user->m_MouseState = 0;
     State().m_CreatingElement = 0;
+    const LONG handle = H(area);
     EXPECT_EQ(Cmd("17:{A}", &r), S_OK);
-    EXPECT_EQ(user->FindElement(static_cast<uint32_t>(H(area))), nullptr);
+    EXPECT_EQ(user->FindElement(static_cast<uint32_t>(handle)), nullptr);
 }
 
 TEST_F(CommandEffectsTest, SelectedElementsTakeLayerAndColour) {
