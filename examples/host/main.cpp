@@ -14,6 +14,7 @@
 #include "HostMediaBox.h"
 #include "HostMouse.h"
 #include "HostPage.h"
+#include "HostPlacements.h"
 #include "HostSample.h"
 #include "HostText.h"
 #include "vellmark/CComPtr.h"
@@ -281,6 +282,7 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
     if (FAILED(hr))
         rc = Fail("OpenPage", hr);
     if (rc == 0) {
+        PlaceHostContent(red);
         AddSampleElements(red);
         rc = RenderPage(red, drawing, SampleView(), false, folder + "/sample.png");
         if (rc == 0)

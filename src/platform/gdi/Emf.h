@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gdi/GdiTypes.h"
+#include "vellmark/HostPicture.h"
 
 struct ENHMETAHEADER {
     DWORD iType;
@@ -137,14 +138,13 @@ typedef int (*ENHMFENUMPROC)(HDC hdc, HANDLETABLE* lpht, const ENHMETARECORD* lp
 HDC CreateEnhMetaFileW(HDC hdcRef, LPCWSTR lpFilename, const RECT* lprc, LPCWSTR lpDesc);
 // Ends the recording, deletes the context and gives the metafile; null for any other context.
 HENHMETAFILE CloseEnhMetaFile(HDC hdc);
-// A metafile from a copy of EMF bytes; null when the header or any record does not fit.
-HENHMETAFILE SetEnhMetaFileBits(UINT nSize, const BYTE* pb);
+// SetEnhMetaFileBits and DeleteEnhMetaFile are declared in vellmark/HostPicture.h: hosts call
+// them too.
 // The bytes of a metafile: the size when lpData is null, else the bytes copied (0 when nSize
 // is too small).
 UINT GetEnhMetaFileBits(HENHMETAFILE hEMF, UINT nSize, LPBYTE lpData);
 // The header: its size when lpEnhMetaHeader is null, else the bytes copied (at most nSize).
 UINT GetEnhMetaFileHeader(HENHMETAFILE hemf, UINT nSize, LPENHMETAHEADER lpEnhMetaHeader);
-BOOL DeleteEnhMetaFile(HENHMETAFILE hmf);
 
 // Plays the records so that the picture frame fills lprc (inclusive corners), under the
 // context's own world transform; the context's state is the same afterwards.
