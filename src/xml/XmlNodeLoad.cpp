@@ -147,10 +147,32 @@ constexpr size_t kFirstCapacity = 4;
 constexpr size_t kLargestHint = 64;
 
 // Decodes when the options ask for it and the value holds a reference at all.
+// A value of the tree is decoded straight into its arena: a reference stands for one unit, so the
+// result is never longer than the value.
 void DecodeValue(XmlString& value, const XmlParseOptions& options) {
-    if (options.m_DecodeEntities && options.m_pEntities &&
-        value.find(u'&') != std::u16string_view::npos)
+    if (!options.m_DecodeEntities || !options.m_pEntities ||
+        FindFirstOf(value.begin(), value.end(), std::array<char16_t, 1>{u'&'}) == value.end())
+        return;
+    XmlArena* home = value.Home();
+    if (!home || value.size() > static_cast<size_t>(INT32_MAX)) {
         value = options.m_pEntities->Decode(value.view());
+        return;
+    }
+    const size_t size = value.size();
+    auto* decoded = static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
+    const int32_t n =
+        options.m_pEntities->DecodeTo(value.view(), decoded, static_cast<int32_t>(size));
+    value.Adopt(decoded, static_cast<uint32_t>(n));
+}
+
+// Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
+inline void StorePlain(const char16_t* start, const char16_t* end, XmlString& target) {
+    if (end <= start)
+        return;
+    const size_t n = static_cast<size_t>(end - start);
+    // Runs between records repeat the same blanks; the value keeps the copy it has.
+    if (target.size() != n || !SameUnits(target.data(), start, n))
+        target.Assign(std::u16string_view(start, n));
 }
 
 // Stores [start, end) as XmlSetString does, into a name or value of the tree.
@@ -173,7 +195,16 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
             target.Assign(range);
         return true;
     }
-    std::u16string result(XmlUnescapedLength(escape, start, end), u'\0');
+    const size_t length = XmlUnescapedLength(escape, start, end);
+    XmlArena* home = target.Home();
+    if (home && length > 0 && length <= UINT32_MAX) {
+        // Straight into the arena; the old text stays there until it goes.
+        auto* text = static_cast<char16_t*>(home->Allocate((length + 1) * sizeof(char16_t)));
+        XmlCopyUnescaped(text, escape, start, end); // writes the closing NUL
+        target.Adopt(text, static_cast<uint32_t>(length));
+        return true;
+    }
+    std::u16string result(length, u'\0');
     XmlCopyUnescaped(result.data(), escape, start, end); // writes the NUL into the terminator
     target.Assign(result);
     return true;
@@ -280,7 +311,8 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
                                            XmlParseOptions& options) {
     if (!m_Children.empty() || !m_Attributes.empty())
         Clear();
-    p = XmlFindChar(p, end, u'<', 0);
+    if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
+        p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
         return {false, nullptr, nullptr};
     if (At(p, end, u"</"))
@@ -358,7 +390,7 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StoreRange(p, q, m_Value, false, 0);
+        StorePlain(p, q, m_Value);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
@@ -557,7 +589,10 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
                 ++valueEnd;
             }
             if (!special) {
-                StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, 0);
+                if (options.m_TrimValue)
+                    StoreRange(p, valueEnd, a->m_Value, true, 0);
+                else
+                    StorePlain(p, valueEnd, a->m_Value);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
