@@ -80,9 +80,25 @@ inline const char16_t* FindFirstOf(const char16_t* p, const char16_t* end,
     return end;
 }
 
-// The text ends at its first NUL or after length units, whichever comes first.
+// The text ends at its first NUL or after length units, whichever comes first. The whole text is
+// scanned, so 32 units are tested at a time.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
-    return FindFirstOf(text, text + length, std::array<char16_t, 1>{0});
+    const char16_t* p = text;
+    const char16_t* end = text + length;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 32) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(v), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero);
+        const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero);
+        const __m128i d = _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0)
+            break; // the NUL is among these; the scan below finds it
+        p += 32;
+    }
+#endif
+    return FindFirstOf(p, end, std::array<char16_t, 1>{0});
 }
 
 // The first character at or after p that is one of set, or null.
@@ -154,15 +170,29 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
         FindFirstOf(value.begin(), value.end(), std::array<char16_t, 1>{u'&'}) == value.end())
         return;
     XmlArena* home = value.Home();
-    if (!home || value.size() > static_cast<size_t>(INT32_MAX)) {
+    if (!home) {
         value = options.m_pEntities->Decode(value.view());
         return;
     }
     const size_t size = value.size();
     auto* decoded = static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
-    const int32_t n =
-        options.m_pEntities->DecodeTo(value.view(), decoded, static_cast<int32_t>(size));
-    value.Adopt(decoded, static_cast<uint32_t>(n));
+    // As XmlEntityTable::Decode, with the runs between references copied whole.
+    const char16_t* p = value.begin();
+    const char16_t* end = value.end();
+    char16_t* out = decoded;
+    while (p < end) {
+        const char16_t* amp = FindFirstOf(p, end, std::array<char16_t, 1>{u'&'});
+        std::memcpy(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        out += amp - p;
+        p = amp;
+        if (p == end)
+            break;
+        const XmlEntity* e = options.m_pEntities->FindByRef(p, end);
+        *out++ = e ? e->m_Char : *p;
+        p += e && e->m_Length > 1 ? e->m_Length : 1;
+    }
+    *out = 0;
+    value.Adopt(decoded, static_cast<uint32_t>(out - decoded));
 }
 
 // Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
