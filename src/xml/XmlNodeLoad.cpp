@@ -295,6 +295,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             options.RecordError(XML_ERROR_END_MISSING, p,
                                 Message(u"it must be closed with </", node->m_Name, u">"));
             done = true;
+        } else if (At(p, end, u"</")) {
+            // An end tag: what a child parse would give without a child, and without its record.
+            p = node->FinishChild(nullptr, p, end, options, hints[open.size()], done);
+            result = p;
         } else {
             XmlNode* child = spare ? spare : node->NewChildRecord();
             spare = nullptr;
