@@ -392,8 +392,8 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     return {true, p, tag};
 }
 
-const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
-                                  XmlParseOptions& options) {
+inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
+                                         XmlParseOptions& options) {
     // The run always ends at a "<" that no backslash protects, whatever the escape setting. One
     // pass finds its end and whether it may need escape removal or decoding; most runs need
     // neither and are copied as they stand. (The text holds no NUL, so an escape setting of 0
@@ -430,8 +430,8 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     return q;
 }
 
-const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                     XmlParseOptions& options, size_t capacity, bool& done) {
+inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
+                                            XmlParseOptions& options, size_t capacity, bool& done) {
     if (child)
         m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
