@@ -153,7 +153,7 @@ inline bool IsBlankValue(const XmlString& value) {
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    while (p < end && Is(*p, kBlank))
+    while (p < end && *p <= u' ' && Is(*p, kBlank)) // mostly there is no blank at all
         ++p;
     return p;
 }
@@ -464,8 +464,16 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && IsBlankValue(m_Value))
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value)) {
+        // Records are mostly parted by the same blanks as the value holds: such a run, with no
+        // escape character in it, leaves the value as it is.
+        const size_t n = m_Value.size();
+        const char16_t escape = options.m_EscapeChar;
+        if (n > 0 && static_cast<size_t>(end - p) > n && p[n] == u'<' &&
+            (escape == 0 || escape == kBackslash) && SameUnits(p, m_Value.data(), n))
+            return p + n;
         p = LoadText(p, end, options);
+    }
     return p;
 }
 
