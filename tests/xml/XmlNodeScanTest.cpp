@@ -93,6 +93,26 @@ TEST(XmlNodeScan, ValuesAndTextsWithAStopAnywhere) {
     }
 }
 
+TEST(XmlNodeScan, BlanksBetweenChildrenReplaceABlankValueOnly) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* value;
+    };
+    const Case cases[] = {
+        {u"<a>\r\n<b/>\r\n<c/>\r\n</a>", u"\r\n"}, {u"<a>\r\n<b/>\n<c/>  <d/></a>", u"  "},
+        {u"<a>\r\n<b/>x<c/>\r\n</a>", u"x"},       {u"<a>\r\n<b/>\r\n&amp;<c/>\r\n</a>", u"\r\n&"},
+        {u"<a> <b/> \\<c/> </a>", u" <c/> "}, // the backslash protects the "<"
+        {u"<a> <b/> \\\\<c/> </a>", u" \\"},  // an escaped backslash
+        {u"<a><b/>\t<c/>\t</a>", u"\t"},
+    };
+    for (const Case& c : cases) {
+        XmlNode node;
+        XmlParseOptions options = DecodingOptions();
+        ASSERT_NE(node.Load(c.text, options), nullptr);
+        EXPECT_TRUE(node.m_Value == c.value) << static_cast<int>(&c - cases);
+    }
+}
+
 TEST(XmlNodeScan, TheTextEndsAtANulAnywhere) {
     // A NUL after the element ends the text there; one inside it cuts the element.
     for (size_t n = 0; n <= 2 * kLongest; ++n) {
