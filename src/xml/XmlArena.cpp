@@ -65,25 +65,6 @@ void FreeBlock(void* block, size_t bytes) {
     std::free(block);
 }
 
-constexpr size_t kSharedSlots = 1024;
-
-// Compares short texts word by word; a call to memcmp costs more than the comparison.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            return false;
-    }
-    for (; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
-}
-
 template <class T> void Remove(std::vector<T*>& list, T* item) {
     auto it = std::find(list.rbegin(), list.rend(), item);
     if (it != list.rend())
@@ -121,26 +102,14 @@ void* XmlArena::AllocateSlow(size_t size) {
     return p;
 }
 
-const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
+const char16_t* XmlArena::TextSlow(const char16_t* text, size_t length) {
     if (length > kLongestShared || length == 0)
         return CopyText(text, length);
     if (!m_Shared) {
         m_Shared = static_cast<Shared*>(Allocate(kSharedSlots * sizeof(Shared)));
         std::memset(static_cast<void*>(m_Shared), 0, kSharedSlots * sizeof(Shared));
     }
-    // The hash reads the first and the last four units at most, in two words.
-    uint64_t first = 0;
-    uint64_t last = 0;
-    if (length >= 4) {
-        std::memcpy(&first, text, sizeof first);
-        std::memcpy(&last, text + length - 4, sizeof last);
-    } else {
-        for (size_t i = 0; i < length; ++i)
-            first = (first << 16) | text[i];
-    }
-    const uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ length;
-    // The slot holds its own copy of the text, so a look-up reads only the table.
-    Shared& slot = m_Shared[(h >> 40) & (kSharedSlots - 1)];
+    Shared& slot = m_Shared[Slot(text, length)];
     if (slot.length == length && SameUnits(slot.chars, text, length))
         return slot.text;
     char16_t* copy = CopyText(text, length);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -53,6 +54,10 @@ public:
 private:
     ~XmlArena();
     void* AllocateSlow(size_t size);
+    const char16_t* TextSlow(const char16_t* text, size_t length);
+    static size_t Slot(const char16_t* text, size_t length); // of a short text in the table
+    static bool SameUnits(const char16_t* a, const char16_t* b, size_t n);
+    static constexpr size_t kSharedSlots = 1024;
 
     struct Block {
         Block* next;
@@ -94,4 +99,47 @@ inline void* XmlArena::Allocate(size_t size) {
     }
 #endif
     return AllocateSlow(size);
+}
+
+inline bool XmlArena::SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    // Word by word: a call to memcmp costs more than the comparison of a short text.
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+inline size_t XmlArena::Slot(const char16_t* text, size_t length) {
+    // Reads the first and the last four units at most, in two words.
+    uint64_t first = 0;
+    uint64_t last = 0;
+    if (length >= 4) {
+        std::memcpy(&first, text, sizeof first);
+        std::memcpy(&last, text + length - 4, sizeof last);
+    } else {
+        for (size_t i = 0; i < length; ++i)
+            first = (first << 16) | text[i];
+    }
+    const uint64_t h = (first * 0x9E3779B97F4A7C15ull) ^ (last * 0xC2B2AE3D27D4EB4Full) ^ length;
+    return (h >> 40) & (kSharedSlots - 1);
+}
+
+inline const char16_t* XmlArena::Text(const char16_t* text, size_t length) {
+    // The look-up of a text met before stays inline; copies and first texts go out of line.
+    if (length > kLongestShared || length == 0 || !m_Shared)
+        return TextSlow(text, length);
+    // The slot holds its own copy of the text, so a look-up reads only the table.
+    const Shared& slot = m_Shared[Slot(text, length)];
+    if (slot.length == length && SameUnits(slot.chars, text, length))
+        return slot.text;
+    return TextSlow(text, length);
 }

@@ -159,7 +159,9 @@ private:
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
     StartResult LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
-    const char16_t* LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    // Inline steps of the element loop, defined with the parser.
+    inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
+                                    XmlParseOptions& options);
     const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
                                       XmlParseOptions& options, bool instruction);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
@@ -167,8 +169,8 @@ private:
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    const char16_t* FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                XmlParseOptions& options, size_t capacity, bool& done);
+    inline const char16_t* FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
+                                       XmlParseOptions& options, size_t capacity, bool& done);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);

@@ -1,6 +1,7 @@
 // The parser: lenient, position-based, and iterative over the nesting of elements so that the
 // depth of a text costs no stack. Every read is bounded by the end of the text.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -12,96 +13,132 @@
 #include "xml/XmlNode.h"
 #include "xml/XmlTextScan.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t kBackslash = u'\\';
 
-bool At(const char16_t* p, const char16_t* end, std::u16string_view marker) {
-    if (!p || static_cast<size_t>(end - p) < marker.size())
-        return false;
-    for (char16_t c : marker) {
-        if (*p++ != c)
+// Whether the text at p begins with the two units of marker.
+bool At(const char16_t* p, const char16_t* end, const char16_t (&marker)[3]) {
+    return p && end - p >= 2 && p[0] == marker[0] && p[1] == marker[1];
+}
+
+// Exact comparison of two texts of one length, four units at a time.
+bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y)
+            return false;
+    }
+    for (; i < n; ++i) {
+        if (a[i] != b[i])
             return false;
     }
     return true;
+}
+
+bool Same(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && SameUnits(a.data(), b.data(), a.size());
 }
 
 bool AtNoCase(const char16_t* p, const char16_t* end, std::u16string_view marker) {
     return XmlMatchNoCase(p, end, marker, 0) != nullptr;
 }
 
-// The text ends at its first NUL or after length units, whichever comes first.
+// The first unit of [p, end) that equals one of the units of set, or end. Eight units are
+// compared at a time where the vector unit allows.
+template <size_t N>
+inline const char16_t* FindFirstOf(const char16_t* p, const char16_t* end,
+                                   const std::array<char16_t, N>& set) {
+#if defined(__SSE2__)
+    __m128i wanted[N];
+    for (size_t i = 0; i < N; ++i)
+        wanted[i] = _mm_set1_epi16(static_cast<short>(set[i]));
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi16(v, wanted[0]);
+        for (size_t i = 1; i < N; ++i)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[i]));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        for (char16_t c : set) {
+            if (*p == c)
+                return p;
+        }
+    }
+    return end;
+}
+
+// The text ends at its first NUL or after length units, whichever comes first. The whole text is
+// scanned, so 32 units are tested at a time.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
     const char16_t* p = text;
     const char16_t* end = text + length;
-    // Four units at a time: a word holds a zero unit when some lane of (v - 1) & ~v has its top
-    // bit set.
-    constexpr uint64_t kOnes = 0x0001000100010001ull;
-    constexpr uint64_t kHigh = 0x8000800080008000ull;
-    while (end - p >= 4) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        if ((v - kOnes) & ~v & kHigh)
-            break;
-        p += 4;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 32) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(v), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero);
+        const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero);
+        const __m128i d = _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0)
+            break; // the NUL is among these; the scan below finds it
+        p += 32;
     }
-    while (p < end && *p)
-        ++p;
-    return p;
+#endif
+    return FindFirstOf(p, end, std::array<char16_t, 1>{0});
 }
 
-// The first character at or after p for which the predicate holds, or null.
-template <typename Pred>
-inline const char16_t* FindIf(const char16_t* p, const char16_t* end, Pred pred) {
-    for (; p < end; ++p) {
-        if (pred(*p))
-            return p;
-    }
-    return nullptr;
+// The first character at or after p that is one of set, or null.
+template <size_t N>
+inline const char16_t* FindName(const char16_t* p, const char16_t* end,
+                                const std::array<char16_t, N>& set) {
+    if (!p)
+        return nullptr;
+    const char16_t* q = FindFirstOf(p, end, set);
+    return q == end ? nullptr : q;
 }
+
+// Where an element name ends: a blank " ", "/", ">", tab, CR or LF.
+constexpr std::array<char16_t, 6> kEndsName = {u' ', u'/', u'>', u'\t', u'\r', u'\n'};
+// An attribute name ends only at " " or "=".
+constexpr std::array<char16_t, 2> kEndsAttrName = {u' ', u'='};
+// An end tag's name ends at " " or ">".
+constexpr std::array<char16_t, 2> kEndsEndTagName = {u' ', u'>'};
 
 // Classes of the ASCII characters the scans stop at, one bit each.
 enum : uint8_t {
-    kEndsName = 1,       // an element name ends at a blank " ", "/", ">", tab, CR or LF
-    kEndsAttrName = 2,   // an attribute name ends only at " " or "="
-    kEndsEndTagName = 4, // " " or ">"
-    kBlank = 8,          // U+0009 to U+000D and U+0020
-    kStopsText = 16,     // "<", "&" and the backslash
+    kBlank = 8,      // U+0009 to U+000D and U+0020
+    kStopsText = 16, // "<", "&" and the backslash
 };
 
 struct CharClasses {
     uint8_t bits[128] = {};
     constexpr CharClasses() {
-        for (char16_t c : u" />\t\r\n")
-            bits[c] |= kEndsName;
-        bits[u' '] |= kEndsAttrName | kEndsEndTagName;
-        bits[u'='] |= kEndsAttrName;
-        bits[u'>'] |= kEndsEndTagName;
         for (char16_t c = u'\t'; c <= u'\r'; ++c)
             bits[c] |= kBlank;
         bits[u' '] |= kBlank;
         bits[u'<'] |= kStopsText;
         bits[u'&'] |= kStopsText;
         bits[u'\\'] |= kStopsText;
-        bits[0] = 0; // the terminator of the literal above
     }
 };
 constexpr CharClasses kClasses;
 
 constexpr bool Is(char16_t c, uint8_t cls) {
     return c < 128 && (kClasses.bits[c] & cls) != 0;
-}
-
-constexpr bool EndsName(char16_t c) {
-    return Is(c, kEndsName);
-}
-
-constexpr bool EndsAttrName(char16_t c) {
-    return Is(c, kEndsAttrName);
-}
-
-constexpr bool EndsEndTagName(char16_t c) {
-    return Is(c, kEndsEndTagName);
 }
 
 // XmlIsBlankText without a call per character for the ASCII ones.
@@ -116,7 +153,7 @@ inline bool IsBlankValue(const XmlString& value) {
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    while (p < end && Is(*p, kBlank))
+    while (p < end && *p <= u' ' && Is(*p, kBlank)) // mostly there is no blank at all
         ++p;
     return p;
 }
@@ -126,10 +163,46 @@ constexpr size_t kFirstCapacity = 4;
 constexpr size_t kLargestHint = 64;
 
 // Decodes when the options ask for it and the value holds a reference at all.
+// A value of the tree is decoded straight into its arena: a reference stands for one unit, so the
+// result is never longer than the value.
 void DecodeValue(XmlString& value, const XmlParseOptions& options) {
-    if (options.m_DecodeEntities && options.m_pEntities &&
-        value.find(u'&') != std::u16string_view::npos)
+    if (!options.m_DecodeEntities || !options.m_pEntities ||
+        FindFirstOf(value.begin(), value.end(), std::array<char16_t, 1>{u'&'}) == value.end())
+        return;
+    XmlArena* home = value.Home();
+    if (!home) {
         value = options.m_pEntities->Decode(value.view());
+        return;
+    }
+    const size_t size = value.size();
+    auto* decoded = static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
+    // As XmlEntityTable::Decode, with the runs between references copied whole.
+    const char16_t* p = value.begin();
+    const char16_t* end = value.end();
+    char16_t* out = decoded;
+    while (p < end) {
+        const char16_t* amp = FindFirstOf(p, end, std::array<char16_t, 1>{u'&'});
+        std::memcpy(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        out += amp - p;
+        p = amp;
+        if (p == end)
+            break;
+        const XmlEntity* e = options.m_pEntities->FindByRef(p, end);
+        *out++ = e ? e->m_Char : *p;
+        p += e && e->m_Length > 1 ? e->m_Length : 1;
+    }
+    *out = 0;
+    value.Adopt(decoded, static_cast<uint32_t>(out - decoded));
+}
+
+// Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
+inline void StorePlain(const char16_t* start, const char16_t* end, XmlString& target) {
+    if (end <= start)
+        return;
+    const size_t n = static_cast<size_t>(end - start);
+    // Runs between records repeat the same blanks; the value keeps the copy it has.
+    if (target.size() != n || !SameUnits(target.data(), start, n))
+        target.Assign(std::u16string_view(start, n));
 }
 
 // Stores [start, end) as XmlSetString does, into a name or value of the tree.
@@ -148,11 +221,20 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
     const std::u16string_view range(start, static_cast<size_t>(end - start));
     if (escape == 0 || range.find(escape) == std::u16string_view::npos) {
         // Runs between records repeat the same blanks; the value keeps the copy it has.
-        if (target.view() != range)
+        if (!Same(target.view(), range))
             target.Assign(range);
         return true;
     }
-    std::u16string result(XmlUnescapedLength(escape, start, end), u'\0');
+    const size_t length = XmlUnescapedLength(escape, start, end);
+    XmlArena* home = target.Home();
+    if (home && length > 0 && length <= UINT32_MAX) {
+        // Straight into the arena; the old text stays there until it goes.
+        auto* text = static_cast<char16_t*>(home->Allocate((length + 1) * sizeof(char16_t)));
+        XmlCopyUnescaped(text, escape, start, end); // writes the closing NUL
+        target.Adopt(text, static_cast<uint32_t>(length));
+        return true;
+    }
+    std::u16string result(length, u'\0');
     XmlCopyUnescaped(result.data(), escape, start, end); // writes the NUL into the terminator
     target.Assign(result);
     return true;
@@ -213,6 +295,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             options.RecordError(XML_ERROR_END_MISSING, p,
                                 Message(u"it must be closed with </", node->m_Name, u">"));
             done = true;
+        } else if (At(p, end, u"</")) {
+            // An end tag: what a child parse would give without a child, and without its record.
+            p = node->FinishChild(nullptr, p, end, options, hints[open.size()], done);
+            result = p;
         } else {
             XmlNode* child = spare ? spare : node->NewChildRecord();
             spare = nullptr;
@@ -259,7 +345,8 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
                                            XmlParseOptions& options) {
     if (!m_Children.empty() || !m_Attributes.empty())
         Clear();
-    p = XmlFindChar(p, end, u'<', 0);
+    if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
+        p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
         return {false, nullptr, nullptr};
     if (At(p, end, u"</"))
@@ -285,7 +372,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     }
 
     const char16_t* tag = p;
-    const char16_t* nameEnd = FindIf(p + 1, end, EndsName);
+    const char16_t* nameEnd = FindName(p + 1, end, kEndsName);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
     m_Name.AssignShared(std::u16string_view(p + 1, static_cast<size_t>(nameEnd - (p + 1))));
@@ -305,8 +392,8 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     return {true, p, tag};
 }
 
-const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
-                                  XmlParseOptions& options) {
+inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
+                                         XmlParseOptions& options) {
     // The run always ends at a "<" that no backslash protects, whatever the escape setting. One
     // pass finds its end and whether it may need escape removal or decoding; most runs need
     // neither and are copied as they stand. (The text holds no NUL, so an escape setting of 0
@@ -314,12 +401,12 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     const char16_t escape = options.m_EscapeChar;
     bool special = false;
     const char16_t* q = p;
+    const std::array<char16_t, 4> stops = {u'<', u'&', kBackslash, escape};
     while (q < end) {
+        q = FindFirstOf(q, end, stops);
+        if (q == end)
+            break;
         const char16_t c = *q;
-        if (!Is(c, kStopsText) && c != escape) {
-            ++q;
-            continue;
-        }
         if (c == u'<')
             break;
         special |= c == u'&' || c == escape;
@@ -337,20 +424,20 @@ const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StoreRange(p, q, m_Value, false, 0);
+        StorePlain(p, q, m_Value);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
 }
 
-const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                     XmlParseOptions& options, size_t capacity, bool& done) {
+inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
+                                            XmlParseOptions& options, size_t capacity, bool& done) {
     if (child)
         m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
         const char16_t* name = SkipBlanks(p + 2, end);
-        const char16_t* nameEnd = FindIf(name, end, EndsEndTagName);
+        const char16_t* nameEnd = FindName(name, end, kEndsEndTagName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_END_MISSING, name,
                                 Message(u"it must be closed with </", m_Name, u">"));
@@ -364,7 +451,7 @@ const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const ch
                 ++tagEnd;
         }
         const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
-        if (endName == m_Name.view()) {
+        if (Same(endName, m_Name.view())) {
             done = true;
             return tagEnd;
         }
@@ -377,8 +464,16 @@ const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const ch
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && IsBlankValue(m_Value))
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value)) {
+        // Records are mostly parted by the same blanks as the value holds: such a run, with no
+        // escape character in it, leaves the value as it is.
+        const size_t n = m_Value.size();
+        const char16_t escape = options.m_EscapeChar;
+        if (n > 0 && static_cast<size_t>(end - p) > n && p[n] == u'<' &&
+            (escape == 0 || escape == kBackslash) && SameUnits(p, m_Value.data(), n))
+            return p + n;
         p = LoadText(p, end, options);
+    }
     return p;
 }
 
@@ -498,7 +593,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         if (!instruction && (*p == u'>' || *p == u'/'))
             return p;
 
-        const char16_t* nameEnd = FindIf(p, end, EndsAttrName);
+        const char16_t* nameEnd = FindName(p, end, kEndsAttrName);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_ATTRIBUTE, p,
                                 Message(u"<", m_Name, u"> attribute has error "));
@@ -519,22 +614,27 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
             // and whether the value may need escape removal or decoding.
             const char16_t quote = *p++;
             bool special = options.m_EscapeChar != kBackslash;
+            const std::array<char16_t, 4> stops = {quote, u'<', u'&', kBackslash};
             valueEnd = p;
-            while (valueEnd < end && *valueEnd != quote) {
-                const char16_t c = *valueEnd;
-                if (Is(c, kStopsText)) {
-                    special = true;
-                    if (c == kBackslash && end - valueEnd < 2) {
+            for (;;) {
+                valueEnd = FindFirstOf(valueEnd, end, stops);
+                if (valueEnd == end || *valueEnd == quote)
+                    break;
+                special = true;
+                if (*valueEnd == kBackslash) {
+                    if (end - valueEnd < 2) {
                         valueEnd = end;
                         break;
                     }
-                    if (c == kBackslash)
-                        ++valueEnd;
+                    ++valueEnd;
                 }
                 ++valueEnd;
             }
             if (!special) {
-                StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, 0);
+                if (options.m_TrimValue)
+                    StoreRange(p, valueEnd, a->m_Value, true, 0);
+                else
+                    StorePlain(p, valueEnd, a->m_Value);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }

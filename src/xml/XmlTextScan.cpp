@@ -168,7 +168,16 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
     size_t n = 0;
     bool dropped = false;
     for (const char16_t* p = start; p < end; ++p) {
-        if (*p == escape && !dropped) {
+        // The run up to the next escape character counts as it stands.
+        const char16_t* next = std::find(p, end, escape);
+        if (next != p) {
+            n += static_cast<size_t>(next - p);
+            dropped = false;
+            p = next;
+            if (p == end)
+                break;
+        }
+        if (!dropped) {
             char16_t unit = 0;
             if (const size_t coded = XmlCodedUnitLength(p, end, escape, &unit)) {
                 p += coded - 1;
@@ -188,7 +197,16 @@ void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, co
     if (start && end) {
         bool dropped = false;
         for (const char16_t* p = start; p < end; ++p) {
-            if (escape != 0 && *p == escape && !dropped) {
+            // The run up to the next escape character is copied as it stands.
+            const char16_t* next = escape != 0 ? std::find(p, end, escape) : end;
+            if (next != p) {
+                dest = std::copy(p, next, dest);
+                dropped = false;
+                p = next;
+                if (p == end)
+                    break;
+            }
+            if (!dropped) {
                 char16_t unit = 0;
                 if (const size_t coded = XmlCodedUnitLength(p, end, escape, &unit)) {
                     p += coded - 1;

@@ -33,6 +33,34 @@ TEST(AtlUtf, RoundTripAndReplacement) {
     EXPECT_TRUE(IsValidUtf8(text));
 }
 
+// The conversion widens ASCII many bytes at a time and buffers its output: a sequence of every
+// length at every place around those steps converts as one code point at a time does.
+TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
+    const auto oneByOne = [](std::string_view s) {
+        std::u16string out;
+        size_t pos = 0;
+        bool valid = true;
+        while (pos < s.size())
+            AppendUtf16(out, DecodeUtf8(s, &pos, &valid));
+        return out;
+    };
+    const std::string inserts[] = {"\xc3\xa4", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x80",
+                                   "\xf0\x9f"};
+    for (const std::string& insert : inserts) {
+        for (size_t at : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 2030u, 2045u, 2046u, 2047u, 2048u, 2049u,
+                          4093u, 4094u, 4095u, 4096u}) {
+            std::string text;
+            for (size_t i = 0; i < 4200; ++i)
+                text += static_cast<char>('a' + i % 26);
+            text.insert(at, insert);
+            text.insert(at + insert.size() + 3, insert); // a second one close behind
+            EXPECT_EQ(Utf8ToUtf16(text), oneByOne(text)) << at;
+            const std::string cut = text.substr(0, at + insert.size() - 1); // ends inside it
+            EXPECT_EQ(Utf8ToUtf16(cut), oneByOne(cut)) << at;
+        }
+    }
+}
+
 TEST(AtlCodePage, SizeQueriesAndBuffersFollowWindowsRules) {
     // -1 counts the NUL; 0 asks for the size.
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "h\xc3\xa4", -1, nullptr, 0), 3);

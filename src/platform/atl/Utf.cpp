@@ -1,7 +1,12 @@
 #include "platform/atl/Utf.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -103,11 +108,45 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::u16string Utf8ToUtf16(std::string_view utf8) {
-    // One pass over the bytes: runs of ASCII are widened eight bytes at a time into a small
-    // buffer that is appended whole; other sequences are decoded one by one.
-    constexpr size_t kBuffer = 512;
+namespace {
+
+// Widens the leading run of ASCII bytes of [bytes, bytes + size) into out, sixteen bytes at a time
+// where the vector unit allows; returns the number of bytes widened.
+size_t WidenAscii(const unsigned char* bytes, size_t size, char16_t* out) {
+    size_t pos = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (size - pos >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 8), _mm_unpackhi_epi8(v, zero));
+        pos += 16;
+    }
+#else
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
+    uint64_t word;
+    while (size - pos >= 8 && (std::memcpy(&word, bytes + pos, 8), (word & kHighBits) == 0)) {
+        for (size_t k = 0; k < 8; ++k)
+            out[pos + k] = bytes[pos + k];
+        pos += 8;
+    }
+#endif
+    while (pos < size && bytes[pos] < 0x80) {
+        out[pos] = bytes[pos];
+        ++pos;
+    }
+    return pos;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+    // One pass over the bytes: runs of ASCII are widened a vector at a time into a small buffer
+    // that is appended whole; other sequences are decoded one by one.
+    constexpr size_t kBuffer = 2048;
+    constexpr size_t kRoom = 2; // units one decoded sequence may take
     std::u16string out;
     out.reserve(utf8.size());
     char16_t buffer[kBuffer];
@@ -116,22 +155,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     const size_t size = utf8.size();
     size_t pos = 0;
     while (pos < size) {
-        if (n + 8 > kBuffer) {
+        if (kBuffer - n < 16 + kRoom) {
             out.append(buffer, n);
             n = 0;
         }
-        uint64_t word;
-        if (size - pos >= 8 && (std::memcpy(&word, bytes + pos, 8), (word & kHighBits) == 0)) {
-            for (size_t k = 0; k < 8; ++k)
-                buffer[n + k] = bytes[pos + k];
-            n += 8;
-            pos += 8;
-            continue;
-        }
-        if (bytes[pos] < 0x80) {
-            buffer[n++] = bytes[pos++];
-            continue;
-        }
+        const size_t run =
+            WidenAscii(bytes + pos, std::min(size - pos, kBuffer - kRoom - n), buffer + n);
+        n += run;
+        pos += run;
+        if (pos == size || bytes[pos] < 0x80)
+            continue; // the end, or a full buffer
         bool valid = true;
         char32_t cp = DecodeUtf8(utf8, &pos, &valid);
         if (cp < 0x10000) {
