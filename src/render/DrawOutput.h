@@ -60,8 +60,16 @@ DrawTarget ChooseDrawTarget(const CRedElement& element);
 ElementPage* DrawingPage(const CRedElement& element);
 
 // A coordinate or width as a whole number, cut toward zero; what no whole number can hold
-// becomes the nearest limit (and a value that is not a number 0).
-int32_t CutToWhole(double value);
+// becomes the nearest limit (and a value that is not a number 0). Inline: every glyph and
+// figure point passes through it.
+inline int32_t CutToWhole(double value) {
+    // Inside this open range the conversion itself cuts toward zero and cannot overflow.
+    if (value > -2147483649.0 && value < 2147483648.0)
+        return static_cast<int32_t>(value);
+    if (value != value)
+        return 0;
+    return value < 0.0 ? INT32_MIN : INT32_MAX;
+}
 
 inline BYTE RedOf(COLORREF c) {
     return static_cast<BYTE>(c & 0xFF);

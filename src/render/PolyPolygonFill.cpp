@@ -14,6 +14,7 @@
 #include "shared/EngineState.h"
 #include "vellmark/VBlock.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -245,6 +246,32 @@ void SendWholeGlyphs(const CRedElement& e, HDC hdc, const POINT* pts, const int*
     }
 }
 
+// A glyph flattened at outline resolution puts many points on one device pixel. A point equal to
+// the one before it adds an empty edge, which neither the fill nor the one-pixel outline draws,
+// so the rings are compacted in place; a ring keeps two points at least, as the call asks.
+// Returns how many points are left.
+size_t DropRepeatedPoints(POINT* points, const int* counts, int* kept, int ringCount) {
+    size_t from = 0;
+    size_t to = 0;
+    for (int r = 0; r < ringCount; ++r) {
+        const size_t n = static_cast<size_t>(counts[r]);
+        const size_t start = to;
+        for (size_t i = 0; i < n; ++i) {
+            const POINT p = points[from + i];
+            if (to > start && points[to - 1].x == p.x && points[to - 1].y == p.y)
+                continue;
+            points[to++] = p;
+        }
+        while (to - start < std::min<size_t>(n, 2)) {
+            points[to] = points[to - 1];
+            ++to;
+        }
+        kept[r] = static_cast<int>(to - start);
+        from += n;
+    }
+    return to;
+}
+
 bool ExportsDoubles(const CRedElement& e) {
     return e.ExportMode != 0 && e.VBlock == nullptr && e.VBlockD != nullptr;
 }
@@ -316,6 +343,18 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
         }
         for (size_t i = 0; i < placed.size(); ++i)
             whole[i] = {CutToWhole(placed[i].x), CutToWhole(placed[i].y)};
+        if (ExportMode == 0) {
+            std::vector<int> counts;
+            try {
+                counts.resize(static_cast<size_t>(ringCount));
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+            const size_t kept = DropRepeatedPoints(whole.data(), ringCounts, counts.data(), ringCount);
+            SendWholeGlyphs(*this, hdc, whole.data(), counts.data(), ringCount,
+                            static_cast<int64_t>(kept));
+            return;
+        }
         SendWholeGlyphs(*this, hdc, whole.data(), ringCounts, ringCount, total);
     });
 }
