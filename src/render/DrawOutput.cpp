@@ -4,7 +4,6 @@
 #include "element/ElementPage.h"
 #include "shared/EngineState.h"
 
-
 namespace {
 
 COLORREF DrawingColor(const CRedElement& e, const EngineState& engine, COLORREF back) {

@@ -63,12 +63,13 @@ ElementPage* DrawingPage(const CRedElement& element);
 // becomes the nearest limit (and a value that is not a number 0). Inline: every glyph and
 // figure point passes through it.
 inline int32_t CutToWhole(double value) {
-    // Inside this open range the conversion itself cuts toward zero and cannot overflow.
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int32_t>(value);
-    if (value != value)
-        return 0;
-    return value < 0.0 ? INT32_MIN : INT32_MAX;
+    // Held to the limits first (a value between a limit and the next whole number cuts to the
+    // limit anyway), then cut: no branch a compiler cannot turn into min, max and a select.
+    const double held = value < -2147483648.0  ? -2147483648.0
+                        : value > 2147483647.0 ? 2147483647.0
+                        : value == value       ? value
+                                               : 0.0;
+    return static_cast<int32_t>(held);
 }
 
 inline BYTE RedOf(COLORREF c) {

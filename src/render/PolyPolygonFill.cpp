@@ -317,45 +317,53 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
     const int64_t total = RingPointTotal(ringCounts, ringCount);
     if (points == nullptr || Owner == nullptr || total <= 0 || total > INT32_MAX)
         return;
-    std::vector<Point3D> placed;
-    try {
-        placed.assign(points, points + total);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
     ElementPage* page = DrawingPage(*this);
-    for (Point3D& p : placed)
+    auto placedAt = [&](int64_t i) {
+        Point3D p = points[i];
         PlaceGlyphPoint(*this, page, p);
+        return p;
+    };
+    auto allPlaced = [&](std::vector<Point3D>& placed) {
+        try {
+            placed.resize(static_cast<size_t>(total));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int64_t i = 0; i < total; ++i)
+            placed[static_cast<size_t>(i)] = placedAt(i);
+        return true;
+    };
     if (Owner->m_pRenderTarget != nullptr && Selected == 0 && ExportMode == 0) {
-        D2DGlyphs(*this, placed, ringCounts, ringCount);
+        std::vector<Point3D> placed;
+        if (allPlaced(placed))
+            D2DGlyphs(*this, placed, ringCounts, ringCount);
         return;
     }
     GlyphsWithGdiState(*this, hdc, [&] {
         if (ExportsDoubles(*this)) {
-            SendDoubleGlyphs(*this, placed, ringCounts, ringCount);
+            std::vector<Point3D> placed;
+            if (allPlaced(placed))
+                SendDoubleGlyphs(*this, placed, ringCounts, ringCount);
             return;
         }
+        // The whole points straight from the placed ones: no list of placed doubles between.
         std::vector<POINT> whole;
+        std::vector<int> counts;
         try {
-            whole.resize(placed.size());
+            whole.resize(static_cast<size_t>(total));
+            counts.assign(ringCounts, ringCounts + ringCount);
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (size_t i = 0; i < placed.size(); ++i)
-            whole[i] = {CutToWhole(placed[i].x), CutToWhole(placed[i].y)};
-        if (ExportMode == 0) {
-            std::vector<int> counts;
-            try {
-                counts.resize(static_cast<size_t>(ringCount));
-            } catch (const std::bad_alloc&) {
-                return;
-            }
-            const size_t kept = DropRepeatedPoints(whole.data(), ringCounts, counts.data(), ringCount);
-            SendWholeGlyphs(*this, hdc, whole.data(), counts.data(), ringCount,
-                            static_cast<int64_t>(kept));
-            return;
+        for (int64_t i = 0; i < total; ++i) {
+            const Point3D p = placedAt(i);
+            whole[static_cast<size_t>(i)] = {CutToWhole(p.x), CutToWhole(p.y)};
         }
-        SendWholeGlyphs(*this, hdc, whole.data(), ringCounts, ringCount, total);
+        int64_t sent = total;
+        if (ExportMode == 0)
+            sent = static_cast<int64_t>(
+                DropRepeatedPoints(whole.data(), ringCounts, counts.data(), ringCount));
+        SendWholeGlyphs(*this, hdc, whole.data(), counts.data(), ringCount, sent);
     });
 }
 
