@@ -235,7 +235,7 @@ void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPat
     bool moved = false;
     for (size_t i = 0; i < pts.size(); ++i) {
         const POINT& a = pts[i];
-        const POINT& b = pts[(i + 1) % pts.size()];
+        const POINT& b = pts[i + 1 < pts.size() ? i + 1 : 0];
         moved = moved || a.x != b.x || a.y != b.y;
         mask.ThinLine(a.x, a.y, b.x, b.y, dash, phase);
     }
