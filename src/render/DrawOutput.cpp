@@ -4,9 +4,6 @@
 #include "element/ElementPage.h"
 #include "shared/EngineState.h"
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 constexpr int kAnySubType = -1;
@@ -73,15 +70,6 @@ bool IsDrawnOnlyWithGdi(const CRedElement& element) {
 
 ElementPage* DrawingPage(const CRedElement& element) {
     return element.Page;
-}
-
-int32_t CutToWhole(double value) {
-    // Inside this open range the conversion itself cuts toward zero and cannot overflow.
-    if (value > -2147483649.0 && value < 2147483648.0)
-        return static_cast<int32_t>(value);
-    if (std::isnan(value))
-        return 0;
-    return value < 0.0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
 }
 
 float LineAlpha(const CRedElement& element) {

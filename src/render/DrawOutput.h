@@ -67,8 +67,17 @@ bool IsDrawnOnlyWithGdi(const CRedElement& element);
 ElementPage* DrawingPage(const CRedElement& element);
 
 // A coordinate or width as a whole number, cut toward zero; what no whole number can hold
-// becomes the nearest limit (and a value that is not a number 0).
-int32_t CutToWhole(double value);
+// becomes the nearest limit (and a value that is not a number 0). Inline: every glyph and
+// figure point passes through it.
+inline int32_t CutToWhole(double value) {
+    // Held to the limits first (a value between a limit and the next whole number cuts to the
+    // limit anyway), then cut: no branch a compiler cannot turn into min, max and a select.
+    const double held = value < -2147483648.0  ? -2147483648.0
+                        : value > 2147483647.0 ? 2147483647.0
+                        : value == value       ? value
+                                               : 0.0;
+    return static_cast<int32_t>(held);
+}
 
 inline BYTE RedOf(COLORREF c) {
     return static_cast<BYTE>(c & 0xFF);

@@ -14,6 +14,7 @@
 #include "shared/EngineState.h"
 #include "vellmark/VBlock.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -245,6 +246,32 @@ void SendWholeGlyphs(const CRedElement& e, HDC hdc, const POINT* pts, const int*
     }
 }
 
+// A glyph flattened at outline resolution puts many points on one device pixel. A point equal to
+// the one before it adds an empty edge, which neither the fill nor the one-pixel outline draws,
+// so the rings are compacted in place; a ring keeps two points at least, as the call asks.
+// Returns how many points are left.
+size_t DropRepeatedPoints(POINT* points, const int* counts, int* kept, int ringCount) {
+    size_t from = 0;
+    size_t to = 0;
+    for (int r = 0; r < ringCount; ++r) {
+        const size_t n = static_cast<size_t>(counts[r]);
+        const size_t start = to;
+        for (size_t i = 0; i < n; ++i) {
+            const POINT p = points[from + i];
+            if (to > start && points[to - 1].x == p.x && points[to - 1].y == p.y)
+                continue;
+            points[to++] = p;
+        }
+        while (to - start < std::min<size_t>(n, 2)) {
+            points[to] = points[to - 1];
+            ++to;
+        }
+        kept[r] = static_cast<int>(to - start);
+        from += n;
+    }
+    return to;
+}
+
 bool ExportsDoubles(const CRedElement& e) {
     return e.ExportMode != 0 && e.VBlock == nullptr && e.VBlockD != nullptr;
 }
@@ -290,33 +317,53 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
     const int64_t total = RingPointTotal(ringCounts, ringCount);
     if (points == nullptr || Owner == nullptr || total <= 0 || total > INT32_MAX)
         return;
-    std::vector<Point3D> placed;
-    try {
-        placed.assign(points, points + total);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
     ElementPage* page = DrawingPage(*this);
-    for (Point3D& p : placed)
+    auto placedAt = [&](int64_t i) {
+        Point3D p = points[i];
         PlaceGlyphPoint(*this, page, p);
+        return p;
+    };
+    auto allPlaced = [&](std::vector<Point3D>& placed) {
+        try {
+            placed.resize(static_cast<size_t>(total));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int64_t i = 0; i < total; ++i)
+            placed[static_cast<size_t>(i)] = placedAt(i);
+        return true;
+    };
     if (Owner->m_pRenderTarget != nullptr && Selected == 0 && ExportMode == 0) {
-        D2DGlyphs(*this, placed, ringCounts, ringCount);
+        std::vector<Point3D> placed;
+        if (allPlaced(placed))
+            D2DGlyphs(*this, placed, ringCounts, ringCount);
         return;
     }
     GlyphsWithGdiState(*this, hdc, [&] {
         if (ExportsDoubles(*this)) {
-            SendDoubleGlyphs(*this, placed, ringCounts, ringCount);
+            std::vector<Point3D> placed;
+            if (allPlaced(placed))
+                SendDoubleGlyphs(*this, placed, ringCounts, ringCount);
             return;
         }
+        // The whole points straight from the placed ones: no list of placed doubles between.
         std::vector<POINT> whole;
+        std::vector<int> counts;
         try {
-            whole.resize(placed.size());
+            whole.resize(static_cast<size_t>(total));
+            counts.assign(ringCounts, ringCounts + ringCount);
         } catch (const std::bad_alloc&) {
             return;
         }
-        for (size_t i = 0; i < placed.size(); ++i)
-            whole[i] = {CutToWhole(placed[i].x), CutToWhole(placed[i].y)};
-        SendWholeGlyphs(*this, hdc, whole.data(), ringCounts, ringCount, total);
+        for (int64_t i = 0; i < total; ++i) {
+            const Point3D p = placedAt(i);
+            whole[static_cast<size_t>(i)] = {CutToWhole(p.x), CutToWhole(p.y)};
+        }
+        int64_t sent = total;
+        if (ExportMode == 0)
+            sent = static_cast<int64_t>(
+                DropRepeatedPoints(whole.data(), ringCounts, counts.data(), ringCount));
+        SendWholeGlyphs(*this, hdc, whole.data(), counts.data(), ringCount, sent);
     });
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,3 +403,60 @@ TEST(PolyPolygonD2DTest, GlyphCounterIsAHoleAndForcedGdiIsNotLookedAt) {
 }
 
 } // namespace
+
+TEST(CutToWholeTest, CutsTowardZeroAndHoldsToTheLimits) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int32_t whole;
+    } cases[] = {{0.0, 0},
+                 {-0.0, 0},
+                 {0.999999, 0},
+                 {-0.999999, 0},
+                 {2.5, 2},
+                 {-2.5, -2},
+                 {2147483647.0, INT32_MAX},
+                 {2147483647.999, INT32_MAX},
+                 {2147483648.0, INT32_MAX},
+                 {-2147483648.0, INT32_MIN},
+                 {-2147483648.999, INT32_MIN},
+                 {-2147483649.0, INT32_MIN},
+                 {1e300, INT32_MAX},
+                 {-1e300, INT32_MIN},
+                 {inf, INT32_MAX},
+                 {-inf, INT32_MIN},
+                 {nan, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CutToWhole(c.value), c.whole) << c.value;
+}
+
+// Glyph points flattened finer than a pixel repeat device points; the fill and its outline are
+// the same as those of the rings without the repeats, and a ring shrunk to one pixel still counts.
+TEST_F(PolyPolygonGdiTest, GlyphPointsOnOnePixelDrawAsTheRingWithThemAll) {
+    e.Color = RGB(0, 0, 200);
+    e.LabelTextPos = {30, 20, 0};
+    const std::vector<POINT> whole = {{0, 0},   {0, 0},   {20, 0},  {20, 0}, {20, 30},
+                                      {0, 30},  {0, 30},  {0, 0},   {6, 6},  {14, 6},
+                                      {14, 6},  {14, 24}, {6, 24},  {6, 24}, {40, 40},
+                                      {40, 40}, {40, 40}, {40, 40}, {50, 5}, {50, 5}};
+    const int rings[] = {8, 6, 4, 2};
+    // The same points, each moved within its own pixel.
+    std::vector<Point3D> fine;
+    for (size_t i = 0; i < whole.size(); ++i)
+        fine.push_back({whole[i].x + 0.1 * double(i % 9), whole[i].y + 0.05 * double(i % 7), 0});
+    std::vector<POINT> copy = whole;
+    e.FillPolyPolygonGdi(dc(), copy.data(), rings, 4);
+    std::vector<COLORREF> expected;
+    for (int y = 0; y < dib.m_Height; ++y)
+        for (int x = 0; x < dib.m_Width; ++x)
+            expected.push_back(At(x, y));
+    EXPECT_EQ(At(70, 60), RGB(0, 0, 200)); // the one-pixel ring
+    Fill(kWhite);
+    e.FillPolyPolygon(dc(), fine.data(), rings, 4);
+    size_t differ = 0;
+    for (int y = 0; y < dib.m_Height; ++y)
+        for (int x = 0; x < dib.m_Width; ++x)
+            differ += At(x, y) != expected[size_t(y) * size_t(dib.m_Width) + size_t(x)];
+    EXPECT_EQ(differ, 0u);
+}

@@ -169,6 +169,19 @@ POINT DevicePixel(const DcState& s, const POINT& p) {
     return POINT{ClampToInt(std::floor(d.x + 0.5)), ClampToInt(std::floor(d.y + 0.5))};
 }
 
+// DevicePixel over a run of points, the transform tested once.
+void DevicePixels(const DcState& s, const POINT* in, size_t n, POINT* out) {
+    if (!IsIdentityTransform(s)) {
+        std::transform(in, in + n, out, [&s](const POINT& p) { return DevicePixel(s, p); });
+        return;
+    }
+    const int64_t dx = int64_t{s.viewportOrg.x} - s.windowOrg.x;
+    const int64_t dy = int64_t{s.viewportOrg.y} - s.windowOrg.y;
+    for (size_t i = 0; i < n; ++i) {
+        out[i] = POINT{static_cast<LONG>(in[i].x + dx), static_cast<LONG>(in[i].y + dy)};
+    }
+}
+
 struct DeviceBox {
     double x0 = std::numeric_limits<double>::infinity();
     double y0 = std::numeric_limits<double>::infinity();
@@ -222,7 +235,7 @@ void ThinClosed(CoverageMask& mask, const std::vector<POINT>& pts, const DashPat
     bool moved = false;
     for (size_t i = 0; i < pts.size(); ++i) {
         const POINT& a = pts[i];
-        const POINT& b = pts[(i + 1) % pts.size()];
+        const POINT& b = pts[i + 1 < pts.size() ? i + 1 : 0];
         moved = moved || a.x != b.x || a.y != b.y;
         mask.ThinLine(a.x, a.y, b.x, b.y, dash, phase);
     }
@@ -502,13 +515,12 @@ BOOL BitmapTarget::PolyPolygon(GdiDc& dc, const POINT* points, const INT* counts
     figure.thinOutline = [&](CoverageMask& mask, const DashPattern* dash) {
         int64_t phase = 0;
         std::vector<POINT> pts;
+        pts.reserve(at);
         size_t first = 0;
         for (size_t f = 0; f < figures; ++f) {
             const size_t n = static_cast<size_t>(counts[f]);
-            pts.clear();
-            for (size_t i = 0; i < n; ++i) {
-                pts.push_back(DevicePixel(s, points[first + i]));
-            }
+            pts.resize(n);
+            DevicePixels(s, points + first, n, pts.data());
             ThinClosed(mask, pts, dash, phase);
             first += n;
         }

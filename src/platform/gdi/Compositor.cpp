@@ -87,7 +87,8 @@ void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageM
                               static_cast<uint8_t>(rop.xorMask >> 16)};
         if ((rop.andMask & 0xFFFFFF) == 0) {
             // The pen replaces the pixel (R2_COPYPEN and the like): store sixteen pixels (three
-            // whole vector stores) at a time, then four.
+            // whole vector stores) at a time, then four. Every pixel of a span takes the same
+            // bytes, so the last block may end at the span's end over pixels already written.
             uint8_t sixteen[48];
             for (int i = 0; i < 48; ++i) {
                 sixteen[i] = o[i % 3];
@@ -95,15 +96,22 @@ void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageM
             const uint8_t* four = sixteen;
             ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
                 uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-                int n = x1 - x0;
-                for (; n >= 16; n -= 16, p += 48) {
-                    std::memcpy(p, sixteen, 48);
-                }
-                for (; n >= 4; n -= 4, p += 12) {
-                    std::memcpy(p, four, 12);
-                }
-                for (; n > 0; --n, p += 3) {
-                    std::memcpy(p, four, 3);
+                uint8_t* const end = t.Row(y) + 3 * static_cast<ptrdiff_t>(x1);
+                const int n = x1 - x0;
+                if (n >= 16) {
+                    for (; end - p > 48; p += 48) {
+                        std::memcpy(p, sixteen, 48);
+                    }
+                    std::memcpy(end - 48, sixteen, 48);
+                } else if (n >= 4) {
+                    for (; end - p > 12; p += 12) {
+                        std::memcpy(p, four, 12);
+                    }
+                    std::memcpy(end - 12, four, 12);
+                } else {
+                    for (; p < end; p += 3) {
+                        std::memcpy(p, four, 3);
+                    }
                 }
             });
             break;

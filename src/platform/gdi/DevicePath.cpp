@@ -139,12 +139,12 @@ bool DevicePath::Bounds(double& x0, double& y0, double& x1, double& y1) const {
 
 void AddPointsPath(DevicePath& path, const DcState& s, const POINT* points, size_t count,
                    bool closed) {
-    std::vector<DevicePoint> outline;
-    outline.reserve(count);
+    // Straight into the path: no outline of its own to copy.
+    path.figures.push_back(DevicePath::Figure{path.points.size(), count, closed});
+    path.points.reserve(path.points.size() + count);
     for (size_t i = 0; i < count; ++i) {
-        outline.push_back(ToDevice(s, points[i].x, points[i].y));
+        path.points.push_back(ToDevice(s, points[i].x, points[i].y));
     }
-    path.Add(outline, closed);
 }
 
 void AddRectanglePath(DevicePath& path, const DcState& s, double l, double t, double r, double b) {
