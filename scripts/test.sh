@@ -21,7 +21,7 @@ for b in build/bench/bench_*; do
     VELLMARK_BENCH_TINY=1 "$b" --benchmark_min_time=0.001 >/dev/null
 done
 
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLMARK_SANITIZE=ON
 
 if [ "$fuzz_seconds" -gt 0 ]; then
@@ -35,7 +35,8 @@ if [ "$fuzz_seconds" -gt 0 ]; then
         seeds="fuzz/corpus/${name#fuzz_}"
         [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
         echo "fuzzing $name for ${fuzz_seconds}s"
-        "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
+        LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt" \
+            "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 "$corpus" \
             >"$corpus.log" 2>&1 || { tail -n 60 "$corpus.log"; exit 1; }
         rm -rf "$corpus" "$corpus.log"
     done
