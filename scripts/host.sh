@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the engine and runs the sample host on markup it makes; it writes the page's markup and
-# its pictures (sample.png with GDI, sample-d2d.png with Direct2D) into out/.
+# its pictures (sample.png with GDI, sample-d2d.png with Direct2D) into out/, and the page it
+# draws by mouse events into out/mouse.png.
 # Given a markup file (binary or XML), it instead draws that file into out/<name>.png:
 #   scripts/host.sh [markup file]
 set -euo pipefail

@@ -2,9 +2,10 @@
 // factory, listens to its events, sets and reads properties through the C++ interface and by
 // name through IDispatch, opens a drawing page with its own page container and page transform,
 // adds one element of every kind, draws the page with GDI and with Direct2D into pictures of its
-// own (sample.png, sample-d2d.png), draws and moves elements by mouse events, saves the page's
-// markup as a binary file into the output folder, closes and reopens the page and prints what it
-// found, and releases everything again. Given a markup file, it instead opens that file on a page
+// own (sample.png, sample-d2d.png), saves the page's markup as a binary file into the output
+// folder, closes and reopens the page and prints what it found; then, on a page of their own,
+// draws and moves elements by mouse events, saves them and draws that page (mouse.png); and
+// releases everything again. Given a markup file, it instead opens that file on a page
 // fitted to the file's media box and draws it into <output folder>/<file name without
 // extension>.png.
 //
@@ -259,6 +260,39 @@ int RenderPage(IKvRed* red, BSTR drawing, const HostView& view, bool direct2D,
     return 0;
 }
 
+// A page of its own for the mouse: shown in a window picture first, as a viewer shows its page
+// before the user draws, then drawn on by mouse events, saved as mouse.XCM and drawn into
+// mouse.png.
+int MousePage(IKvRed* red, const std::string& folder) {
+    const std::string markup = folder + "/mouse.XCM";
+    std::remove(markup.c_str()); // each run starts from a page without markup
+    const std::u16string drawingPath = Wide(folder + "/mouse.dwg");
+    BSTR drawing = SysAllocString(drawingPath.c_str());
+    HRESULT hr = red->OpenFile(drawing);
+    if (SUCCEEDED(hr))
+        hr = OpenSamplePage(red, drawing);
+    std::printf("opened page %s: 0x%08X\n", Narrow(drawingPath).c_str(), static_cast<unsigned>(hr));
+    int rc = FAILED(hr) ? Fail("OpenPage", hr) : 0;
+    if (rc == 0) {
+        const HostView view = SampleView();
+        HostImage window(view.Width(), view.Height());
+        red->SetBackImageSize(static_cast<ULONG>(view.Width()), static_cast<ULONG>(view.Height()));
+        red->OnDraw(drawing, window.DcValue(), 0xFFFFFF, 1, 0, 0, nullptr);
+        red->OnDraw(drawing, window.DcValue(), 0xFFFFFF, 0, 0, 0, nullptr);
+        DrawByMouse(red, drawing, window.DcValue());
+        PrintPage(red, "mouse page before saving");
+        hr = red->SaveFile();
+        std::printf("saved %s: 0x%08X\n", markup.c_str(), static_cast<unsigned>(hr));
+        if (FAILED(hr))
+            rc = Fail("SaveFile", hr);
+    }
+    if (rc == 0)
+        rc = RenderPage(red, drawing, SampleView(), false, folder + "/mouse.png");
+    red->CloseFile(drawing);
+    SysFreeString(drawing);
+    return rc;
+}
+
 // Opens a drawing page, adds elements, saves them as a binary markup file beside the drawing in
 // the output folder, closes the page and opens it again.
 int PageRoundTrip(IKvRed* red, const std::string& folder) {
@@ -289,7 +323,6 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = RenderPage(red, drawing, SampleView(), true, folder + "/sample-d2d.png");
     }
     if (rc == 0) {
-        DrawByMouse(red, drawing);
         PrintPage(red, "before saving");
         hr = red->SaveFile();
         std::printf("saved %s/sample.XCM: 0x%08X\n", folder.c_str(), static_cast<unsigned>(hr));
@@ -313,6 +346,8 @@ int PageRoundTrip(IKvRed* red, const std::string& folder) {
             rc = RoundTripR360(red, folder);
         red->CloseFile(drawing);
     }
+    if (rc == 0)
+        rc = MousePage(red, folder);
     SysFreeString(drawing);
     RevokeHostPageTransform(transformCookie);
     return rc;

@@ -168,6 +168,10 @@ public:
     // the Shift rule of resizing, the turn of vertex editing); locked elements stay as they are.
     // InsertPolylinePoint answers 1, or -1 when the point array cannot grow (nothing changed).
     void MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from, Point3D& to);
+    // The plain move of MoveBy by (dx, dy) stored units: both box corners (a text box or callout
+    // keeps its leader end) and every point, cut-out rings included; z stays. Locked elements
+    // and selection frames stay where they are.
+    void ShiftBy(double dx, double dy);
     int InsertPolylinePoint(HDC hdc, INT position, Point3D point);
 
     // Geometry (CRedElementGeometry.cpp).

@@ -154,22 +154,9 @@ bool WantsVolume(const CRedElement& e) {
     return (e.Flags & ELEMENT_FLAG_INCLUDE_VOLUME) != 0 && e.ElementHeight != 0.0;
 }
 
-// Dimension lines measure between their box corners: in space on a page with depth, else along
-// their own direction.
+// Dimension lines measure between their box corners.
 std::u16string DimensionLabel(const CRedElement& e, const EngineState& s, bool hasDepth) {
-    const double dx = e.Box[0].x - e.Box[1].x;
-    const double dy = e.Box[0].y - e.Box[1].y;
-    const double dz = e.Box[0].z - e.Box[1].z;
-    double length = 0.0;
-    if (hasDepth)
-        length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    else if (e.SubType == LINE_DIMENSION_HORIZONTAL)
-        length = std::fabs(dx);
-    else if (e.SubType == LINE_DIMENSION_VERTICAL)
-        length = std::fabs(dy);
-    else
-        length = std::sqrt(dx * dx + dy * dy);
-    return JoinLabel({LengthLine(s, length)});
+    return JoinLabel({LengthLine(s, DimensionLength(e.SubType, e.Box[0], e.Box[1], hasDepth))});
 }
 
 std::u16string LengthLabel(const CRedElement& e, const EngineState& s, bool) {
@@ -315,6 +302,23 @@ std::u16string FormatMeasureNumber(double value, int decimals) {
     if (decimals > 0)
         text += '.' + fraction;
     return std::u16string(text.begin(), text.end());
+}
+
+double DimensionLength(int16_t subType, Point3D first, Point3D second, bool hasDepth) {
+    const double dx = second.x - first.x;
+    const double dy = second.y - first.y;
+    if (hasDepth) {
+        const double dz = second.z - first.z;
+        return std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    switch (subType) {
+    case LINE_DIMENSION_HORIZONTAL:
+        return std::fabs(dx);
+    case LINE_DIMENSION_VERTICAL:
+        return std::fabs(dy);
+    default:
+        return std::sqrt(dx * dx + dy * dy);
+    }
 }
 
 double SignedArea(int count, const Point3D* points) {

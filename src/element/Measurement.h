@@ -10,6 +10,7 @@
 #include "shared/Point3D.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class CRedElement;
@@ -25,6 +26,11 @@ constexpr size_t kMeasureLabelSize = 200;
 // separators, whatever the locale; "0" before the point of a value below 1; "-" only for a
 // negative value that does not round to zero. The empty text for a value that is not finite.
 std::u16string FormatMeasureNumber(double value, int decimals);
+
+// The length a dimension line of the sub-type measures between its two points: the plane
+// distance for an aligned one, the x or y distance for a horizontal or vertical one; on a page
+// with depth the distance in space for every sub-type.
+double DimensionLength(int16_t subType, Point3D first, Point3D second, bool hasDepth);
 
 // Signed area of the ring of count points (the closing edge always included; z ignored);
 // positive for a ring that turns from +x towards +y. 0 for fewer than 3 points.

@@ -10,6 +10,7 @@
 #include "platform/sys/KeyState.h"
 #include "render/DrawOutput.h"
 #include "shared/EngineState.h"
+#include "shared/FixedText.h"
 
 #include <cmath>
 #include <limits>
@@ -17,18 +18,6 @@
 #include <string_view>
 
 namespace {
-
-// A length in whole units, cut toward zero; what no LONG can hold is held at the nearest limit.
-LONG TruncToLong(double v) {
-    if (std::isnan(v))
-        return 0;
-    const double cut = std::trunc(v);
-    if (cut <= double(std::numeric_limits<LONG>::min()))
-        return std::numeric_limits<LONG>::min();
-    if (cut >= double(std::numeric_limits<LONG>::max()))
-        return std::numeric_limits<LONG>::max();
-    return static_cast<LONG>(cut);
-}
 
 double ToFileLength(ElementPage* page, double length) {
     return page != nullptr ? page->LengthToFile(length) : length;
@@ -40,14 +29,6 @@ SIZE BitmapSize(HBITMAP bitmap, LONG known) {
     if (bitmap != nullptr && GetObjectW(bitmap, sizeof(info), &info) == sizeof(info))
         return SIZE{info.bmWidth, info.bmHeight};
     return SIZE{known, known};
-}
-
-// The engine's text field up to its NUL or its end.
-std::u16string_view BoundedView(const char16_t* text, size_t capacity) {
-    size_t n = 0;
-    while (n < capacity && text[n] != 0)
-        ++n;
-    return std::u16string_view(text, n);
 }
 
 using CreateHandler = int (*)(CRedElement& e, HDC hdc, SHORT state, SHORT lBut, SHORT rBut);
@@ -155,7 +136,7 @@ void CRedElement::SetUpCreationFont() {
         return;
     Font = Owner->m_LogFont;
     if (Owner->m_ScreenRelative)
-        Font.lfHeight = TruncToLong(ToFileLength(Page, Font.lfHeight));
+        Font.lfHeight = CutToWhole(ToFileLength(Page, Font.lfHeight));
 }
 
 bool CRedElement::ResizePath(uint32_t count) {
@@ -361,7 +342,7 @@ int CRedElement::CreateLine(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
 int CRedElement::CreateText(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
     if (Owner == nullptr)
         return -1;
-    const std::u16string_view text = BoundedView(Owner->m_RedText, EngineState::kRedTextSize);
+    const std::u16string_view text = FixedTextView(Owner->m_RedText);
     if (text.empty())
         return -1; // no text element without a text
     Text.clear();
@@ -376,8 +357,8 @@ int CRedElement::CreateText(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
         Box[0] = MousePoint;
         const SIZE icon = BitmapSize(Owner->m_Bitmaps[EngineState::kBitmapText], kTextBitmapSize);
         Box[1] = Box[0];
-        Box[1].x += TruncToLong(ToFileLength(Page, icon.cx + kIconMargin));
-        Box[1].y += TruncToLong(ToFileLength(Page, icon.cy + kIconMargin));
+        Box[1].x += CutToWhole(ToFileLength(Page, icon.cx + kIconMargin));
+        Box[1].y += CutToWhole(ToFileLength(Page, icon.cy + kIconMargin));
         if (SubType == TEXT_CALLOUT && Page != nullptr && Page->HasDepth())
             Box[1] = HostSnap(MouseDevicePoint);
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
@@ -402,11 +383,11 @@ int CRedElement::CreateNote(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
         return -1;
     const SIZE icon = BitmapSize(Owner->m_Bitmaps[EngineState::kBitmapNote], kNoteBitmapSize);
     Box[1] = Box[0];
-    Box[1].x += TruncToLong(ToFileLength(Page, icon.cx + kIconMargin));
-    Box[1].y += TruncToLong(ToFileLength(Page, icon.cy + kIconMargin));
+    Box[1].x += CutToWhole(ToFileLength(Page, icon.cx + kIconMargin));
+    Box[1].y += CutToWhole(ToFileLength(Page, icon.cy + kIconMargin));
     Text.clear();
     TextLength = 0;
-    if (!SetText(BoundedView(Owner->m_RedText, EngineState::kRedTextSize), false))
+    if (!SetText(FixedTextView(Owner->m_RedText), false))
         return -1;
     DrawFeedback(hdc, DRAW_MODE_NORMAL);
     return 0;
@@ -432,7 +413,7 @@ int CRedElement::CreateSelectionFrame(HDC hdc, SHORT lBut, SHORT state) {
 int CRedElement::CreateMarker(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
     double size = Owner != nullptr ? Owner->m_LineSize : 1;
     if (Owner != nullptr && Owner->m_ScreenRelative)
-        size = TruncToLong(ToFileLength(Page, size));
+        size = CutToWhole(ToFileLength(Page, size));
     const double half = std::trunc(size / 2);
     Box[0] = MousePoint;
     Box[0].x -= half;

@@ -118,6 +118,22 @@ void CRedElement::PlaceDimensionLabel(Point3D to) {
     DimensionOffset = negate ? -offset : offset;
 }
 
+void CRedElement::ShiftBy(double dx, double dy) {
+    if ((Flags2 & ELEMENT_FLAG2_LOCKED) != 0 || Type == ELEMENT_SELECTION_FRAME)
+        return;
+    Box[0].x += dx;
+    Box[0].y += dy;
+    if (!IsTextBoxOrCallout(*this)) {
+        Box[1].x += dx;
+        Box[1].y += dy;
+    }
+    const size_t count = std::min(Points.size(), size_t(std::max(0, GetPointCount())));
+    for (size_t i = 0; i < count; ++i) {
+        Points[i].x += dx;
+        Points[i].y += dy;
+    }
+}
+
 void CRedElement::MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from, Point3D& to) {
     if ((Flags2 & ELEMENT_FLAG2_LOCKED) != 0)
         return;
@@ -150,22 +166,9 @@ void CRedElement::MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from
             }
             UpdateMeasureText();
             break;
-        case FRAME_HIT_INSIDE: {
-            if (Type == ELEMENT_SELECTION_FRAME)
-                break;
-            Box[0].x += dx;
-            Box[0].y += dy;
-            if (!IsTextBoxOrCallout(*this)) {
-                Box[1].x += dx;
-                Box[1].y += dy;
-            }
-            const size_t count = std::min(Points.size(), size_t(std::max(0, GetPointCount())));
-            for (size_t i = 0; i < count; ++i) {
-                Points[i].x += dx;
-                Points[i].y += dy;
-            }
+        case FRAME_HIT_INSIDE:
+            ShiftBy(dx, dy);
             break;
-        }
         default:
             break;
         }

@@ -7,6 +7,7 @@
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
 #include "platform/atl/FormatW.h"
+#include "render/DrawOutput.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 
@@ -16,17 +17,6 @@
 #include <string_view>
 
 namespace {
-
-LONG TruncToLong(double v) {
-    if (std::isnan(v))
-        return 0;
-    const double cut = std::trunc(v);
-    if (cut <= double(std::numeric_limits<LONG>::min()))
-        return std::numeric_limits<LONG>::min();
-    if (cut >= double(std::numeric_limits<LONG>::max()))
-        return std::numeric_limits<LONG>::max();
-    return static_cast<LONG>(cut);
-}
 
 // The text of an element up to its NUL, never past its buffer.
 std::u16string_view ElementText(const CRedElement& e) {
@@ -203,7 +193,7 @@ Point3D CRedFile::SnapToDrawing(Point3D device) {
     if (m_pContainer) {
         LONG unused1 = 0;
         LONG unused2 = 0;
-        m_pContainer->SnapPoint(transform, TruncToLong(device.x), TruncToLong(device.y),
+        m_pContainer->SnapPoint(transform, CutToWhole(device.x), CutToWhole(device.y),
                                 kPageSnapFlags, kPageSnapTolerance, &unused1, &unused2, &x, &y, &z);
     }
     if (m_pTransform)

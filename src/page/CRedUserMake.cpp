@@ -18,25 +18,6 @@ namespace {
 constexpr double kCopyRedlinesOffset = 8.0; // device units
 constexpr double kCopyElementOffset = 16.0; // device units
 
-// A plain move of a whole element by (dx, dy) stored units: both box corners (a text box or
-// callout keeps its leader end), and every point of its path and cut-out rings. Locked elements
-// and frames stay.
-void MoveWhole(CRedElement& e, double dx, double dy) {
-    if ((e.Flags2 & ELEMENT_FLAG2_LOCKED) != 0 || e.Type == ELEMENT_SELECTION_FRAME)
-        return;
-    e.Box[0].x += dx;
-    e.Box[0].y += dy;
-    const bool leaderStays = e.Type == ELEMENT_TEXT && e.SubType != TEXT_NOTE;
-    if (!leaderStays) {
-        e.Box[1].x += dx;
-        e.Box[1].y += dy;
-    }
-    for (Point3D& p : e.Points) {
-        p.x += dx;
-        p.y += dy;
-    }
-}
-
 double LengthToFile(CRedFile* page, double length) {
     return page != nullptr ? page->LengthToFile(length) : length;
 }
@@ -53,7 +34,7 @@ CRedElement* CRedUser::CopyInPlace(int index, double d) {
     copy->Handle = handle;
     copy->Selected = 0;
     copy->WasSelected = 0;
-    MoveWhole(source, d, d);
+    source.ShiftBy(d, d);
     return copy;
 }
 

@@ -38,17 +38,6 @@ bool IsLocked(const CRedElement& e) {
     return (e.Flags2 & ELEMENT_FLAG2_LOCKED) != 0;
 }
 
-LONG TruncToLong(double v) {
-    if (std::isnan(v))
-        return 0;
-    const double cut = std::trunc(v);
-    if (cut <= double(std::numeric_limits<LONG>::min()))
-        return std::numeric_limits<LONG>::min();
-    if (cut >= double(std::numeric_limits<LONG>::max()))
-        return std::numeric_limits<LONG>::max();
-    return static_cast<LONG>(cut);
-}
-
 } // namespace
 
 void CRedUser::RaiseChangeSelected() {
@@ -230,7 +219,7 @@ void CRedUser::ConvertRectangleToArea(CRedElement& element) {
     element.SubType = POLYLINE_AREA;
     element.Font = m_pOwner->m_LogFont;
     if (m_pOwner->m_ScreenRelative && m_pFile != nullptr)
-        element.Font.lfHeight = TruncToLong(m_pFile->LengthToFile(element.Font.lfHeight));
+        element.Font.lfHeight = CutToWhole(m_pFile->LengthToFile(element.Font.lfHeight));
     element.UpdateMeasureText();
 }
 

@@ -51,10 +51,6 @@ bool IsDimension(const CRedElement& e) {
     return e.SubType >= LINE_DIMENSION_ALIGNED && e.SubType <= LINE_DIMENSION_VERTICAL;
 }
 
-bool IsFinite(const Point3D& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 Point3D Midpoint(const Point3D& a, const Point3D& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
 }
@@ -72,14 +68,6 @@ Point3D Moved(Point3D p, double length, double angle) {
     p.x += length * std::cos(angle);
     p.y += length * std::sin(angle);
     return p;
-}
-
-// The two corners of a box as minimum and maximum, whichever way a mapping turned them.
-void Normalise(Point3D box[2]) {
-    if (box[1].x < box[0].x)
-        std::swap(box[0].x, box[1].x);
-    if (box[1].y < box[0].y)
-        std::swap(box[0].y, box[1].y);
 }
 
 bool LabelIsVisible(const CRedElement& e) {
@@ -319,7 +307,7 @@ DimensionLabel PlaceScreenLabel(CRedElement& e, ElementPage& page, HDC hdc,
     Point3D stored[2] = {label.box[0], label.box[1]};
     if (!page.HasDepth()) {
         e.BoxToFile(stored);
-        Normalise(stored);
+        NormaliseBox(stored);
     }
     e.GrowExtents(stored);
     return label;

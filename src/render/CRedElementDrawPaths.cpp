@@ -46,10 +46,6 @@ int AllPointsCount(const CRedElement& e) {
         std::min<uint64_t>(static_cast<uint64_t>(e.GetPointCount()), e.Points.size()));
 }
 
-bool IsFinite(const Point3D& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 // A point that is not a number, or infinite, has no place on the page: a path that holds one
 // is not drawn at all rather than drawn toward some arbitrary corner.
 bool HasOnlyFinitePoints(const CRedElement& e) {

@@ -56,12 +56,8 @@ bool HasText(const CRedElement& e) {
     return e.TextLength != 0 && text != nullptr && text[0] != 0;
 }
 
-bool IsFinitePoint(const Point3D& p) {
-    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
-}
-
 bool IsFiniteBox(const Point3D box[2]) {
-    return IsFinitePoint(box[0]) && IsFinitePoint(box[1]);
+    return IsFinite(box[0]) && IsFinite(box[1]);
 }
 
 // The corners a text is placed by: the second one only for a callout's tip, a note's icon box
@@ -69,7 +65,7 @@ bool IsFiniteBox(const Point3D box[2]) {
 bool HasUsableCorners(const CRedElement& e, const Point3D box[2]) {
     const bool second = e.SubType == TEXT_CALLOUT || e.SubType == TEXT_NOTE ||
                         (e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0;
-    return second ? IsFiniteBox(box) : IsFinitePoint(box[0]);
+    return second ? IsFiniteBox(box) : IsFinite(box[0]);
 }
 
 // The frames of a text, by Alternative: the outline, how far it stands off the text (a part of
@@ -272,11 +268,8 @@ void WidenExtents(CRedElement& e, double by) {
 // The leader and arrowhead: from the tip W0 to the frame at W1, barbs W2 and W3.
 void DrawLeader(CRedElement& e, HDC hdc, const ElementDrawState& s, COLORREF color) {
     const Point3D* w = e.LineEndPoints;
-    const int marker = int(e.Marker);
-    e.DrawLine(hdc, marker, color, s.DeviceWidth, w[0], w[1], 1);
-    Point3D head[4] = {w[0], w[2], w[3], w[0]};
-    e.DrawPolygon(hdc, FILL_SOLID, marker, color, s.BackColor, s.DeviceWidth, int(e.HatchStyle),
-                  int(e.LineStyle), head, 4);
+    e.DrawLine(hdc, int(e.Marker), color, s.DeviceWidth, w[0], w[1], 1);
+    e.DrawFilledArrowHead(hdc, color, s.BackColor, s.DeviceWidth, w[0], w[2], w[3]);
 }
 
 // A callout's leader on a flat page: it ends where the line from the frame's centre through the

@@ -24,16 +24,6 @@ struct NaturalSize {
     double height = 0.0;
 };
 
-// A stored box keeps its smaller corner first.
-void Normalise(Point3D box[2]) {
-    const Point3D a = box[0];
-    const Point3D b = box[1];
-    box[0].x = std::min(a.x, b.x);
-    box[0].y = std::min(a.y, b.y);
-    box[1].x = std::max(a.x, b.x);
-    box[1].y = std::max(a.y, b.y);
-}
-
 // A picture that measures nothing in either direction has no proportions to keep: fitting it
 // would divide by 0.
 bool IsFittable(const NaturalSize& size) {
@@ -119,7 +109,7 @@ int PlaceMetafileInSquare(CRedElement& element, INT x, INT y, INT maxSize, HENHM
     element.Box[0] = Point3D{double(x), double(y), 0.0};
     FitBox(element.Box, size, double(maxSize), double(maxSize), element.AxesSwapped() != 0);
     element.BoxToFile(element.Box);
-    Normalise(element.Box);
+    NormaliseBox(element.Box);
     return 1;
 }
 
@@ -176,7 +166,7 @@ int CRedElement::SetStampRect(double x1, double y1, double x2, double y2, HENHME
     Alternative = 0;
     Box[0] = Point3D{x1, y1, 0.0};
     Box[1] = Point3D{x2, y2, 0.0};
-    Normalise(Box);
+    NormaliseBox(Box);
     return 1;
 }
 
@@ -199,7 +189,7 @@ int CRedElement::SetPicture(double x1, double y1, double x2, double y2, HANDLE h
     Box[0] = Point3D{x1, y1, 0.0};
     FitBox(Box, size, std::fabs(x2 - x1), std::fabs(y2 - y1), AxesSwapped() != 0);
     BoxToFile(Box);
-    Normalise(Box);
+    NormaliseBox(Box);
     return 1;
 }
 
@@ -228,7 +218,7 @@ int CRedElement::SetTextAt(double x, double y, double height, const char16_t* te
         ReleaseDC(nullptr, screen);
     }
     BoxToFile(box);
-    Normalise(box);
+    NormaliseBox(box);
     Box[0] = box[0];
     Box[1] = box[1];
     // Centred: the box's middle moves onto the point. On a page that mirrors an axis the box

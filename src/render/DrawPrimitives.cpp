@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -101,19 +102,27 @@ void GdiFigure(const CRedElement& element, HDC hdc, GdiFigureCall call, int fill
 }
 
 // The two-colour edge of a box: pen A on the left and top, pen B on the bottom and right.
-void GdiBevelLines(HDC hdc, COLORREF a, COLORREF b, int x1, int y1, int x2, int y2) {
+// The last pixel inside an edge that ends at v; the lowest whole number has none before it and
+// stays (what lies there is beyond every device anyway).
+int LastInside(int v) {
+    return v > std::numeric_limits<int>::min() ? v - 1 : v;
+}
+
+void GdiBevelLines(HDC hdc, COLORREF a, COLORREF b, int x1, int y1, int x2Edge, int y2Edge) {
+    const int x2 = LastInside(x2Edge);
+    const int y2 = LastInside(y2Edge);
     {
         GdiObjectOwner<HGDIOBJ> penObject(CreatePen(PS_SOLID, 1, a));
         GdiSelectGuard pen(hdc, penObject.Get());
-        MoveToEx(hdc, x1, y2 - 1, nullptr);
+        MoveToEx(hdc, x1, y2, nullptr);
         LineTo(hdc, x1, y1);
-        LineTo(hdc, x2 - 1, y1);
+        LineTo(hdc, x2, y1);
     }
     GdiObjectOwner<HGDIOBJ> penObject(CreatePen(PS_SOLID, 1, b));
     GdiSelectGuard pen(hdc, penObject.Get());
-    MoveToEx(hdc, x1, y2 - 1, nullptr);
-    LineTo(hdc, x2 - 1, y2 - 1);
-    LineTo(hdc, x2 - 1, y1);
+    MoveToEx(hdc, x1, y2, nullptr);
+    LineTo(hdc, x2, y2);
+    LineTo(hdc, x2, y1);
 }
 
 struct BevelColors {

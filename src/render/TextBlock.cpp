@@ -136,26 +136,27 @@ void CRedElement::DrawTextBlock(int draw, HDC hdc, int highlight, COLORREF textC
         }
         const GdiObjectOwner<HFONT> made(CreateFontIndirectW(&record));
         const GdiSelectGuard selected(dc, made.Get());
-        // A position beyond every device is measured at the origin and moved there in doubles,
-        // so no whole-number sum can overflow; it shows nothing.
+        // The text is measured at the origin and the box moved to the position in doubles, so
+        // no whole-number sum of a position and a text's extent can overflow. A position beyond
+        // every device shows nothing; its box is moved there unscaled.
         const bool reachable = IsReachable(topLeft->x) && IsReachable(topLeft->y);
+        const int left = reachable ? CutToWhole(topLeft->x) : 0;
+        const int top = reachable ? CutToWhole(topLeft->y) : 0;
         const double shiftX = reachable ? 0.0 : topLeft->x;
         const double shiftY = reachable ? 0.0 : topLeft->y;
-        RECT r;
-        r.left = reachable ? CutToWhole(topLeft->x) : 0;
-        r.top = reachable ? CutToWhole(topLeft->y) : 0;
-        r.right = r.left + kMeasureBox;
-        r.bottom = r.top + kMeasureBox;
+        RECT r{0, 0, kMeasureBox, kMeasureBox};
         // The user's text is shown as written: an ampersand is no mnemonic prefix here.
-        const UINT format = (draw != 0 ? DT_NOCLIP : DT_CALCRECT) | DT_NOPREFIX;
-        if (reachable || draw == 0) {
-            DrawTextW(dc, text, -1, &r, format);
+        if (draw == 0) {
+            DrawTextW(dc, text, -1, &r, DT_CALCRECT | DT_NOPREFIX);
+        } else if (reachable) {
+            RECT at{left, top, left + kMeasureBox, top + kMeasureBox};
+            DrawTextW(dc, text, -1, &at, DT_NOCLIP | DT_NOPREFIX);
         }
         if (box != nullptr) {
-            box[0].x = r.left * factor + shiftX;
-            box[0].y = r.top * factor + shiftY;
-            box[1].x = r.right * factor + shiftX;
-            box[1].y = r.bottom * factor + shiftY;
+            box[0].x = (double(left) + r.left) * factor + shiftX;
+            box[0].y = (double(top) + r.top) * factor + shiftY;
+            box[1].x = (double(left) + r.right) * factor + shiftX;
+            box[1].y = (double(top) + r.bottom) * factor + shiftY;
         }
     }
     if (borrowed) {

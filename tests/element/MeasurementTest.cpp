@@ -68,6 +68,15 @@ TEST(FormatMeasureNumber, IgnoresTheProcessLocale) {
     EXPECT_EQ(Utf16ToUtf8(FormatMeasureNumber(1e-3, 4)), "0.0010");
 }
 
+TEST(RingGeometry, DimensionLengthsBySubType) {
+    const Point3D a{10, 20, 1}, b{40, 60, 13};
+    EXPECT_EQ(DimensionLength(LINE_DIMENSION_ALIGNED, a, b, false), 50);
+    EXPECT_EQ(DimensionLength(LINE_DIMENSION_HORIZONTAL, b, a, false), 30);
+    EXPECT_EQ(DimensionLength(LINE_DIMENSION_VERTICAL, b, a, false), 40);
+    // In space for every sub-type on a page with depth.
+    EXPECT_DOUBLE_EQ(DimensionLength(LINE_DIMENSION_HORIZONTAL, a, b, true), std::sqrt(2644.0));
+}
+
 TEST(RingGeometry, SignedAreaAndPathLength) {
     const Point3D square[] = {{0, 0, 0}, {10, 0, 5}, {10, 10, 0}, {0, 10, 0}};
     EXPECT_DOUBLE_EQ(SignedArea(4, square), 100.0); // exact, turning from +x to +y

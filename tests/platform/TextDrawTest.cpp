@@ -100,6 +100,28 @@ TEST_F(TextDrawTest, CalcRectBoundsTheLongerLineAndAllLines) {
     EXPECT_EQ(Ink().count, 0); // measuring draws nothing
 }
 
+// Rectangles at the ends of the whole numbers: the sums of a side and the text's extent are held
+// to the last whole number instead of wrapping around.
+TEST_F(TextDrawTest, RectanglesAtTheLimitsHoldTheirSums) {
+    RECT r{INT32_MAX - 5, INT32_MAX - 5, INT32_MAX, INT32_MAX};
+    const int h = DrawTextW(bitmap.Dc(), u"ab\r\nlonger line", -1, &r, DT_CALCRECT);
+    EXPECT_EQ(h, 2 * tm.tmHeight);
+    EXPECT_EQ(r.right, INT32_MAX);
+    EXPECT_EQ(r.bottom, INT32_MAX);
+    const UINT formats[] = {DT_NOCLIP, DT_NOCLIP | DT_RIGHT | DT_SINGLELINE | DT_BOTTOM,
+                            DT_NOCLIP | DT_CENTER | DT_SINGLELINE | DT_VCENTER};
+    for (const UINT format : formats) {
+        RECT low{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 5};
+        DrawTextW(bitmap.Dc(), u"I\nI", -1, &low, format);
+        RECT high{INT32_MIN, INT32_MAX - 5, INT32_MIN + 5, INT32_MAX};
+        DrawTextW(bitmap.Dc(), u"I\nI", -1, &high, format);
+    }
+    // Lines that would start below the last whole number are left out.
+    RECT last{0, INT32_MAX - 30, 100, INT32_MAX};
+    DrawTextW(bitmap.Dc(), u"I\nI\nI", -1, &last, DT_NOCLIP);
+    EXPECT_EQ(Ink().count, 0); // all of it lies beyond the bitmap
+}
+
 TEST_F(TextDrawTest, LinesStepByTheFontHeight) {
     RECT r{10, 5, 110, 105};
     DrawTextW(bitmap.Dc(), u"I\nI", -1, &r, DT_NOCLIP | DT_NOPREFIX);

@@ -1,7 +1,7 @@
 // Lines, arrows and dimension lines as a user sees them: drawn by the element drawer into a
 // bitmap through GDI and through Direct2D, and exported into a recording host vector block.
 #include "DrawTestPage.h"
-#include "element/MeasureLabel.h"
+#include "element/Measurement.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "support/BitmapPng.h"
@@ -228,7 +228,7 @@ protected:
         e.Font.lfHeight = -14;
         if (subType != LINE_ARROW) {
             const double length = DimensionLength(subType, first, second, t.page->m_HasDepth != 0);
-            e.SetText(FormatMeasureLabel(length, 1.0, 2, u"mm"), true);
+            e.SetText(FormatMeasureNumber(length, 2) + u" mm", true);
         }
         return e;
     }
@@ -708,7 +708,7 @@ TEST(DrawLinesSheet, WritesThePicture) {
             e.Width = 2.0;
             e.Font = DefaultLogFont();
             e.Font.lfHeight = -13;
-            e.SetText(FormatMeasureLabel(DimensionLength(subType, a, b, false), 0.5, 1, u"mm"),
+            e.SetText(FormatMeasureNumber(DimensionLength(subType, a, b, false) * 0.5, 1) + u" mm",
                       true);
             return e;
         };
@@ -973,18 +973,6 @@ TEST_F(DrawLinesExportTest, HostileGeometryExportsAnEmptyEntity) {
     EXPECT_TRUE(Starting(calls, "D:Line").empty());
     EXPECT_TRUE(Starting(calls, "D:Rectangle").empty());
     EXPECT_EQ(calls.back(), "D:EndEntity");
-}
-
-TEST(MeasureLabelTest, LengthsAndTexts) {
-    const Point3D a{10, 20, 1}, b{40, 60, 13};
-    EXPECT_EQ(DimensionLength(LINE_DIMENSION_ALIGNED, a, b, false), 50);
-    EXPECT_EQ(DimensionLength(LINE_DIMENSION_HORIZONTAL, b, a, false), 30);
-    EXPECT_EQ(DimensionLength(LINE_DIMENSION_VERTICAL, b, a, false), 40);
-    EXPECT_DOUBLE_EQ(DimensionLength(LINE_DIMENSION_HORIZONTAL, a, b, true), std::sqrt(2644.0));
-    EXPECT_EQ(FormatMeasureLabel(50, 2.0, 2, u"mm"), u"100.00 mm");
-    EXPECT_EQ(FormatMeasureLabel(1.0 / 3, 1.0, 0, u"m"), u"0 m");
-    EXPECT_EQ(FormatMeasureLabel(1.25, 1.0, -4, u"in"), u"1 in");
-    EXPECT_EQ(FormatMeasureLabel(2.5, 1.0, 1, nullptr), u"2.5 ");
 }
 
 } // namespace

@@ -70,6 +70,26 @@ TEST_F(DrawPrimitivesGdiTest, SunkenBevelSwapsItsColours) {
     EXPECT_EQ(At(15, 15), kWhite);
 }
 
+// Bevels and grips whose corners lie at or beyond the ends of the whole numbers draw nothing
+// on the bitmap and step past no limit.
+TEST_F(DrawPrimitivesGdiTest, BevelsAndGripsAtTheLimitsDrawNothing) {
+    const double far = 1e300;
+    const Point3D boxes[][2] = {{{-far, -far, 0}, {-far, -far, 0}},
+                                {{10, 10, 0}, {-far, -far, 0}},
+                                {{far, far, 0}, {far, far, 0}},
+                                {{-2147483648.0, -2147483648.0, 0}, {-2147483648.0, 5, 0}}};
+    for (const auto& box : boxes) {
+        e.DrawBevel(dc(), 1, box);
+        e.DrawBevel(dc(), 0, box);
+    }
+    for (const Point3D p :
+         {Point3D{-far, -far, 0}, Point3D{far, far, 0}, Point3D{-2147483648.0, 2147483647.0, 0}})
+        e.DrawGrip(dc(), p);
+    for (int y = 12; y < dib.m_Height; y += 7)
+        for (int x = 12; x < dib.m_Width; x += 7)
+            EXPECT_EQ(At(x, y), kWhite) << x << "," << y;
+}
+
 TEST_F(DrawPrimitivesGdiTest, BoxFillModes) {
     struct Case {
         int fillMode;

@@ -54,6 +54,26 @@ TEST_F(TextBlockTest, MeasuringBoundsTheLongerLineAndBothLines) {
     EXPECT_EQ(box[1].y, 120);
 }
 
+// A block far out on the device, with a text wider than what is left of the whole numbers
+// there: its box is the text's extent from the position, in doubles, with nothing cut.
+TEST_F(TextBlockTest, FarBlocksKeepTheirWholeExtent) {
+    LOGFONTW f = Arial(5000);
+    const std::u16string wide(400000, u'W');
+    const SIZE one = Extent(f, u"W");
+    ASSERT_GT(double(one.cx) * 400000, 2147483647.0 - double(1 << 29));
+    const Point3D at{double(1 << 29), double(1 << 29), 0};
+    Point3D box[2];
+    text.DrawTextBlock(0, nullptr, 0, 0, &at, wide.c_str(), &f, box);
+    EXPECT_EQ(box[0].x, at.x);
+    EXPECT_EQ(box[0].y, at.y);
+    EXPECT_GT(box[1].x, 2147483647.0);
+    EXPECT_EQ(box[1].y, at.y + one.cy);
+
+    GdiTestBitmap bitmap(64, 64, 24);
+    text.DrawTextBlock(1, bitmap.Dc(), 0, RGB(0, 0, 0), &at, wide.c_str(), &f, box);
+    EXPECT_EQ(box[1].x, at.x + 100);
+}
+
 TEST_F(TextBlockTest, HugeHeightsAreMeasuredAt5000AndScaledBack) {
     LOGFONTW big = Arial(12000);
     LOGFONTW at5000 = Arial(5000);

@@ -1,6 +1,7 @@
 // The text calls: fonts, metrics, extents and output.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -80,12 +81,18 @@ bool OutputLine(GdiDc& dc, const FontInstance& font, UINT align, int x, int y, c
     return PaintTextLine(dc, font, at, text, count, paint);
 }
 
+// Sums of rectangle sides and text extents are taken in 64 bits and held to the whole numbers
+// a device coordinate can be.
+int Saturated(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int LineLeft(const RECT& r, UINT format, int width) {
     if ((format & DT_CENTER) != 0) {
-        return r.left + (r.right - r.left - width) / 2;
+        return Saturated(int64_t(r.left) + (int64_t(r.right) - r.left - width) / 2);
     }
     if ((format & DT_RIGHT) != 0) {
-        return r.right - width;
+        return Saturated(int64_t(r.right) - width);
     }
     return r.left;
 }
@@ -95,10 +102,10 @@ int FirstLineTop(const RECT& r, UINT format, int height) {
         return r.top;
     }
     if ((format & DT_BOTTOM) != 0) {
-        return r.bottom - height;
+        return Saturated(int64_t(r.bottom) - height);
     }
     if ((format & DT_VCENTER) != 0) {
-        return r.top + (r.bottom - r.top - height) / 2;
+        return Saturated(int64_t(r.top) + (int64_t(r.bottom) - r.top - height) / 2);
     }
     return r.top;
 }
@@ -275,8 +282,8 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     const int height = static_cast<int>(
         std::min<int64_t>(int64_t(lineHeight) * int64_t(lines.size()), INT32_MAX / 2));
     if ((format & DT_CALCRECT) != 0) {
-        lprc->right = lprc->left + widest;
-        lprc->bottom = lprc->top + height;
+        lprc->right = Saturated(int64_t(lprc->left) + widest);
+        lprc->bottom = Saturated(int64_t(lprc->top) + height);
         return height;
     }
     const int top = FirstLineTop(*lprc, format, height);
@@ -286,11 +293,14 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format) 
     paint.clip = (format & DT_NOCLIP) != 0 ? nullptr : lprc;
     for (size_t i = 0; i < lines.size(); ++i) {
         paint.marked = (format & DT_HIDEPREFIX) != 0 ? nullptr : &lines[i].marked;
-        const int y = top + static_cast<int>(i) * lineHeight;
-        if (!OutputLine(*dc, *font, TA_LEFT | TA_TOP, LineLeft(*lprc, format, widths[i]), y,
+        const int64_t y = int64_t(top) + int64_t(i) * lineHeight;
+        if (y > INT32_MAX) {
+            break; // below every device
+        }
+        if (!OutputLine(*dc, *font, TA_LEFT | TA_TOP, LineLeft(*lprc, format, widths[i]), int(y),
                         lines[i].text.data(), lines[i].text.size(), paint)) {
             return 0;
         }
     }
-    return top - lprc->top + height;
+    return Saturated(int64_t(top) - lprc->top + height);
 }
