@@ -16,6 +16,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vellmark sample_host
 mkdir -p out
 if [ ${#file[@]} -eq 0 ]; then
-    rm -f out/sample.XCM out/sample.xml # each run starts from a page without markup
+    # each run starts from pages without markup
+    rm -f out/sample.XCM out/sample.xml out/sample-r360.xml out/second.XCM out/mouse.XCM
 fi
 VELLMARK_REGISTRY="$PWD/out/registry.txt" ./build/examples/host/sample_host build/libvellmark.so out "${file[@]}"
