@@ -151,8 +151,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     Page = source.Page; // the parent's page goes with the parent
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
     std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
-    std::copy(std::begin(source.BodyExtents), std::end(source.BodyExtents),
-              std::begin(BodyExtents));
+    BodyExtents = source.BodyExtents;
     LabelAnchor = source.LabelAnchor;
     Selected = source.Selected;
     WasSelected = source.WasSelected;

@@ -97,3 +97,31 @@ TEST_F(ElementMemoryTest, FieldsAtTheirLimitsTakeTheirTextAndGiveItBack) {
 }
 
 } // namespace
+
+namespace {
+
+// Parts made on first use read as the zeros (or absence) of the fields they stand for, and reading
+// them from a const element makes nothing.
+TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
+    ClearFixedText(state->m_Signature);
+    auto e = Make(nullptr);
+    const CRedElement& view = *e;
+    {
+        Counted counted;
+        EXPECT_EQ(view.BodyExtents[1].x, 0.0);
+        EXPECT_EQ(view.StoredExtents[0].y, 0.0);
+        EXPECT_FALSE(view.SvgContent.has_value());
+        EXPECT_EQ(g_Allocations, 0u);
+    }
+    const CRedElement::CreationWork& work = e->Creation();
+    EXPECT_EQ(work.MousePoint.x, 0.0);
+    EXPECT_EQ(work.MouseDevicePoint.y, 0.0);
+    EXPECT_EQ(work.CreateWidth, 0.0);
+    e->BodyExtents[1] = Point3D{4, 5, 6};
+    auto copy = Make(nullptr);
+    copy->CopyFrom(*e);
+    EXPECT_EQ(copy->BodyExtents[1].y, 5.0);
+    EXPECT_EQ(copy->StoredExtents[1].z, 0.0);
+}
+
+} // namespace
