@@ -210,7 +210,9 @@ void CRedElement::CopyStrings(const CRedElement& source) {
 void CRedElement::CopyBuffers(const CRedElement& source) {
     const size_t rings = std::min<size_t>(static_cast<size_t>(std::max(source.CutoutCount, 0)),
                                           source.CutoutCounts.size());
-    if (!TryAssign(CutoutCounts, source.CutoutCounts.data(), rings))
+    std::vector<uint32_t> cutouts;
+    if (!TryAssign(cutouts, source.CutoutCounts.data(), rings) ||
+        !CutoutCounts.TryTake(std::move(cutouts)))
         CutoutCounts.clear();
     CutoutCount = static_cast<int32_t>(CutoutCounts.size());
 
@@ -358,8 +360,9 @@ bool CRedElement::SetPoints(const Point3D* points, uint32_t mainCount, const uin
     std::vector<Point3D> copy;
     if (!TryAssign(copy, points, static_cast<size_t>(total)))
         return false;
+    if (!CutoutCounts.TryTake(std::move(rings)))
+        return false;
     Points = std::move(copy);
-    CutoutCounts = std::move(rings);
     PointCount = mainCount;
     CutoutCount = static_cast<int32_t>(cutoutCount);
     return true;
@@ -406,7 +409,8 @@ bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
     std::vector<uint32_t> copy;
     if (!TryAssign(copy, strokeCounts.data(), strokeCounts.size()))
         return false;
-    StrokeCounts = std::move(copy);
+    if (!StrokeCounts.TryTake(std::move(copy)))
+        return false;
     StrokeCount = static_cast<uint32_t>(StrokeCounts.size());
     return true;
 }
@@ -414,7 +418,8 @@ bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
 bool CRedElement::SetReplies(std::vector<ElementReply> replies) {
     if (replies.size() > size_t(UINT32_MAX))
         return false;
-    Replies = std::move(replies);
+    if (!Replies.TryTake(std::move(replies)))
+        return false;
     ReplyCount = static_cast<uint32_t>(Replies.size());
     return true;
 }

@@ -22,6 +22,7 @@
 #include "element/ElementType.h"
 #include "element/HeapOptional.h"
 #include "element/OnDemandArray.h"
+#include "element/OnDemandVector.h"
 #include "shared/BoundedPoints.h"
 #include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
@@ -330,7 +331,7 @@ public:
     int32_t CutoutCount = 0;
     double LineStyleScale = 1.0;
     double ArrowSize = 20.0;
-    std::vector<uint32_t> CutoutCounts;
+    OnDemandVector<uint32_t> CutoutCounts;
     COLORREF TextBackColor = kElementTextBackNone;
     COLORREF FillColor = 0;
     COLORREF LineColor = 0;
@@ -338,7 +339,7 @@ public:
     double TextOpacity = 1.0;
     double FillOpacity = 1.0;
     double LineOpacity = 1.0;
-    std::vector<uint32_t> StrokeCounts;
+    OnDemandVector<uint32_t> StrokeCounts;
     uint32_t StrokeCount = 0;
     uint32_t StrokePointTotal = 0;
     uint32_t Consolidated = 0;
@@ -370,7 +371,7 @@ public:
     uint32_t ModifyPending = 0;
     uint32_t NoStamp = 1;
     HENHMETAFILE MetafileCache = nullptr;
-    std::vector<ElementReply> Replies;
+    OnDemandVector<ElementReply> Replies;
     HeapOptional<std::u16string> SvgContent; // absent until read
     uint32_t IsDeleted = 0;
     uint32_t Hidden = 0;

@@ -396,7 +396,11 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         } else if (!ReadCompressedBlock(stream, total, Points)) {
             return;
         }
-        CutoutCounts = std::move(rings);
+        if (!CutoutCounts.TryTake(std::move(rings))) {
+            Points.clear();
+            RefuseRecord(stream);
+            return;
+        }
         CutoutCount = static_cast<int32_t>(CutoutCounts.size());
         PointCount = pointCount;
     }
