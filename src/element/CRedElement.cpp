@@ -57,6 +57,11 @@ template <class T> bool TryAssign(std::vector<T>& to, const T* from, size_t coun
     }
 }
 
+template <class T> bool TryAssign(OnDemandVector<T>& to, const T* from, size_t count) {
+    std::vector<T> items;
+    return TryAssign(items, from, count) && to.TryTake(std::move(items));
+}
+
 template <class T> bool TryResize(std::vector<T>& to, size_t count) {
     try {
         to.assign(count, T{});
@@ -398,7 +403,8 @@ bool CRedElement::SetData(const uint8_t* bytes, uint32_t size) {
     std::vector<uint8_t> copy;
     if (!TryAssign(copy, bytes, size))
         return false;
-    Data = std::move(copy);
+    if (!Data.TryTake(std::move(copy)))
+        return false;
     DataSize = size;
     return true;
 }

@@ -311,7 +311,7 @@ public:
     // Owned geometry, text and picture bytes.
     std::vector<Point3D> Points;
     std::vector<char16_t> Text;
-    std::vector<uint8_t> Data;
+    OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
     double ElementHeight = 0.0;
     double ElementWidth = 0.0;
     uint32_t Handle = 0;
