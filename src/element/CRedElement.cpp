@@ -57,6 +57,11 @@ template <class T> bool TryAssign(std::vector<T>& to, const T* from, size_t coun
     }
 }
 
+template <class T> bool TryAssign(OnDemandVector<T>& to, const T* from, size_t count) {
+    std::vector<T> items;
+    return TryAssign(items, from, count) && to.TryTake(std::move(items));
+}
+
 template <class T> bool TryResize(std::vector<T>& to, size_t count) {
     try {
         to.assign(count, T{});
@@ -151,8 +156,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     Page = source.Page; // the parent's page goes with the parent
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
     std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
-    std::copy(std::begin(source.BodyExtents), std::end(source.BodyExtents),
-              std::begin(BodyExtents));
+    BodyExtents = source.BodyExtents;
     LabelAnchor = source.LabelAnchor;
     Selected = source.Selected;
     WasSelected = source.WasSelected;
@@ -211,7 +215,9 @@ void CRedElement::CopyStrings(const CRedElement& source) {
 void CRedElement::CopyBuffers(const CRedElement& source) {
     const size_t rings = std::min<size_t>(static_cast<size_t>(std::max(source.CutoutCount, 0)),
                                           source.CutoutCounts.size());
-    if (!TryAssign(CutoutCounts, source.CutoutCounts.data(), rings))
+    std::vector<uint32_t> cutouts;
+    if (!TryAssign(cutouts, source.CutoutCounts.data(), rings) ||
+        !CutoutCounts.TryTake(std::move(cutouts)))
         CutoutCounts.clear();
     CutoutCount = static_cast<int32_t>(CutoutCounts.size());
 
@@ -359,8 +365,9 @@ bool CRedElement::SetPoints(const Point3D* points, uint32_t mainCount, const uin
     std::vector<Point3D> copy;
     if (!TryAssign(copy, points, static_cast<size_t>(total)))
         return false;
+    if (!CutoutCounts.TryTake(std::move(rings)))
+        return false;
     Points = std::move(copy);
-    CutoutCounts = std::move(rings);
     PointCount = mainCount;
     CutoutCount = static_cast<int32_t>(cutoutCount);
     return true;
@@ -396,7 +403,8 @@ bool CRedElement::SetData(const uint8_t* bytes, uint32_t size) {
     std::vector<uint8_t> copy;
     if (!TryAssign(copy, bytes, size))
         return false;
-    Data = std::move(copy);
+    if (!Data.TryTake(std::move(copy)))
+        return false;
     DataSize = size;
     return true;
 }
@@ -407,7 +415,8 @@ bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
     std::vector<uint32_t> copy;
     if (!TryAssign(copy, strokeCounts.data(), strokeCounts.size()))
         return false;
-    StrokeCounts = std::move(copy);
+    if (!StrokeCounts.TryTake(std::move(copy)))
+        return false;
     StrokeCount = static_cast<uint32_t>(StrokeCounts.size());
     return true;
 }
@@ -415,7 +424,8 @@ bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
 bool CRedElement::SetReplies(std::vector<ElementReply> replies) {
     if (replies.size() > size_t(UINT32_MAX))
         return false;
-    Replies = std::move(replies);
+    if (!Replies.TryTake(std::move(replies)))
+        return false;
     ReplyCount = static_cast<uint32_t>(Replies.size());
     return true;
 }

@@ -22,6 +22,7 @@
 #include "element/ElementType.h"
 #include "element/HeapOptional.h"
 #include "element/OnDemandArray.h"
+#include "element/OnDemandVector.h"
 #include "shared/BoundedPoints.h"
 #include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
@@ -295,10 +296,13 @@ public:
     OnDemandArray<Point3D, 2> DeviceBox;
     EngineState* Owner = nullptr;
     ElementPage* Page = nullptr;
-    // Creation work state.
-    Point3D MouseDevicePoint = {};
-    Point3D MousePoint = {};
-    double CreateWidth = 0.0;
+    // Creation work state: only an element being drawn by mouse has it, made on first use.
+    struct CreationWork {
+        Point3D MouseDevicePoint = {};
+        Point3D MousePoint = {};
+        double CreateWidth = 0.0;
+    };
+    CreationWork& Creation() { return m_Creation ? *m_Creation : m_Creation.emplace(); }
     // The figure of a line element: ends, end shapes, cross ticks and the label centre.
     OnDemandArray<Point3D, 11> LineEndPoints;
     Point3D DimensionTextPoint = {};
@@ -306,14 +310,12 @@ public:
     Point3D AreaTextOffset = {};
     double LeaderLineOffset = 0.0;
     Point3D TextOrigin = {};
-    uint8_t FrameFlag = 0;
-    uint32_t DeviceDpi = 0;
     double PageRotation = 0.0;
     CRedUser* Parent = nullptr;
     // Owned geometry, text and picture bytes.
     std::vector<Point3D> Points;
     std::vector<char16_t> Text;
-    std::vector<uint8_t> Data;
+    OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
     double ElementHeight = 0.0;
     double ElementWidth = 0.0;
     uint32_t Handle = 0;
@@ -330,10 +332,10 @@ public:
     uint32_t Revision = 1;
     uint32_t HatchStyle = 3;
     uint32_t LineStyle = 0;
+    int32_t CutoutCount = 0;
     double LineStyleScale = 1.0;
     double ArrowSize = 20.0;
-    int32_t CutoutCount = 0;
-    std::vector<uint32_t> CutoutCounts;
+    OnDemandVector<uint32_t> CutoutCounts;
     COLORREF TextBackColor = kElementTextBackNone;
     COLORREF FillColor = 0;
     COLORREF LineColor = 0;
@@ -341,10 +343,11 @@ public:
     double TextOpacity = 1.0;
     double FillOpacity = 1.0;
     double LineOpacity = 1.0;
-    std::vector<uint32_t> StrokeCounts;
+    OnDemandVector<uint32_t> StrokeCounts;
     uint32_t StrokeCount = 0;
     uint32_t StrokePointTotal = 0;
     uint32_t Consolidated = 0;
+    uint32_t ReplyCount = 0;
     double InnerRadius = 0.0;
     double OuterRadius = 0.0;
     BoundedText<kNameSize> Signature;
@@ -363,8 +366,8 @@ public:
     HeapOptional<std::u16string> MetaData;   // absent until set
     // Display state left by the drawer: min corner [0], max corner [1].
     Point3D Extents[2] = {};
-    Point3D StoredExtents[2] = {};
-    Point3D BodyExtents[2] = {};
+    OnDemandArray<Point3D, 2> StoredExtents;
+    OnDemandArray<Point3D, 2> BodyExtents;
     Point3D LabelAnchor = {};
     Point3D LabelTextPos = {}; // where label and text output starts
     uint32_t Selected = 0;
@@ -372,15 +375,17 @@ public:
     uint32_t ModifyPending = 0;
     uint32_t NoStamp = 1;
     HENHMETAFILE MetafileCache = nullptr;
-    std::vector<ElementReply> Replies;
-    uint32_t ReplyCount = 0;
-    std::u16string SvgContent;
+    OnDemandVector<ElementReply> Replies;
+    HeapOptional<std::u16string> SvgContent; // absent until read
     uint32_t IsDeleted = 0;
     uint32_t Hidden = 0;
     // Other elements are attached to this one (their Associated is its Handle). Run time only.
     uint32_t HasAttached = 0;
+    uint32_t DeviceDpi = 0;
+    uint8_t FrameFlag = 0;
 
 private:
+    HeapOptional<CreationWork> m_Creation;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.

@@ -53,8 +53,8 @@ HRESULT CRedElement::AddCutout(uint32_t count, const Point3D* points) {
         grown.insert(grown.end(), points, points + count);
         if (open)
             grown.push_back(points[0]);
+        CutoutCounts = std::move(counts); // may throw: before the points change
         Points = std::move(grown);
-        CutoutCounts = std::move(counts);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

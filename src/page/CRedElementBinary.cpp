@@ -396,7 +396,11 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         } else if (!ReadCompressedBlock(stream, total, Points)) {
             return;
         }
-        CutoutCounts = std::move(rings);
+        if (!CutoutCounts.TryTake(std::move(rings))) {
+            Points.clear();
+            RefuseRecord(stream);
+            return;
+        }
         CutoutCount = static_cast<int32_t>(CutoutCounts.size());
         PointCount = pointCount;
     }
@@ -408,9 +412,14 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
 
     if (dataSize != 0) {
         const bool raw = ansi && header.Version < kOlderCompressedVersion;
-        if (raw ? !ReadVector(stream, dataSize, Data)
-                : !ReadCompressedBlock(stream, dataSize, Data))
+        std::vector<uint8_t> data;
+        if (raw ? !ReadVector(stream, dataSize, data)
+                : !ReadCompressedBlock(stream, dataSize, data))
             return;
+        if (!Data.TryTake(std::move(data))) {
+            RefuseRecord(stream);
+            return;
+        }
         DataSize = dataSize;
     }
     PlaceRead(header, pageScale, translationX, translationY);

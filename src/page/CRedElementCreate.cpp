@@ -53,7 +53,7 @@ constexpr CreateRow kCreateHandlers[] = {
      [](CRedElement& e, HDC dc, SHORT s, SHORT l, SHORT r) { return e.CreateText(dc, l, r, s); }},
     {ELEMENT_NOTE,
      [](CRedElement& e, HDC dc, SHORT s, SHORT l, SHORT) {
-         e.Box[0] = e.MousePoint;
+         e.Box[0] = e.Creation().MousePoint;
          return e.CreateNote(dc, l, s);
      }},
     {ELEMENT_SELECTION_FRAME, [](CRedElement& e, HDC dc, SHORT s, SHORT l,
@@ -74,17 +74,18 @@ SHORT CRedElement::OnMouseCreate(HDC hdc, SHORT state, SHORT lBut, SHORT rBut, P
     if (Owner == nullptr)
         return -1;
     const EngineState& s = *Owner;
-    MouseDevicePoint = device;
-    MousePoint = device;
+    Creation().MouseDevicePoint = device;
+    Creation().MousePoint = device;
     if (Page != nullptr)
-        Page->DeviceToFile(MousePoint);
+        Page->DeviceToFile(Creation().MousePoint);
 
     if (s.m_DrawType == ELEMENT_FREEHAND)
-        CreateWidth = ToFileLength(Page, s.m_RubberSize);
+        Creation().CreateWidth = ToFileLength(Page, s.m_RubberSize);
     else
-        CreateWidth = s.m_ScreenRelative ? ToFileLength(Page, s.m_LineSize) : s.m_LineSize;
-    if (!(CreateWidth >= 1.0))
-        CreateWidth = 1.0;
+        Creation().CreateWidth =
+            s.m_ScreenRelative ? ToFileLength(Page, s.m_LineSize) : s.m_LineSize;
+    if (!(Creation().CreateWidth >= 1.0))
+        Creation().CreateWidth = 1.0;
 
     Type = s.m_DrawType;
     SubType = s.m_DrawSubType;
@@ -92,7 +93,7 @@ SHORT CRedElement::OnMouseCreate(HDC hdc, SHORT state, SHORT lBut, SHORT rBut, P
     Layer = s.m_Layer;
     Color = s.m_Color;
     Marker = static_cast<uint32_t>(s.m_Marker);
-    Width = CreateWidth;
+    Width = Creation().CreateWidth;
     Font = s.m_LogFont;
     LineStyle = static_cast<uint32_t>(s.m_LineStyle);
     HatchStyle = static_cast<uint32_t>(s.m_HatchStyle);
@@ -188,7 +189,7 @@ void CRedElement::ConstrainOrtho(Point3D anchor, Point3D& point) {
 }
 
 void CRedElement::TrackLastPoint() {
-    Box[1] = MousePoint;
+    Box[1] = Creation().MousePoint;
     if (IsShiftDown() || (Owner != nullptr && Owner->m_OrthoMode))
         ConstrainOrtho(Box[0], Box[1]);
     if (PointCount > 0 && Points.size() >= PointCount)
@@ -201,7 +202,7 @@ void CRedElement::TrackLastPoint() {
 int CRedElement::CreateFreehand(HDC hdc, SHORT lBut, SHORT /*rBut*/, SHORT state) {
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = MousePoint;
+        Box[0] = Creation().MousePoint;
         if (!ResizePath(2))
             return -1;
         Points[0] = Box[0];
@@ -225,7 +226,7 @@ int CRedElement::CreatePolyline(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
     SetUpCreationFont();
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = MousePoint;
+        Box[0] = Creation().MousePoint;
         if (!ResizePath(SubType != POLYLINE_DRAGGED ? 2 : 1))
             return -1;
         Points[0] = Box[0];
@@ -254,8 +255,8 @@ int CRedElement::CreatePolyline(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
         if (!ResizePath(PointCount + 1))
             return -1;
         Box[0] = Box[1];
-        MousePoint.x += 1.0;
-        MousePoint.y += 1.0;
+        Creation().MousePoint.x += 1.0;
+        Creation().MousePoint.y += 1.0;
         TrackLastPoint();
         UpdateMeasureText();
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
@@ -288,14 +289,14 @@ int CRedElement::CreateShape(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
     const SHORT rotation = Owner != nullptr ? Owner->m_Rotation : SHORT(0);
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = Box[1] = MousePoint;
+        Box[0] = Box[1] = Creation().MousePoint;
         Rotation = rotation;
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
         return 1;
     }
     if (state == 1 && lBut != BUTTON_DOWN && rBut != BUTTON_DOWN) {
         RestoreBackground(hdc);
-        Box[1] = MousePoint;
+        Box[1] = Creation().MousePoint;
         Rotation = rotation;
         if (IsShiftDown())
             Box[1].y = Box[0].y + (Box[1].x - Box[0].x);
@@ -314,7 +315,7 @@ int CRedElement::CreateLine(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
     const bool depth = Page != nullptr && Page->HasDepth();
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = Box[1] = depth ? HostSnap(MouseDevicePoint) : MousePoint;
+        Box[0] = Box[1] = depth ? HostSnap(Creation().MouseDevicePoint) : Creation().MousePoint;
         UpdateMeasureText();
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
         return 1;
@@ -322,9 +323,9 @@ int CRedElement::CreateLine(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
     if (state == 1 && lBut != BUTTON_DOWN && rBut != BUTTON_DOWN) {
         RestoreBackground(hdc);
         if (depth) {
-            Box[1] = HostSnap(MouseDevicePoint);
+            Box[1] = HostSnap(Creation().MouseDevicePoint);
         } else {
-            Box[1] = MousePoint;
+            Box[1] = Creation().MousePoint;
             if (IsShiftDown() || (Owner != nullptr && Owner->m_OrthoMode))
                 ConstrainOrtho(Box[0], Box[1]);
         }
@@ -354,20 +355,20 @@ int CRedElement::CreateText(HDC hdc, SHORT lBut, SHORT rBut, SHORT state) {
 
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = MousePoint;
+        Box[0] = Creation().MousePoint;
         const SIZE icon = BitmapSize(Owner->m_Bitmaps[EngineState::kBitmapText], kTextBitmapSize);
         Box[1] = Box[0];
         Box[1].x += CutToWhole(ToFileLength(Page, icon.cx + kIconMargin));
         Box[1].y += CutToWhole(ToFileLength(Page, icon.cy + kIconMargin));
         if (SubType == TEXT_CALLOUT && Page != nullptr && Page->HasDepth())
-            Box[1] = HostSnap(MouseDevicePoint);
+            Box[1] = HostSnap(Creation().MouseDevicePoint);
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
         return SubType == TEXT_CALLOUT ? 1 : 0;
     }
     if (state == 1 && lBut != BUTTON_DOWN && rBut != BUTTON_DOWN) {
         // The callout's text follows the pointer; the leader end stays.
         RestoreBackground(hdc);
-        Box[0] = MousePoint;
+        Box[0] = Creation().MousePoint;
         DrawFeedback(hdc, DRAW_MODE_NORMAL);
         return 1;
     }
@@ -396,14 +397,14 @@ int CRedElement::CreateNote(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
 int CRedElement::CreateSelectionFrame(HDC hdc, SHORT lBut, SHORT state) {
     if (state == 0 && lBut == BUTTON_DOWN) {
         SaveBackground(hdc);
-        Box[0] = Box[1] = MouseDevicePoint;
+        Box[0] = Box[1] = Creation().MouseDevicePoint;
         Rotation = 0;
         DrawFeedback(hdc, DRAW_MODE_RUBBER);
         return 1;
     }
     RestoreBackground(hdc);
     if (state == 1 && lBut != BUTTON_UP) {
-        Box[1] = MouseDevicePoint;
+        Box[1] = Creation().MouseDevicePoint;
         DrawFeedback(hdc, DRAW_MODE_RUBBER);
         return 1;
     }
@@ -415,7 +416,7 @@ int CRedElement::CreateMarker(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
     if (Owner != nullptr && Owner->m_ScreenRelative)
         size = CutToWhole(ToFileLength(Page, size));
     const double half = std::trunc(size / 2);
-    Box[0] = MousePoint;
+    Box[0] = Creation().MousePoint;
     Box[0].x -= half;
     Box[0].y -= half;
     Box[1] = Box[0];
@@ -427,7 +428,7 @@ int CRedElement::CreateMarker(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
 
 int CRedElement::CreateCheckMark(HDC hdc, SHORT /*lBut*/, SHORT /*state*/) {
     const double size = Owner != nullptr ? Owner->m_ShapeSize : 5.0;
-    Box[0] = MousePoint;
+    Box[0] = Creation().MousePoint;
     Box[0].x -= size / 2.0;
     Box[0].y -= size / 2.0;
     Box[1] = Box[0];
@@ -445,8 +446,8 @@ int CRedElement::RemoveLastPoint(HDC hdc) {
     TrackLastPoint();
     ResizePath(PointCount - 1);
     Box[0] = Box[1];
-    MousePoint.x += 1.0;
-    MousePoint.y += 1.0;
+    Creation().MousePoint.x += 1.0;
+    Creation().MousePoint.y += 1.0;
     TrackLastPoint();
     UpdateMeasureText();
     DrawFeedback(hdc, DRAW_MODE_NORMAL);

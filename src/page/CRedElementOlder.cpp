@@ -153,7 +153,8 @@ bool ReadRecordBelow5000(CRedElement& e, CRedIO* stream, uint16_t version) {
     std::vector<uint8_t> text;
     if (!ReadVector(stream, uint64_t(textLength) + 4, text))
         return false;
-    if (!ReadVector(stream, uint64_t(dataSize), e.Data))
+    std::vector<uint8_t> data;
+    if (!ReadVector(stream, uint64_t(dataSize), data) || !e.Data.TryTake(std::move(data)))
         return false;
     e.DataSize = static_cast<uint32_t>(dataSize);
     if (RefuseIf(stream, !e.SetPoints(points) || !TakeAnsiText(e, text)))
@@ -263,7 +264,9 @@ bool ReadRecord224(CRedElement& e, CRedIO* stream, uint16_t version, double& pag
     if (masked)
         MaskText8(text.data(), text.size());
     std::vector<Point3D> points;
-    if (!ReadVector(stream, pointCount, points) || !ReadVector(stream, dataSize, e.Data))
+    std::vector<uint8_t> data;
+    if (!ReadVector(stream, pointCount, points) || !ReadVector(stream, dataSize, data) ||
+        !e.Data.TryTake(std::move(data)))
         return false;
     e.DataSize = dataSize;
     e.Points = std::move(points);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 // Counting is on only inside a Counted scope of this test.
@@ -94,6 +95,50 @@ TEST_F(ElementMemoryTest, FieldsAtTheirLimitsTakeTheirTextAndGiveItBack) {
     ClearFixedText(e->Hyperlink);
     EXPECT_TRUE(e->Hyperlink.empty());
     EXPECT_EQ(e->Hyperlink[0], u'\0');
+}
+
+} // namespace
+
+namespace {
+
+// Parts made on first use read as the zeros (or absence) of the fields they stand for, and reading
+// them from a const element makes nothing.
+TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
+    ClearFixedText(state->m_Signature);
+    auto e = Make(nullptr);
+    const CRedElement& view = *e;
+    {
+        Counted counted;
+        EXPECT_EQ(view.BodyExtents[1].x, 0.0);
+        EXPECT_EQ(view.StoredExtents[0].y, 0.0);
+        EXPECT_FALSE(view.SvgContent.has_value());
+        EXPECT_TRUE(view.CutoutCounts.empty());
+        EXPECT_EQ(view.StrokeCounts.size(), 0u);
+        EXPECT_TRUE(view.Replies.empty());
+        EXPECT_EQ(view.CutoutCounts, std::vector<uint32_t>{});
+        EXPECT_EQ(g_Allocations, 0u);
+    }
+    const CRedElement::CreationWork& work = e->Creation();
+    EXPECT_EQ(work.MousePoint.x, 0.0);
+    EXPECT_EQ(work.MouseDevicePoint.y, 0.0);
+    EXPECT_EQ(work.CreateWidth, 0.0);
+    e->BodyExtents[1] = Point3D{4, 5, 6};
+    const Point3D square[] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0}, {0, 0, 0},
+                              {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 1, 0}};
+    const uint32_t ring = 4;
+    ASSERT_TRUE(e->SetPoints(square, 5, &ring, 1));
+    ASSERT_TRUE(e->SetStrokes({2, 3}));
+    auto copy = Make(nullptr);
+    copy->CopyFrom(*e);
+    EXPECT_EQ(copy->BodyExtents[1].y, 5.0);
+    EXPECT_EQ(copy->StoredExtents[1].z, 0.0);
+    EXPECT_EQ(copy->CutoutCounts, std::vector<uint32_t>{4});
+    EXPECT_EQ(copy->GetPointCount(), 9);
+    // Emptied, a vector is given back.
+    ASSERT_TRUE(e->SetPoints(square, 5, nullptr, 0));
+    ASSERT_TRUE(e->SetStrokes({}));
+    EXPECT_TRUE(e->CutoutCounts.empty());
+    EXPECT_TRUE(e->StrokeCounts.empty());
 }
 
 } // namespace
