@@ -146,7 +146,7 @@ void BM_DragPolyline(benchmark::State& bench) {
     path->Box[1] = Point3D{1000, 500, 0};
     path->Extents[0] = path->Box[0];
     path->Extents[1] = path->Box[1];
-    path->LabelAnchor = Point3D{500, 250, 0};
+    path->Display().LabelAnchor = Point3D{500, 250, 0};
     user->SelectElement(path->Handle);
     // A press inside the frame starts the move.
     user->OnMouse(host.dc, -1, BUTTON_DOWN, BUTTON_NONE, Point3D{500, 250, 0});

@@ -69,7 +69,7 @@ public:
         m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         m_Old = SelectObject(m_Dc, m_Bitmap);
         m_Element.Color = RGB(200, 0, 0);
-        m_Element.LabelTextPos = Point3D{10, 10, 0};
+        m_Element.Display().LabelTextPos = Point3D{10, 10, 0};
         m_Font.lfHeight = s.fontHeight;
         const std::u16string_view face = u"Arial";
         std::copy(face.begin(), face.end(), m_Font.lfFaceName);

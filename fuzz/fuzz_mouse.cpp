@@ -52,7 +52,7 @@ void GiveExtents(CRedElement& e) {
         grow(p);
     e.Extents[0] = lo;
     e.Extents[1] = hi;
-    e.LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
+    e.Display().LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
 }
 
 CRedElement* Add(CRedUser& user, int16_t type, int16_t subType, Point3D a, Point3D b) {

@@ -149,6 +149,11 @@ void CRedElement::FreeGeometry() {
     CutoutCount = 0;
 }
 
+const CRedElement::DisplayGeometry& CRedElement::Display() const {
+    static const DisplayGeometry zeros;
+    return m_Display ? *m_Display : zeros;
+}
+
 CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     if (&source == this)
         return *this;
@@ -157,7 +162,10 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
     std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
     BodyExtents = source.BodyExtents;
-    LabelAnchor = source.LabelAnchor;
+    if (source.m_Display || m_Display) { // copying zeros into no part leaves it absent
+        Display().LabelAnchor = source.Display().LabelAnchor;
+        Display().TextOrigin = source.Display().TextOrigin;
+    }
     Selected = source.Selected;
     WasSelected = source.WasSelected;
     IsDeleted = source.IsDeleted;
@@ -167,7 +175,6 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     Associated = source.Associated;
     Flags = source.Flags;
     HasAttached = source.HasAttached;
-    TextOrigin = source.TextOrigin;
     Created = source.Created;
     CopyField(CreatedBy, source.CreatedBy);
     Modified = source.Modified;

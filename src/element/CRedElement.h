@@ -303,13 +303,21 @@ public:
         double CreateWidth = 0.0;
     };
     CreationWork& Creation() { return m_Creation ? *m_Creation : m_Creation.emplace(); }
+    // Label and text geometry the drawer leaves for display, hit tests and editing; none of it
+    // is stored. Made on first write; the const reader gives zeros until then.
+    struct DisplayGeometry {
+        Point3D LabelAnchor = {};
+        Point3D LabelTextPos = {}; // where label and text output starts
+        Point3D TextOrigin = {};
+        Point3D DimensionTextPoint = {};
+    };
+    DisplayGeometry& Display() { return m_Display ? *m_Display : m_Display.emplace(); }
+    const DisplayGeometry& Display() const;
     // The figure of a line element: ends, end shapes, cross ticks and the label centre.
     OnDemandArray<Point3D, 11> LineEndPoints;
-    Point3D DimensionTextPoint = {};
     double DimensionOffset = 0.0;
     Point3D AreaTextOffset = {};
     double LeaderLineOffset = 0.0;
-    Point3D TextOrigin = {};
     double PageRotation = 0.0;
     CRedUser* Parent = nullptr;
     // Owned geometry, text and picture bytes.
@@ -368,8 +376,6 @@ public:
     Point3D Extents[2] = {};
     OnDemandArray<Point3D, 2> StoredExtents;
     OnDemandArray<Point3D, 2> BodyExtents;
-    Point3D LabelAnchor = {};
-    Point3D LabelTextPos = {}; // where label and text output starts
     uint32_t Selected = 0;
     uint32_t WasSelected = 0;
     uint32_t ModifyPending = 0;
@@ -386,6 +392,7 @@ public:
 
 private:
     HeapOptional<CreationWork> m_Creation;
+    HeapOptional<DisplayGeometry> m_Display;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.

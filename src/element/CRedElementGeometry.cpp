@@ -75,10 +75,10 @@ void CRedElement::UpdateExtents(int count, const Point3D* points, double width) 
             Extents[1].y = points[i].y;
     }
     if (Type == ELEMENT_POLYLINE && SubType == POLYLINE_AREA) {
-        LabelAnchor = AreaLabelAnchor(points, count);
+        Display().LabelAnchor = AreaLabelAnchor(points, count);
     } else {
-        LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
-        LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
+        Display().LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
+        Display().LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
     }
     if (Page != nullptr && Page->HasDepth()) {
         StoredExtents[0] = Point3D{Extents[0].x, Extents[0].y, 0.0};
@@ -125,7 +125,7 @@ void CRedElement::GetRotatedExtents(Point3D box[2]) const {
     ExtentsRectangle(Extents, 0.0, 0.0, rect);
     if (Rotation != 0)
         for (Point3D& p : rect)
-            RotatePoint(Rotation, LabelAnchor, p);
+            RotatePoint(Rotation, Display().LabelAnchor, p);
     BoxOf(rect, 5, Extents, box);
 }
 
@@ -133,7 +133,7 @@ void CRedElement::GetExtentsOutline(Point3D outline[5]) const {
     ExtentsRectangle(Extents, Extents[0].z, Extents[1].z, outline);
     if (Rotation != 0)
         for (int i = 0; i < 5; ++i)
-            RotatePoint(Rotation, LabelAnchor, outline[i]);
+            RotatePoint(Rotation, Display().LabelAnchor, outline[i]);
 }
 
 void CRedElement::GetDeviceExtents(Point3D box[2]) const {
@@ -152,7 +152,7 @@ void CRedElement::GetDeviceExtents(Point3D box[2]) const {
     }
     for (Point3D& p : rect) {
         if (Rotation != 0)
-            RotatePoint(Rotation, LabelAnchor, p);
+            RotatePoint(Rotation, Display().LabelAnchor, p);
         if (Page != nullptr)
             Page->FileToDevice(p);
     }

@@ -150,7 +150,7 @@ void CRedElement::MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from
     if (!editPoints) {
         switch (part) {
         case FRAME_HIT_ROTATE: {
-            const int angle = GetDragAngle(LabelAnchor, to);
+            const int angle = GetDragAngle(Display().LabelAnchor, to);
             Rotation = static_cast<int16_t>(
                 NormaliseRotation(int64_t(Rotation) + angle - int64_t(pressAngle)));
             break;
@@ -190,12 +190,13 @@ void CRedElement::MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from
     }
 
     if (Rotation != 0)
-        RotatePoint(360 - Rotation, LabelAnchor, to);
+        RotatePoint(360 - Rotation, Display().LabelAnchor, to);
     const int total = std::min(GetPointCount(), int(std::min<size_t>(Points.size(), INT32_MAX)));
     if (part >= 0 && part < total)
         Points[size_t(part)] = to;
     else if (IsMeasurePath(*this))
-        AreaTextOffset = Point3D{to.x - LabelAnchor.x, to.y - LabelAnchor.y, to.z - LabelAnchor.z};
+        AreaTextOffset = Point3D{to.x - Display().LabelAnchor.x, to.y - Display().LabelAnchor.y,
+                                 to.z - Display().LabelAnchor.z};
     UpdateMeasureText();
 }
 

@@ -361,7 +361,7 @@ void CRedUser::StartDrag(HDC hdc, Point3D point) {
     m_LastPoint = m_PressPoint = point;
     const CRedElement* current = GetCurrentElement();
     if (m_SingleSelection && current != nullptr)
-        m_PressAngle = CRedElement::GetDragAngle(current->LabelAnchor, point);
+        m_PressAngle = CRedElement::GetDragAngle(current->Display().LabelAnchor, point);
     m_MouseState = 1;
     if (m_EditPart == FRAME_HIT_INSIDE)
         m_pOwner->m_MouseAction = MOUSE_ACTION_MOVE_STARTED;

@@ -227,7 +227,7 @@ int CRedUser::UpdateSelectionFrame() {
         if (current->Type == ELEMENT_TEXT && current->SubType == TEXT_CALLOUT) {
             frame.BodyExtents[0] = current->BodyExtents[0];
             frame.BodyExtents[1] = current->BodyExtents[1];
-            frame.TextOrigin = current->Box[1];
+            frame.Display().TextOrigin = current->Box[1];
             frame.FrameFlag = 1;
         }
     }
@@ -256,7 +256,7 @@ int CRedUser::HitTestFrameCorners(Point3D point, double tolerance) {
     const Point3D* rect = frame.FrameFlag ? frame.BodyExtents : frame.Extents;
     const Point3D centre =
         frame.FrameFlag ? Point3D{(rect[0].x + rect[1].x) / 2, (rect[0].y + rect[1].y) / 2, 0.0}
-                        : frame.LabelAnchor;
+                        : frame.Display().LabelAnchor;
     Point3D corners[4] = {{rect[0].x, rect[0].y, 0.0},
                           {rect[1].x, rect[0].y, 0.0},
                           {rect[1].x, rect[1].y, 0.0},
@@ -287,7 +287,7 @@ int CRedUser::HitTestFrameCorners(Point3D point, double tolerance) {
 bool CRedUser::IsNearLabel(const CRedElement& element, Point3D point) {
     if (m_pFile != nullptr && !m_pFile->HasDepth())
         m_pFile->FileToDevice(point);
-    return IsNear(point, element.DimensionTextPoint, kGripTolerance);
+    return IsNear(point, element.Display().DimensionTextPoint, kGripTolerance);
 }
 
 int CRedUser::HitTestVertices(Point3D point, double tolerance) {

@@ -166,7 +166,7 @@ void DrawFrameBadges(CRedElement& e, HDC hdc, const BoxOutline& corners) {
         e.DrawBitmapFramed(1, hdc, 1, e.Owner->m_Bitmaps[badges[i].bitmap], topLeft, drawn);
     }
     if (e.FrameFlag != 0) {
-        Point3D leader = e.TextOrigin;
+        Point3D leader = e.Display().TextOrigin;
         e.Page->FileToDevice(leader);
         if (IsOnSomeDevice(leader))
             e.DrawGrip(hdc, leader);
@@ -179,7 +179,7 @@ int CRedElement::DrawShapeBranch(HDC hdc, int mode, ElementDrawState& state) {
     BoxOutline outline;
     BuildShapeOutline(*this, state.Box, outline);
     UpdateExtents(outline.Count(), outline.Points(), Width);
-    TurnAndMap(*this, *Page, LabelAnchor, outline);
+    TurnAndMap(*this, *Page, Display().LabelAnchor, outline);
     if (mode == DRAW_MODE_EXTENTS || !outline.IsDrawable())
         return 1;
     if ((Flags & ELEMENT_FLAG_COLORS) != 0) {
@@ -207,7 +207,7 @@ int CRedElement::DrawMarkBranch(HDC hdc, int mode, ElementDrawState& state) {
         outline.Take(figure, BuildMarkFigure(Type, which, state.Box, figure));
     }
     UpdateExtents(outline.Count(), outline.Points(), 0.0);
-    TurnAndMap(*this, *Page, LabelAnchor, outline);
+    TurnAndMap(*this, *Page, Display().LabelAnchor, outline);
     if (mode == DRAW_MODE_EXTENTS || !outline.IsDrawable())
         return 1;
     DrawPolygon(hdc, FILL_SOLID, static_cast<int>(Marker), state.Color, state.BackColor, 0.0,
@@ -239,7 +239,7 @@ int CRedElement::DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& s
     if (FrameFlag != 0)
         outline.TakeScratch(Owner->m_ScratchPoints, BuildRectangle(BodyExtents), 0.0);
     if (!Page->HasDepth()) {
-        const Point3D centre = FrameFlag != 0 ? CentreOf(BodyExtents) : LabelAnchor;
+        const Point3D centre = FrameFlag != 0 ? CentreOf(BodyExtents) : Display().LabelAnchor;
         outline.Turn(Rotation, centre);
         outline.ToDevice(*Page);
     }
@@ -261,7 +261,7 @@ int CRedElement::DrawOldFrameBranch(HDC /*hdc*/, int /*mode*/, ElementDrawState&
     Extents[0].y = origin.y;
     Extents[1].x = origin.x + (state.Box[1].x - state.Box[0].x);
     Extents[1].y = origin.y + (state.Box[1].y - state.Box[0].y);
-    LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
-    LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
+    Display().LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
+    Display().LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
     return 1;
 }

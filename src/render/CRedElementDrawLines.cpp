@@ -176,7 +176,7 @@ void PlaceFigure(CRedElement& e, ElementPage& page, LineFigure& f) {
     Point3D* w = e.LineEndPoints;
     const bool exporting = e.ExportMode != 0;
     auto place = [&](Point3D& p) {
-        CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
+        CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
         if (!exporting)
             page.FileToDevice(p);
     };
@@ -184,8 +184,8 @@ void PlaceFigure(CRedElement& e, ElementPage& page, LineFigure& f) {
         place(w[i]);
     if (!f.offset)
         return;
-    CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, f.storedD1);
-    CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, f.storedD2);
+    CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, f.storedD1);
+    CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, f.storedD2);
     f.d1 = f.storedD1;
     f.d2 = f.storedD2;
     if (!exporting) {
@@ -273,8 +273,8 @@ struct TextSize {
 
 TextSize MeasureLabel(CRedElement& e, HDC hdc, COLORREF color, LOGFONTW& font) {
     Point3D box[2] = {};
-    e.LabelTextPos = {};
-    e.DrawTextBlock(0, hdc, 0, color, &e.LabelTextPos, LabelText(e), &font, box);
+    e.Display().LabelTextPos = {};
+    e.DrawTextBlock(0, hdc, 0, color, &e.Display().LabelTextPos, LabelText(e), &font, box);
     return {box[1].x - box[0].x, box[1].y - box[0].y};
 }
 
@@ -289,20 +289,22 @@ DimensionLabel PlaceScreenLabel(CRedElement& e, ElementPage& page, HDC hdc,
     label.h = size.h;
     Point3D* w = e.LineEndPoints;
     if (!page.HasDepth())
-        page.FileToDevice(e.LabelAnchor);
+        page.FileToDevice(e.Display().LabelAnchor);
     if (f.offset) {
         label.w = kLabelGrowth * size.w;
         double middle = 0.0;
         w[kLabelCentre] = OffsetLabelCentre(e, f, size.h, middle);
         label.box[0] = {middle - size.w / 2, w[kLabelCentre].y - size.h / 2, 0.0};
         label.box[1] = {middle + size.w / 2, w[kLabelCentre].y + size.h / 2, 0.0};
-        e.LabelTextPos = {label.box[0].x, label.box[0].y, 0.0};
+        e.Display().LabelTextPos = {label.box[0].x, label.box[0].y, 0.0};
     } else {
         label.w = size.w + kUnboxedLabelMargin;
-        w[kLabelCentre] = e.LabelAnchor;
-        label.box[0] = {e.LabelAnchor.x - label.w / 2, e.LabelAnchor.y - size.h / 2, 0.0};
-        label.box[1] = {e.LabelAnchor.x + label.w / 2, e.LabelAnchor.y + size.h / 2, 0.0};
-        e.LabelTextPos = {label.box[0].x + kUnboxedLabelMargin / 2, label.box[0].y, 0.0};
+        w[kLabelCentre] = e.Display().LabelAnchor;
+        label.box[0] = {e.Display().LabelAnchor.x - label.w / 2,
+                        e.Display().LabelAnchor.y - size.h / 2, 0.0};
+        label.box[1] = {e.Display().LabelAnchor.x + label.w / 2,
+                        e.Display().LabelAnchor.y + size.h / 2, 0.0};
+        e.Display().LabelTextPos = {label.box[0].x + kUnboxedLabelMargin / 2, label.box[0].y, 0.0};
     }
     Point3D stored[2] = {label.box[0], label.box[1]};
     if (!page.HasDepth()) {
@@ -322,7 +324,7 @@ DimensionLabel PlaceExportLabel(CRedElement& e, HDC hdc, const ElementDrawState&
     const TextSize size = MeasureLabel(e, hdc, state.Color, label.font);
     label.w = kLabelGrowth * size.w;
     label.h = size.h;
-    Point3D centre = e.LabelAnchor;
+    Point3D centre = e.Display().LabelAnchor;
     if (f.offset) {
         double middle = 0.0;
         centre = OffsetLabelCentre(e, f, size.h, middle);
@@ -331,7 +333,7 @@ DimensionLabel PlaceExportLabel(CRedElement& e, HDC hdc, const ElementDrawState&
     e.LineEndPoints[kLabelCentre] = centre;
     label.box[0] = {centre.x - label.w / 2, centre.y - label.h / 2, 0.0};
     label.box[1] = {centre.x + label.w / 2, centre.y + label.h / 2, 0.0};
-    e.LabelTextPos = {label.box[0].x + 0.05 * label.w, label.box[0].y, 0.0};
+    e.Display().LabelTextPos = {label.box[0].x + 0.05 * label.w, label.box[0].y, 0.0};
     e.GrowExtents(label.box);
     return label;
 }
@@ -348,7 +350,8 @@ void DrawBoxedLabel(CRedElement& e, HDC hdc, const ElementDrawState& state, Dime
         if (boxed)
             e.DrawBox(hdc, FILL_COLOR, 0, state.Color, state.BackColor, 1.0, label.box);
         Point3D drawn[2] = {};
-        e.DrawTextBlock(1, hdc, 0, state.Color, &e.LabelTextPos, LabelText(e), &label.font, drawn);
+        e.DrawTextBlock(1, hdc, 0, state.Color, &e.Display().LabelTextPos, LabelText(e),
+                        &label.font, drawn);
         return;
     }
     const CHostBlockWriter host(e);
@@ -383,8 +386,8 @@ int16_t UprightDegrees(const Point3D& from, const Point3D& to) {
 void DrawAlongLabel(CRedElement& e, ElementPage& page, HDC hdc, const ElementDrawState& state,
                     const LineFigure& f, const DimensionLabel& label) {
     const bool exporting = e.ExportMode != 0;
-    const Point3D keptPos = e.LabelTextPos;
-    const Point3D keptAnchor = e.LabelAnchor;
+    const Point3D keptPos = e.Display().LabelTextPos;
+    const Point3D keptAnchor = e.Display().LabelAnchor;
     const int16_t keptRotation = e.Rotation;
     const int16_t deg = UprightDegrees(f.storedD2, f.storedD1);
     Point3D centre = e.LineEndPoints[kLabelCentre];
@@ -396,7 +399,7 @@ void DrawAlongLabel(CRedElement& e, ElementPage& page, HDC hdc, const ElementDra
         h = page.LengthToFile(h);
     }
     e.Rotation = deg;
-    e.LabelAnchor = centre;
+    e.Display().LabelAnchor = centre;
     if ((e.Flags & ELEMENT_FLAG_NO_LABEL_BOX) == 0) {
         const double corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         Point3D outline[5];
@@ -416,13 +419,13 @@ void DrawAlongLabel(CRedElement& e, ElementPage& page, HDC hdc, const ElementDra
         host.SetLineColor(textColor);
         host.SetFillColor(textColor);
     }
-    e.LabelTextPos = {centre.x - (w / kLabelGrowth) / 2, centre.y - h / 2, 0.0};
+    e.Display().LabelTextPos = {centre.x - (w / kLabelGrowth) / 2, centre.y - h / 2, 0.0};
     // The outlines are laid out in stored units: the element's own font height.
     LOGFONTW font = state.Font;
     e.DrawTextOutlines(1, hdc, LabelText(e), &font, nullptr, nullptr);
     e.Rotation = keptRotation;
-    e.LabelTextPos = keptPos;
-    e.LabelAnchor = keptAnchor;
+    e.Display().LabelTextPos = keptPos;
+    e.Display().LabelAnchor = keptAnchor;
 }
 
 // Every point the branch draws from is a number: a figure of NaN or infinite coordinates (from

@@ -154,8 +154,9 @@ void SetLabelCentre(CRedElement& e, const Point3D& c) {
 // Places the label box of size w by h around the label anchor moved by the element's offset,
 // sets where its text starts and the label centre, and widens the extents by the box.
 void PlaceLabel(CRedElement& e, ElementPage& page, bool mapCentre, LabelGeometry& label) {
-    Point3D c{e.LabelAnchor.x + e.AreaTextOffset.x, e.LabelAnchor.y + e.AreaTextOffset.y,
-              e.LabelAnchor.z + e.AreaTextOffset.z};
+    Point3D c{e.Display().LabelAnchor.x + e.AreaTextOffset.x,
+              e.Display().LabelAnchor.y + e.AreaTextOffset.y,
+              e.Display().LabelAnchor.z + e.AreaTextOffset.z};
     if (mapCentre)
         page.FileToDevice(c);
     if (!IsFinite(c) || !std::isfinite(label.w) || !std::isfinite(label.h))
@@ -163,8 +164,8 @@ void PlaceLabel(CRedElement& e, ElementPage& page, bool mapCentre, LabelGeometry
     label.placed = true;
     label.box[0] = {c.x - label.w / 2, c.y - label.h / 2, c.z};
     label.box[1] = {c.x + label.w / 2, c.y + label.h / 2, c.z};
-    e.LabelTextPos.x = label.box[0].x + kLabelMargin / 2;
-    e.LabelTextPos.y = label.box[0].y;
+    e.Display().LabelTextPos.x = label.box[0].x + kLabelMargin / 2;
+    e.Display().LabelTextPos.y = label.box[0].y;
     SetLabelCentre(e, c);
     // An export placed the box in stored units already. Either way the corners are put in
     // order: a page whose device y runs the other way swaps them.
@@ -180,11 +181,12 @@ void PlaceLabel(CRedElement& e, ElementPage& page, bool mapCentre, LabelGeometry
 // Measures the label text at the font copy's height; w is the text width plus the margin.
 void MeasureScreenLabel(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPage& page,
                         LabelGeometry& label) {
-    e.LabelTextPos.x = 0.0;
-    e.LabelTextPos.y = 0.0;
+    e.Display().LabelTextPos.x = 0.0;
+    e.Display().LabelTextPos.y = 0.0;
     state.Font.lfHeight = CutToWhole(page.LengthToDevice(e.Font.lfHeight));
     Point3D box[2] = {};
-    e.DrawTextBlock(0, hdc, 0, state.Color, &e.LabelTextPos, e.GetText(), &state.Font, box);
+    e.DrawTextBlock(0, hdc, 0, state.Color, &e.Display().LabelTextPos, e.GetText(), &state.Font,
+                    box);
     label.w = box[1].x - box[0].x + kLabelMargin;
     label.h = box[1].y - box[0].y;
 }
@@ -192,8 +194,8 @@ void MeasureScreenLabel(CRedElement& e, HDC hdc, ElementDrawState& state, Elemen
 // An exported area label is measured in stored units, in a font no taller than the platform
 // lays out well, and scaled back.
 void MeasureExportLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeometry& label) {
-    e.LabelTextPos.x = 0.0;
-    e.LabelTextPos.y = 0.0;
+    e.Display().LabelTextPos.x = 0.0;
+    e.Display().LabelTextPos.y = 0.0;
     LOGFONTW font = e.Font;
     double scale = 1.0;
     if (font.lfHeight > kExportLabelHeight) {
@@ -201,7 +203,7 @@ void MeasureExportLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelG
         font.lfHeight = kExportLabelHeight;
     }
     Point3D box[2] = {};
-    e.DrawTextBlock(0, hdc, 0, state.Color, &e.LabelTextPos, e.GetText(), &font, box);
+    e.DrawTextBlock(0, hdc, 0, state.Color, &e.Display().LabelTextPos, e.GetText(), &font, box);
     label.w = (box[1].x - box[0].x) * scale;
     label.h = (box[1].y - box[0].y) * scale;
 }
@@ -313,7 +315,8 @@ void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeomet
     if (box)
         e.DrawBox(hdc, FILL_COLOR, highlight, textColor, state.BackColor, 1.0, label.box);
     Point3D drawn[2] = {};
-    e.DrawTextBlock(1, hdc, highlight, textColor, &e.LabelTextPos, e.GetText(), &state.Font, drawn);
+    e.DrawTextBlock(1, hdc, highlight, textColor, &e.Display().LabelTextPos, e.GetText(),
+                    &state.Font, drawn);
 }
 
 void DrawLengthBand(CRedElement& e, HDC hdc, const ElementDrawState& state, ElementPage& page,
@@ -340,19 +343,20 @@ void DrawLengthLabel(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPa
         e.DrawBox(hdc, FILL_COLOR, highlight, state.Color, state.BackColor, 1.0, label.box);
     Point3D text[2] = {};
     if (e.Alternative != 0) {
-        e.DrawTextBlock(0, hdc, highlight, state.Color, &e.LabelTextPos, e.GetText(), &state.Font,
-                        text);
+        e.DrawTextBlock(0, hdc, highlight, state.Color, &e.Display().LabelTextPos, e.GetText(),
+                        &state.Font, text);
         double tw = std::fabs(text[1].x - text[0].x);
         double th = std::fabs(text[1].y - text[0].y);
-        const Point3D c{e.LabelTextPos.x + tw / 2, e.LabelTextPos.y + th / 2, 0.0};
+        const Point3D c{e.Display().LabelTextPos.x + tw / 2, e.Display().LabelTextPos.y + th / 2,
+                        0.0};
         tw *= kLengthEllipse;
         th *= kLengthEllipse;
         const Point3D ellipse[2] = {{c.x - tw / 2, c.y - th / 2, 0.0},
                                     {c.x + tw / 2, c.y + th / 2, 0.0}};
         e.DrawEllipse(hdc, FILL_COLOR, highlight, state.Color, state.BackColor, 1.0, ellipse);
     }
-    e.DrawTextBlock(1, hdc, highlight, state.Color, &e.LabelTextPos, e.GetText(), &state.Font,
-                    text);
+    e.DrawTextBlock(1, hdc, highlight, state.Color, &e.Display().LabelTextPos, e.GetText(),
+                    &state.Font, text);
 }
 
 // A polyline drawn in its own fill mode: in its separate colours when it has them (and, for a
@@ -384,7 +388,7 @@ void DrawVertexGrips(CRedElement& e, HDC hdc, ElementPage& page) {
     for (int i = 0; i < count; ++i) {
         Point3D p = e.Points[static_cast<size_t>(i)];
         if (e.Rotation != 0)
-            CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
+            CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
         page.FileToDevice(p);
         if (!IsWithinReach(p))
             continue;

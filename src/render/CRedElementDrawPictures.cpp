@@ -89,7 +89,7 @@ int DrawMetafileOnScreen(CRedElement& e, HDC hdc, HENHMETAFILE emf, const Point3
     const int view = ViewAngle(*e.Page);
     if (view != 0) {
         // The unturned box about the centre: the view's turn is given back by the drawing.
-        Point3D centre = e.LabelAnchor;
+        Point3D centre = e.Display().LabelAnchor;
         e.Page->FileToDevice(centre);
         Point3D a = device[0];
         Point3D b = device[1];
@@ -246,8 +246,8 @@ int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
     const Point3D* b = state.Box;
     Extents[0] = Point3D{std::fmin(b[0].x, b[1].x), std::fmin(b[0].y, b[1].y), b[0].z};
     Extents[1] = Point3D{std::fmax(b[0].x, b[1].x), std::fmax(b[0].y, b[1].y), b[1].z};
-    LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
-    LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
+    Display().LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
+    Display().LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
     Point3D device[2] = {b[0], b[1]};
     if (ExportMode == 0)
         BoxToDevice(device);

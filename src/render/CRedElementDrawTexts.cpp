@@ -165,17 +165,17 @@ TextLayout MeasureText(CRedElement& e, HDC hdc, ElementDrawState& s, const TextC
     if (!t.outlines) {
         t.deviceFont = s.Font;
         t.deviceFont.lfHeight = CutToWhole(page.LengthToDevice(double(s.Font.lfHeight)));
-        e.LabelTextPos = Point3D{};
+        e.Display().LabelTextPos = Point3D{};
         Point3D measured[2] = {};
-        e.DrawTextBlock(0, hdc, 0, colors.text, &e.LabelTextPos, e.GetText(), &t.deviceFont,
-                        measured);
-        e.LabelTextPos = s.Box[0];
+        e.DrawTextBlock(0, hdc, 0, colors.text, &e.Display().LabelTextPos, e.GetText(),
+                        &t.deviceFont, measured);
+        e.Display().LabelTextPos = s.Box[0];
         e.BoxToFile(measured);
         w = measured[1].x - measured[0].x;
         h = measured[1].y - measured[0].y;
         half = s.DeviceWidth / 2;
     } else {
-        e.LabelTextPos = s.Box[0];
+        e.Display().LabelTextPos = s.Box[0];
         e.DrawTextOutlines(0, hdc, e.GetText(), &s.Font, &w, &h);
         half = e.Width / 2;
     }
@@ -199,14 +199,14 @@ void PlaceOutline(CRedElement& e, const ElementDrawState& s, FrameOutline& outli
             return;
         for (Point3D& p : outline)
             page.FileToDevice(p);
-        page.FileToDevice(e.LabelTextPos);
+        page.FileToDevice(e.Display().LabelTextPos);
         return;
     }
     if (page.HasDepth())
         return;
     for (Point3D& p : outline) {
         if (e.Rotation != 0)
-            CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
+            CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
         if (e.ExportMode == 0)
             page.FileToDevice(p);
     }
@@ -241,7 +241,7 @@ void DrawTextOf(CRedElement& e, HDC hdc, ElementDrawState& s, const TextColors& 
                 TextLayout& layout) {
     if (!layout.outlines) {
         Point3D covered[2] = {};
-        e.DrawTextBlock(1, hdc, int(e.Marker), colors.text, &e.LabelTextPos, e.GetText(),
+        e.DrawTextBlock(1, hdc, int(e.Marker), colors.text, &e.Display().LabelTextPos, e.GetText(),
                         &layout.deviceFont, covered);
         return;
     }
@@ -278,7 +278,7 @@ void CalloutLeader(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s,
                    const FrameOutline& outline) {
     ElementPage& page = *e.Page;
     const bool exporting = e.ExportMode != 0;
-    Point3D a = e.LabelAnchor;
+    Point3D a = e.Display().LabelAnchor;
     Point3D tip = s.Box[1];
     if (!exporting) {
         page.FileToDevice(a);

@@ -211,10 +211,10 @@ int CRedElement::SetTextAt(double x, double y, double height, const char16_t* te
     if (Page != nullptr)
         Page->FileToDevice(corner);
     Rotation = 0;
-    TextOrigin = corner;
+    Display().TextOrigin = corner;
     Point3D box[2] = {corner, corner};
     if (HDC screen = GetDC(nullptr)) {
-        DrawTextBlock(0, screen, 0, color, &TextOrigin, GetText(), &measuring, box);
+        DrawTextBlock(0, screen, 0, color, &Display().TextOrigin, GetText(), &measuring, box);
         ReleaseDC(nullptr, screen);
     }
     BoxToFile(box);
@@ -236,6 +236,6 @@ int CRedElement::SetTextAt(double x, double y, double height, const char16_t* te
         LineColor = FillColor = Color;
         TextColor = color;
     }
-    TextOrigin = Box[0];
+    Display().TextOrigin = Box[0];
     return 1;
 }

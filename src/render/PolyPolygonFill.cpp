@@ -170,9 +170,9 @@ void HostPolyPolygon(CRedElement& e, const RingsCall& c) {
 // Glyph outline points: relative to where the text starts, turned with the element, then
 // mapped to the device (or flipped for the host).
 void PlaceGlyphPoint(const CRedElement& e, ElementPage* page, Point3D& p) {
-    p = {p.x + e.LabelTextPos.x, p.y + e.LabelTextPos.y, 0.0};
+    p = {p.x + e.Display().LabelTextPos.x, p.y + e.Display().LabelTextPos.y, 0.0};
     if (e.Rotation != 0)
-        CRedElement::RotatePoint(e.Rotation, e.LabelAnchor, p);
+        CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
     if (page == nullptr)
         return;
     if (e.ExportMode != 0)

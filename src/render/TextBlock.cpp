@@ -214,10 +214,10 @@ void CRedElement::DrawTextOutlines(int draw, HDC hdc, const char16_t* text, LOGF
         total += lineHeight;
         if (entities) {
             // Each line at its own place: k font heights below the first, turned with the text.
-            Point3D q = LabelTextPos;
+            Point3D q = Display().LabelTextPos;
             q.y += double(k) * std::fabs(double(font->lfHeight));
             if (Rotation != 0) {
-                RotatePoint(Rotation, LabelAnchor, q);
+                RotatePoint(Rotation, Display().LabelAnchor, q);
             }
             if (page != nullptr) {
                 page->FlipY(q);

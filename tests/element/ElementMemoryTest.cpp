@@ -50,7 +50,7 @@ struct Counted {
 };
 
 // What an element holds besides its points and texts, the heap block of the element included.
-constexpr size_t kElementBytesBound = 1200;
+constexpr size_t kElementBytesBound = 900;
 
 class ElementMemoryTest : public ::testing::Test {
 protected:

@@ -61,11 +61,11 @@ TEST_F(GeometryTest, AreaPolygonLabelAnchors) {
         auto e = Make();
         e->Type = ELEMENT_POLYLINE;
         e->SubType = POLYLINE_AREA;
-        e->LabelAnchor.z = 7;
+        e->Display().LabelAnchor.z = 7;
         e->UpdateExtents(int(r.ring.size()), r.ring.data(), 0.0);
-        EXPECT_NEAR(e->LabelAnchor.x, r.anchor.x, 1e-9) << r.name;
-        EXPECT_NEAR(e->LabelAnchor.y, r.anchor.y, 1e-9) << r.name;
-        EXPECT_EQ(e->LabelAnchor.z, 0.0) << r.name;
+        EXPECT_NEAR(e->Display().LabelAnchor.x, r.anchor.x, 1e-9) << r.name;
+        EXPECT_NEAR(e->Display().LabelAnchor.y, r.anchor.y, 1e-9) << r.name;
+        EXPECT_EQ(e->Display().LabelAnchor.z, 0.0) << r.name;
     }
     const Point3D u[] = {{0, 0, 0}, {6, 0, 0}, {12, 0, 0}, {12, 10, 0}, {8, 10, 0},
                          {8, 3, 0}, {4, 3, 0}, {4, 10, 0}, {0, 10, 0},  {0, 5, 0}};
@@ -85,19 +85,19 @@ TEST_F(GeometryTest, SmallRingWithCentroidOutsideUsesTheTriangulation) {
     e->Type = ELEMENT_POLYLINE;
     e->SubType = POLYLINE_AREA;
     e->UpdateExtents(8, ring, 0.0);
-    EXPECT_EQ(PointInPolygon(ring, 8, e->LabelAnchor.x, e->LabelAnchor.y), 1)
-        << e->LabelAnchor.x << "," << e->LabelAnchor.y;
+    EXPECT_EQ(PointInPolygon(ring, 8, e->Display().LabelAnchor.x, e->Display().LabelAnchor.y), 1)
+        << e->Display().LabelAnchor.x << "," << e->Display().LabelAnchor.y;
 }
 
 TEST_F(GeometryTest, OtherElementsAnchorAtTheBoxCentreAndKeepZ) {
     auto e = Make();
     e->Type = ELEMENT_SHAPE;
-    e->LabelAnchor.z = 7;
+    e->Display().LabelAnchor.z = 7;
     const Point3D pts[] = {{2, 4, 0}, {6, 10, 0}, {4, 0, 0}};
     e->UpdateExtents(3, pts, 0.0);
-    EXPECT_EQ(e->LabelAnchor.x, 4.0);
-    EXPECT_EQ(e->LabelAnchor.y, 5.0);
-    EXPECT_EQ(e->LabelAnchor.z, 7.0);
+    EXPECT_EQ(e->Display().LabelAnchor.x, 4.0);
+    EXPECT_EQ(e->Display().LabelAnchor.y, 5.0);
+    EXPECT_EQ(e->Display().LabelAnchor.z, 7.0);
 }
 
 TEST_F(GeometryTest, ExtentsGrowthByWidthAndTwoDeviceUnits) {
@@ -146,8 +146,8 @@ TEST_F(GeometryTest, ExtentsWithoutPointsStayAsTheyWere) {
     e->SubType = POLYLINE_AREA;
     const Point3D line[] = {{0, 0, 0}, {4, 4, 0}, {8, 8, 0}, {2, 2, 0}};
     e->UpdateExtents(4, line, 0.0);
-    EXPECT_EQ(e->LabelAnchor.x, 4.0);
-    EXPECT_EQ(e->LabelAnchor.y, 4.0);
+    EXPECT_EQ(e->Display().LabelAnchor.x, 4.0);
+    EXPECT_EQ(e->Display().LabelAnchor.y, 4.0);
 }
 
 TEST(GeometryCentroid, RingsWithoutAreaGetTheirBoxCentre) {
@@ -200,7 +200,7 @@ TEST_F(GeometryTest, TurnedExtentsAndOutline) {
     auto e = Make();
     e->Extents[0] = {0, 0, -1};
     e->Extents[1] = {4, 2, 1};
-    e->LabelAnchor = {2, 1, 0};
+    e->Display().LabelAnchor = {2, 1, 0};
     e->Rotation = 90;
     Point3D box[2];
     e->GetRotatedExtents(box);

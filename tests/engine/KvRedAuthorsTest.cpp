@@ -512,7 +512,7 @@ TEST_F(AuthorsTest, AddedTextsAndStampsArePlacedAndUndoneOnce) {
               State().m_Enable360Mode ? ELEMENT_FLAG_COLORS : 0u);
     EXPECT_EQ(std::u16string(plain->GetText()), u"Plain");
     EXPECT_EQ(plain->TextLength, 6u);
-    EXPECT_EQ(plain->TextOrigin.x, plain->Box[0].x);
+    EXPECT_EQ(plain->Display().TextOrigin.x, plain->Box[0].x);
     EXPECT_GT(plain->Box[1].x, plain->Box[0].x);
     // With a colour and bit 31 of the style: centred on the point, text in that colour.
     const INT centred = static_cast<INT>(0x80000000u | 0x10002u);

@@ -41,7 +41,7 @@ protected:
         e->Type = type;
         e->Extents[0] = Point3D{x0, y0, 0};
         e->Extents[1] = Point3D{x1, y1, 0};
-        e->LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
+        e->Display().LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
         return e;
     }
 

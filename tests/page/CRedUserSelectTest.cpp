@@ -26,7 +26,7 @@ protected:
         e->Type = type;
         e->Extents[0] = Point3D{x0, y0, 0};
         e->Extents[1] = Point3D{x1, y1, 0};
-        e->LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
+        e->Display().LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
         e->Box[0] = e->Extents[0];
         e->Box[1] = e->Extents[1];
         // What a draw leaves: the extents the tests below read back are those of the drawer.
@@ -40,7 +40,7 @@ protected:
         CRedElement& frame = *user->m_pFrame;
         frame.Extents[0] = lo;
         frame.Extents[1] = hi;
-        frame.LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
+        frame.Display().LabelAnchor = Point3D{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0};
         frame.Rotation = rotation;
     }
 
@@ -277,7 +277,7 @@ TEST_F(CRedUserSelectTest, CalloutFrameAnswersItsLeaderEnd) {
     e->Box[1] = Point3D{0, 200, 0}; // the leader end
     ASSERT_EQ(user->SelectElement(e->Handle), S_OK);
     EXPECT_EQ(user->m_pFrame->FrameFlag, 1);
-    EXPECT_EQ(user->m_pFrame->TextOrigin.y, 200);
+    EXPECT_EQ(user->m_pFrame->Display().TextOrigin.y, 200);
     EXPECT_EQ(user->m_pFrame->BodyExtents[0].x, e->BodyExtents[0].x);
     user->m_pFrame->BodyExtents[0] = Point3D{50, 0, 0};
     user->m_pFrame->BodyExtents[1] = Point3D{100, 50, 0};
@@ -292,8 +292,8 @@ TEST_F(CRedUserSelectTest, VertexEditingHitsLineEndsAndLabel) {
     CRedElement* line = Add(ELEMENT_LINE, 0, 0, 100, 100);
     line->Box[0] = Point3D{10, 10, 0};
     line->Box[1] = Point3D{90, 80, 0};
-    line->DimensionTextPoint = Point3D{300, 300, 0}; // device units
-    state->m_FileLeft = 1000;                        // stored x 1300 is device x 300
+    line->Display().DimensionTextPoint = Point3D{300, 300, 0}; // device units
+    state->m_FileLeft = 1000;                                  // stored x 1300 is device x 300
     user->m_EditPoints = 1;
     EXPECT_EQ(user->HitTestFrame(Point3D{12, 8, 0}), 0);
     EXPECT_EQ(user->HitTestFrame(Point3D{90, 88, 0}), 1);
@@ -305,7 +305,7 @@ TEST_F(CRedUserSelectTest, VertexEditingHitsVerticesAndTheMeasureLabel) {
     CRedElement* area = Add(ELEMENT_POLYLINE, 0, 0, 100, 100);
     area->SubType = POLYLINE_AREA;
     ASSERT_TRUE(area->SetPoints({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}}));
-    area->DimensionTextPoint = Point3D{50, 50, 0};
+    area->Display().DimensionTextPoint = Point3D{50, 50, 0};
     user->m_EditPoints = 1;
     EXPECT_EQ(user->HitTestFrame(Point3D{98, 3, 0}), 1);
     EXPECT_EQ(user->HitTestFrame(Point3D{2, 97, 0}), 3);

@@ -28,7 +28,7 @@ protected:
         e->Type = ELEMENT_SHAPE;
         e->Extents[0] = Point3D{x0, y0, 0};
         e->Extents[1] = Point3D{x1, y1, 0};
-        e->LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
+        e->Display().LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
         e->Box[0] = e->Extents[0];
         e->Box[1] = e->Extents[1];
         if (fromFile)

@@ -196,8 +196,8 @@ TEST_F(DrawBoxesTest, ShapesInkTheirBoxFilledOrHollow) {
         // Extents: the unturned outline, widened by 2 device units.
         EXPECT_NEAR(e.Extents[0].x, 18, 1e-9);
         EXPECT_NEAR(e.Extents[1].y, 82, 1e-9);
-        EXPECT_NEAR(e.LabelAnchor.x, 60, 1e-9);
-        EXPECT_NEAR(e.LabelAnchor.y, 50, 1e-9);
+        EXPECT_NEAR(e.Display().LabelAnchor.x, 60, 1e-9);
+        EXPECT_NEAR(e.Display().LabelAnchor.y, 50, 1e-9);
     }
 }
 
@@ -543,7 +543,7 @@ TEST_F(SelectionFrameTest, FrameOfOneCalloutOutlinesItsTextBoxAndMarksTheLeader)
     frame.FrameFlag = 1;
     frame.BodyExtents[0] = {40, 30, 0};
     frame.BodyExtents[1] = {90, 60, 0};
-    frame.TextOrigin = {130, 100, 0};
+    frame.Display().TextOrigin = {130, 100, 0};
     frame.Draw(dc(), DRAW_MODE_MARKERS);
     int onText = 0;
     int onSelection = 0;
@@ -606,8 +606,8 @@ TEST_F(DrawBoxesTest, OldFrameKeepsExtentsAndIsNeverDrawn) {
         EXPECT_EQ(e.Extents[1].x, 80);
         EXPECT_EQ(e.Extents[1].y, 80);
         EXPECT_EQ(e.Extents[0].z, 3);
-        EXPECT_EQ(e.LabelAnchor.x, 65);
-        EXPECT_EQ(e.LabelAnchor.y, 70);
+        EXPECT_EQ(e.Display().LabelAnchor.x, 65);
+        EXPECT_EQ(e.Display().LabelAnchor.y, 70);
     }
     EXPECT_EQ(FindInk(dc()).count, 0);
 }
@@ -620,7 +620,7 @@ TEST_F(DrawBoxesTest, OldFrameWithoutPointsTakesItsBox) {
     EXPECT_EQ(e.Extents[0].x, 10);
     EXPECT_EQ(e.Extents[1].x, 40);
     EXPECT_EQ(e.Extents[1].y, 30);
-    EXPECT_EQ(e.LabelAnchor.x, 25);
+    EXPECT_EQ(e.Display().LabelAnchor.x, 25);
     EXPECT_EQ(FindInk(dc()).count, 0);
 }
 

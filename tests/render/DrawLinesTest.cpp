@@ -433,8 +433,8 @@ TEST_P(DrawLinesTest, DimensionLabelSitsWhereItsFlagsPutIt) {
         const double cy = 60 + c.shift * size.y;
         const int left = int(100 - size.x / 2), right = int(100 + size.x / 2);
         const int top = int(cy - size.y / 2), bottom = int(cy + size.y / 2);
-        EXPECT_NEAR(e.LabelTextPos.x, 100 - size.x / 2, 1.0);
-        EXPECT_NEAR(e.LabelTextPos.y, cy - size.y / 2, 1.0);
+        EXPECT_NEAR(e.Display().LabelTextPos.x, 100 - size.x / 2, 1.0);
+        EXPECT_NEAR(e.Display().LabelTextPos.y, cy - size.y / 2, 1.0);
         // The text inside its box; above and below the box only the line.
         EXPECT_GT(canvas.InkIn(left + 2, top + 2, right - 2, bottom - 2), 30);
         for (int y : {top - 12, top - 8, top - 4, bottom + 4, bottom + 8, bottom + 12})
@@ -510,7 +510,7 @@ TEST_P(DrawLinesTest, ExtentsModeDrawsNothingAndKeepsEverythingCurrent) {
     EXPECT_EQ(w[1].x, 180);
     EXPECT_NEAR(w[10].x, 100, 1e-6);
     EXPECT_NEAR(w[10].y, 60 - 0.55 * size.y, 1e-9);
-    EXPECT_NEAR(e.LabelTextPos.y, 60 - 0.55 * size.y - size.y / 2, 1e-9);
+    EXPECT_NEAR(e.Display().LabelTextPos.y, 60 - 0.55 * size.y - size.y / 2, 1e-9);
     // Extents: the figure and the raised label box.
     EXPECT_LE(e.Extents[0].x, 20);
     EXPECT_GE(e.Extents[1].x, 180);
@@ -582,7 +582,7 @@ TEST_P(DrawLinesTest, TurnedDimensionKeepsItsEndsOnItsLine) {
     }
     {
         SCOPED_TRACE("after a draw elsewhere");
-        e.LabelAnchor = {-500, 900, 0};
+        e.Display().LabelAnchor = {-500, 900, 0};
         check(e);
     }
 }
@@ -680,7 +680,7 @@ TEST_P(DrawLinesTest, PageWithDepth) {
     EXPECT_TRUE(canvas.InkAlong({20, 80, 55, 80}, 3));
     EXPECT_TRUE(canvas.InkAlong({145, 80, 180, 80}, 3));
     const Point3D size = LabelSize(e);
-    EXPECT_NEAR(e.LabelTextPos.x, 100 - (size.x + 10) / 2 + 5, 1e-9);
+    EXPECT_NEAR(e.Display().LabelTextPos.x, 100 - (size.x + 10) / 2 + 5, 1e-9);
     EXPECT_GT(canvas.InkIn(int(100 - size.x / 2), int(80 - size.y / 2), int(100 + size.x / 2),
                            int(80 + size.y / 2)),
               30);

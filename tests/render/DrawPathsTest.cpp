@@ -384,12 +384,12 @@ TEST_F(DrawPathsGdiTest, AreaLabelSitsAtTheAnchorMovedByItsOffsetAndWidensTheExt
     SetPath(e, Square(10, 10, 50, 40));
     e.AreaTextOffset = {40, 30, 0}; // the label centre (70, 55) lies outside the polygon
     EXPECT_EQ(e.Draw(p.dc(), DRAW_MODE_NORMAL), 1);
-    EXPECT_DOUBLE_EQ(e.LabelAnchor.x, 30.0);
-    EXPECT_DOUBLE_EQ(e.LabelAnchor.y, 25.0);
+    EXPECT_DOUBLE_EQ(e.Display().LabelAnchor.x, 30.0);
+    EXPECT_DOUBLE_EQ(e.Display().LabelAnchor.y, 25.0);
     EXPECT_DOUBLE_EQ(e.LineEndPoints[10].x, 70.0);
     EXPECT_DOUBLE_EQ(e.LineEndPoints[10].y, 55.0);
     // Text box 10 wider than the text, the text 5 in from its left edge, at its top.
-    const double left = e.LabelTextPos.x - 5.0;
+    const double left = e.Display().LabelTextPos.x - 5.0;
     const double halfWidth = 70.0 - left;
     EXPECT_GT(halfWidth, 10.0);
     EXPECT_NEAR(e.Extents[1].x, 70.0 + halfWidth, 1e-9);

@@ -121,8 +121,8 @@ TEST_P(DrawPicturesTest, BitmapFillsItsBoxOnEveryOutput) {
     EXPECT_EQ(ink.bottom, 69);
     EXPECT_EQ(e.Extents[0].x, 40);
     EXPECT_EQ(e.Extents[1].y, 70);
-    EXPECT_EQ(e.LabelAnchor.x, 80);
-    EXPECT_EQ(e.LabelAnchor.y, 50);
+    EXPECT_EQ(e.Display().LabelAnchor.x, 80);
+    EXPECT_EQ(e.Display().LabelAnchor.y, 50);
 }
 
 // Plain pictures, symbols and stamps draw alike; Direct2D shows an unselected one not at all.

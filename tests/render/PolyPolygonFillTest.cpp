@@ -209,7 +209,7 @@ const int kGlyphRings[] = {4, 4};
 
 TEST_F(PolyPolygonGdiTest, GlyphOutlineIsPlacedAtTheTextAndHasItsCounter) {
     e.Color = RGB(0, 0, 200);
-    e.LabelTextPos = {30, 20, 0};
+    e.Display().LabelTextPos = {30, 20, 0};
     const std::vector<Point3D> glyph = GlyphO();
     e.FillPolyPolygon(dc(), glyph.data(), kGlyphRings, 2);
     EXPECT_EQ(At(33, 35), RGB(0, 0, 200));
@@ -229,8 +229,8 @@ TEST_F(PolyPolygonGdiTest, GlyphOutlineIsPlacedAtTheTextAndHasItsCounter) {
 
 TEST_F(PolyPolygonGdiTest, RotatedGlyphTurnsAboutTheLabelAnchorBeforeItIsMapped) {
     e.Color = RGB(0, 0, 200);
-    e.LabelTextPos = {40, 40, 0};
-    e.LabelAnchor = {40, 40, 0};
+    e.Display().LabelTextPos = {40, 40, 0};
+    e.Display().LabelAnchor = {40, 40, 0};
     e.Rotation = 90;
     t.transform->OffsetX = 5; // device = stored + 5 in x
     std::vector<POINT> glyph = {{0, 0}, {20, 0}, {20, 30}, {0, 30},
@@ -247,7 +247,7 @@ TEST_F(PolyPolygonGdiTest, RotatedGlyphTurnsAboutTheLabelAnchorBeforeItIsMapped)
 }
 
 TEST_F(PolyPolygonExportTest, GlyphsGoToTheHostFilledInItsColours) {
-    e.LabelTextPos = {10.5, 20, 0};
+    e.Display().LabelTextPos = {10.5, 20, 0};
     const std::vector<Point3D> glyph = GlyphO();
     FakeVBlock& whole = Attach();
     e.FillPolyPolygon(nullptr, glyph.data(), kGlyphRings, 2);
@@ -353,7 +353,7 @@ TEST_F(PolyPolygonGdiTest, GlyphOutlineOfTheFontFillsWithItsCounterOpen) {
         y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
     e.Color = RGB(0, 0, 200);
-    e.LabelTextPos = {10 - x0, 10 - y0, 0}; // the glyph's box from (10, 10)
+    e.Display().LabelTextPos = {10 - x0, 10 - y0, 0}; // the glyph's box from (10, 10)
     e.FillPolyPolygon(dc(), o.points.data(), o.counts.data(), static_cast<int>(o.counts.size()));
     const int cx = static_cast<int>(10 + (x1 - x0) / 2);
     const int cy = static_cast<int>(10 + (y1 - y0) / 2);
@@ -388,7 +388,7 @@ TEST(PolyPolygonD2DTest, GlyphCounterIsAHoleAndForcedGdiIsNotLookedAt) {
     e.Color = RGB(0, 0, 255);
     e.Flags |= ELEMENT_FLAG_OPACITY;
     e.TextOpacity = 0.5;
-    e.LabelTextPos = {30, 20, 0};
+    e.Display().LabelTextPos = {30, 20, 0};
     target->BeginDraw();
     const std::vector<Point3D> glyph = GlyphO();
     e.FillPolyPolygon(dib.m_hMemDC, glyph.data(), kGlyphRings, 2);
@@ -435,7 +435,7 @@ TEST(CutToWholeTest, CutsTowardZeroAndHoldsToTheLimits) {
 // the same as those of the rings without the repeats, and a ring shrunk to one pixel still counts.
 TEST_F(PolyPolygonGdiTest, GlyphPointsOnOnePixelDrawAsTheRingWithThemAll) {
     e.Color = RGB(0, 0, 200);
-    e.LabelTextPos = {30, 20, 0};
+    e.Display().LabelTextPos = {30, 20, 0};
     const std::vector<POINT> whole = {{0, 0},   {0, 0},   {20, 0},  {20, 0}, {20, 30},
                                       {0, 30},  {0, 30},  {0, 0},   {6, 6},  {14, 6},
                                       {14, 6},  {14, 24}, {6, 24},  {6, 24}, {40, 40},

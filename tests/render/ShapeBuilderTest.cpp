@@ -138,12 +138,12 @@ TEST_F(LineEndsTest, ZeroLengthLineOpensItsBarbsTowardPlusX) {
 }
 
 TEST_F(LineEndsTest, LeavesTheLastWorkPointAndAllZAlone) {
-    e.DimensionTextPoint = {1, 2, 3};
+    e.Display().DimensionTextPoint = {1, 2, 3};
     e.LineEndPoints[2].z = 9.0;
     e.BuildLineEnds(0, 0, 1.0, {0, 0, 5}, {100, 0, 5});
     EXPECT_EQ(e.LineEndPoints[2].z, 9.0);
     EXPECT_EQ(e.LineEndPoints[0].z, 0.0);
-    ExpectXY(e.DimensionTextPoint, 1, 2);
+    ExpectXY(e.Display().DimensionTextPoint, 1, 2);
 }
 
 class OutlineTest : public ::testing::Test {

@@ -155,7 +155,7 @@ TEST_F(TextBlockTest, ExportedTextEntitiesTakeOneLineEach) {
     page.state->m_ExportTextEntities = 1;
     text.ExportMode = 1;
     text.VBlock = host.Integer();
-    text.LabelTextPos = Point3D{100, 200, 0};
+    text.Display().LabelTextPos = Point3D{100, 200, 0};
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, nullptr, u"one\r\ntwo", &f, &width, &height);
@@ -241,7 +241,7 @@ TEST_F(TextBlockTest, OutlinesAreFilledAtTheTextPosition) {
     GdiTestBitmap bitmap(120, 80, 24);
     bitmap.Fill(RGB(255, 255, 255));
     text.Color = RGB(0, 128, 0);
-    text.LabelTextPos = Point3D{20, 10, 0};
+    text.Display().LabelTextPos = Point3D{20, 10, 0};
     LOGFONTW f = Arial(-40);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, bitmap.Dc(), u"H", &f, &width, &height);
@@ -333,8 +333,8 @@ TEST_F(TextBlockTest, TurnedTextEntitiesCarryTheEscapementAndTurnTheirLines) {
     text.ExportMode = 1;
     text.VBlock = &host;
     text.Rotation = 90;
-    text.LabelAnchor = Point3D{100, 100, 0};
-    text.LabelTextPos = Point3D{100, 100, 0};
+    text.Display().LabelAnchor = Point3D{100, 100, 0};
+    text.Display().LabelTextPos = Point3D{100, 100, 0};
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, nullptr, u"a\rb", &f, &width, &height);
