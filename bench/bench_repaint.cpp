@@ -27,6 +27,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 
+#include "../tests/support/FakeDispatch.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -46,38 +47,12 @@ int64_t ElementsOf(int64_t count) {
 }
 
 // Page units are device pixels at scale 1; a zoomed view shows the middle of the page.
-class ViewTransform final : public IPageTransform {
+class ViewTransform final : public FakeDispatch<IPageTransform> {
 public:
+    ViewTransform() : FakeDispatch(IID_IPageTransform, FakeLifetime::LastRelease) {}
     double scale = 1.0;
     double originX = 0.0, originY = 0.0; // the page point at the window's top-left corner
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageTransform) {
-            *ppv = static_cast<IPageTransform*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT SetDescriptor(IDispatch*, LONG) override { return S_OK; }
     HRESULT IsRotated(SHORT* rotated) override {
         *rotated = 0;
@@ -103,8 +78,7 @@ public:
     }
 
 private:
-    ~ViewTransform() = default;
-    ULONG m_Refs = 1;
+    ~ViewTransform() override = default;
 };
 
 // One element of the mix: what the engine holds and what cairo draws.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "../tests/support/FakeDispatch.h"
 #include "MarkupRoundTrip.h"
 #include "element/CRedElement.h"
 #include "engine/CKvRed.h"
@@ -22,31 +23,10 @@ constexpr LONG kWidth = 64;
 constexpr LONG kHeight = 48;
 constexpr const char16_t* kDrawing = u"fuzz-draw.dwg";
 
-// A sheet of 1000 by 750 page units shown whole in the bitmap.
-class SheetTransform final : public IPageTransform {
+// A sheet of 1000 by 750 page units shown whole in the bitmap. It lives as long as the process.
+class SheetTransform final : public FakeDispatch<IPageTransform> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageTransform) {
-            *ppv = static_cast<IPageTransform*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override { return --m_Refs; } // lives as long as the process
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
+    SheetTransform() : FakeDispatch(IID_IPageTransform, FakeLifetime::Owner) {}
     HRESULT SetDescriptor(IDispatch*, LONG) override { return S_OK; }
     HRESULT IsRotated(SHORT* rotated) override {
         *rotated = 0;
@@ -69,7 +49,6 @@ public:
 
 private:
     static constexpr double kScale = double(kWidth) / 1000.0;
-    ULONG m_Refs = 1;
 };
 
 // A host's window: a memory context holding a 32-bit bitmap section.

@@ -10,6 +10,8 @@
 #include "page/CRedUser.h"
 #include "platform/atl/CComBSTR.h"
 #include "shared/FixedText.h"
+#include "support/EventConnection.h"
+#include "support/FakeDispatch.h"
 #include "support/FakePageContainer.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
@@ -21,28 +23,12 @@
 #include <vector>
 
 // Records "New:h", "Delete:h", "Change:h" and "Pick:h" for every element event.
-class RecordingSink final : public IDispatch {
+class RecordingSink final : public FakeDispatch<IDispatch> {
 public:
+    RecordingSink() : FakeDispatch(DIID__IKvRedEvents, FakeLifetime::Owner) {}
     std::vector<std::string> events;
     std::vector<LONG> created;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         static const char* const kNames[] = {"", "Open", "New", "Delete", "Change", "Pick"};
@@ -54,8 +40,6 @@ public:
             created.push_back(handle);
         return S_OK;
     }
-
-    ULONG refs = 1;
 };
 
 class ElementHost : public ::testing::Test {
@@ -67,16 +51,10 @@ protected:
                   S_OK);
         ASSERT_EQ(factory->CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&red.p)),
                   S_OK);
-        CComPtr<IConnectionPointContainer> container;
-        red->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container.p));
-        container->FindConnectionPoint(DIID__IKvRedEvents, &point.p);
-        point->Advise(&sink, &cookie);
+        events.Connect(red, &sink);
         red->put_Signature(CComBSTR(u"Ann"));
     }
-    void TearDown() override {
-        if (point)
-            point->Unadvise(cookie);
-    }
+    void TearDown() override { events.Disconnect(); }
 
     CKvRed& Engine() { return *static_cast<CKvRed*>(red.p); }
     EngineState& State() { return Engine().State(); }
@@ -123,7 +101,6 @@ protected:
     void ClearChanged() { Page()->RedlinesChanged = 0; }
 
     CComPtr<IKvRed> red;
-    CComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
+    EventConnection events;
     RecordingSink sink;
 };

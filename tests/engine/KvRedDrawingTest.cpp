@@ -14,6 +14,7 @@
 #include "render/DrawOutput.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/FakeDispatch.h"
 #include "support/FakePageTransform.h"
 
 #include <gtest/gtest.h>
@@ -27,9 +28,10 @@ namespace {
 
 // A page transform that notes, at each repaint, which render target the engine had current and
 // whether GDI was forced: the page asks it for the page rectangle inside the pass.
-class PassProbe final : public IPageTransform {
+class PassProbe final : public FakeDispatch<IPageTransform> {
 public:
-    explicit PassProbe(const EngineState& s) : m_State(s) {}
+    explicit PassProbe(const EngineState& s)
+        : FakeDispatch(IID_IPageTransform, FakeLifetime::LastRelease), m_State(s) {}
     struct Seen {
         ID2D1RenderTarget* target;
         BOOL forceGdi;
@@ -39,33 +41,6 @@ public:
     int DescriptorCalls = 0;
     RECT PageRect{0, 0, 200, 100};
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageTransform) {
-            *ppv = static_cast<IPageTransform*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
     HRESULT SetDescriptor(IDispatch* descriptor, LONG flags) override {
         EXPECT_EQ(flags, -1);
         Descriptor = descriptor;
@@ -88,9 +63,8 @@ public:
     }
 
 private:
-    ~PassProbe() = default;
+    ~PassProbe() override = default;
     const EngineState& m_State;
-    ULONG m_Refs = 1;
 };
 
 // A memory context holding a 32-bit top-down section of its own: a host's device context.

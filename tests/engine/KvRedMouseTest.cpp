@@ -11,6 +11,8 @@
 #include "platform/sys/KeyState.h"
 #include "render/DrawOutput.h"
 #include "shared/FixedText.h"
+#include "support/EventConnection.h"
+#include "support/EventLog.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
@@ -27,41 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Records (dispatch id, handle) of every event it receives.
-struct EventLog final : IDispatch {
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
-        const LONG handle = (p != nullptr && p->cArgs == 1) ? p->rgvarg[0].lVal : -1;
-        calls.emplace_back(id, static_cast<uint32_t>(handle));
-        return S_OK;
-    }
-    int Count(DISPID id) const {
-        int n = 0;
-        for (const auto& c : calls)
-            n += c.first == id ? 1 : 0;
-        return n;
-    }
-    std::vector<std::pair<DISPID, uint32_t>> calls;
-    ULONG refs = 1;
-};
 
 constexpr SHORT N = BUTTON_NONE;
 constexpr SHORT D = BUTTON_DOWN;
@@ -108,12 +75,7 @@ protected:
         ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
                   S_OK);
         red = static_cast<CKvRed*>(object);
-        CComPtr<IConnectionPointContainer> container;
-        ASSERT_EQ(red->QueryInterface(IID_IConnectionPointContainer,
-                                      reinterpret_cast<void**>(&container.p)),
-                  S_OK);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IKvRedEvents, &point), S_OK);
-        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        ASSERT_EQ(events.Connect(red, &sink), S_OK);
         CComBSTR name(kPage);
         ASSERT_EQ(red->OpenFile(name), S_OK);
         ASSERT_EQ(Page()->AddUser(u"Ann"), 1);
@@ -135,8 +97,7 @@ protected:
     }
     void TearDown() override {
         ResetKeyStates();
-        if (point)
-            point->Unadvise(cookie);
+        events.Disconnect();
         if (red != nullptr)
             red->Release();
         DeleteDC(hostDc);
@@ -225,8 +186,7 @@ protected:
     static constexpr const char16_t* kPage = u"page.dwg";
     CKvRed* red = nullptr;
     EventLog sink;
-    CComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
+    EventConnection events;
     HDC hostDc = nullptr;
     HBITMAP dib = nullptr;
 };

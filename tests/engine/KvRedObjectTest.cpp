@@ -3,6 +3,7 @@
 #include "engine/CKvRed.h"
 #include "engine/Module.h"
 #include "platform/sys/SystemMetrics.h"
+#include "support/FakeDispatch.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedIds.h"
 #include "vellmark/OleAuto.h"
@@ -41,26 +42,9 @@ struct Outer final : IUnknown {
 };
 
 // Records the events a sink receives; may rename or refuse the file of FileOpen.
-struct RecordingSink final : IDispatch {
+struct RecordingSink final : FakeDispatch<IDispatch> {
     RecordingSink(std::vector<std::string>* log, std::string name)
-        : log(log), name(std::move(name)) {}
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+        : FakeDispatch(DIID__IKvRedEvents, FakeLifetime::Owner), log(log), name(std::move(name)) {}
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         log->push_back(name + ":" + std::to_string(id));
@@ -78,7 +62,6 @@ struct RecordingSink final : IDispatch {
     std::string name;
     std::u16string rename;
     bool refuse = false;
-    ULONG refs = 1;
 };
 
 DWORD Connect(IKvRed* red, IDispatch* sink, CComPtr<IConnectionPoint>& point) {

@@ -2,6 +2,8 @@
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
 #include "page/CRedUser.h"
+#include "support/EventConnection.h"
+#include "support/EventLog.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
@@ -13,55 +15,20 @@
 
 namespace {
 
-// Records (dispatch id, handle) of every event it receives.
-struct EventLog final : IDispatch {
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
-        const LONG handle = (p != nullptr && p->cArgs == 1) ? p->rgvarg[0].lVal : -1;
-        calls.emplace_back(id, static_cast<uint32_t>(handle));
-        return S_OK;
-    }
-    std::vector<std::pair<DISPID, uint32_t>> calls;
-    ULONG refs = 1;
-};
-
 // An engine object with a sink connected and one page of one author, Ann.
 class CRedUserEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&red.p)),
                   S_OK);
-        CComPtr<IConnectionPointContainer> container;
-        ASSERT_EQ(red->QueryInterface(IID_IConnectionPointContainer,
-                                      reinterpret_cast<void**>(&container.p)),
-                  S_OK);
-        ASSERT_EQ(container->FindConnectionPoint(DIID__IKvRedEvents, &point), S_OK);
-        ASSERT_EQ(point->Advise(&sink, &cookie), S_OK);
+        ASSERT_EQ(events.Connect(red, &sink), S_OK);
         page = std::make_unique<CRedFile>(&static_cast<CKvRed*>(red.p)->State());
         page->AddUser(u"Ann");
         user = page->GetCurrentUser();
     }
     void TearDown() override {
         page.reset();
-        if (point)
-            point->Unadvise(cookie);
+        events.Disconnect();
     }
 
     CRedElement* Add(double x0, double y0, double x1, double y1) {
@@ -77,8 +44,7 @@ protected:
 
     EventLog sink;
     CComPtr<IKvRed> red;
-    CComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
+    EventConnection events;
     std::unique_ptr<CRedFile> page;
     CRedUser* user = nullptr;
 };

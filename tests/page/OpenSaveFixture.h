@@ -12,6 +12,8 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/EventConnection.h"
+#include "support/FakeDispatch.h"
 #include "support/FakePageContainer.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
@@ -28,30 +30,14 @@
 #include <vector>
 
 // A host's event sink: records every FileOpen name; may rename the file or refuse it.
-class FileOpenSink final : public IDispatch {
+class FileOpenSink final : public FakeDispatch<IDispatch> {
 public:
+    FileOpenSink() : FakeDispatch(DIID__IKvRedEvents, FakeLifetime::Owner) {}
     std::vector<std::u16string> names;
     bool refuse = false;
     bool rename = false;
     std::u16string renameTo;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == DIID__IKvRedEvents) {
-            *ppv = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT* n) override {
-        *n = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         if (id != KvRedEventsDispId::FileOpen || p == nullptr || p->cArgs != 2)
@@ -67,8 +53,6 @@ public:
             *go = 0;
         return S_OK;
     }
-
-    ULONG refs = 1;
 };
 
 // One engine object with its sink, as one user's viewer.
@@ -77,17 +61,11 @@ public:
     explicit Viewer(const char16_t* user) {
         EXPECT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&red.p)),
                   S_OK);
-        CComPtr<IConnectionPointContainer> container;
-        red->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container.p));
-        container->FindConnectionPoint(DIID__IKvRedEvents, &point.p);
-        point->Advise(&sink, &cookie);
+        events.Connect(red, &sink);
         CComBSTR name(user);
         red->put_Signature(name);
     }
-    ~Viewer() {
-        if (point)
-            point->Unadvise(cookie);
-    }
+    ~Viewer() { events.Disconnect(); }
     Viewer(const Viewer&) = delete;
     Viewer& operator=(const Viewer&) = delete;
 
@@ -139,8 +117,7 @@ public:
     }
 
     CComPtr<IKvRed> red;
-    CComPtr<IConnectionPoint> point;
-    DWORD cookie = 0;
+    EventConnection events;
     FileOpenSink sink;
 };
 

@@ -4,52 +4,10 @@
 
 namespace {
 
-// The shared parts of the small dispatch objects below.
-template <class Interface> class FakeDispatchObject : public Interface {
-public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == m_Iid) {
-            *ppv = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count == nullptr)
-            return E_POINTER;
-        *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-
-protected:
-    explicit FakeDispatchObject(const IID& iid) : m_Iid(iid) {}
-    ~FakeDispatchObject() override = default;
-
-private:
-    IID m_Iid;
-    ULONG m_Refs = 1;
-};
-
-class FakePageProperties final : public FakeDispatchObject<IPageProperties> {
+class FakePageProperties final : public FakeDispatch<IPageProperties> {
 public:
     explicit FakePageProperties(FakePageContainer* container)
-        : FakeDispatchObject(IID_IPageProperties), m_Container(container) {
+        : FakeDispatch(IID_IPageProperties, FakeLifetime::LastRelease), m_Container(container) {
         m_Container->AddRef();
     }
     HRESULT GetProperty(BSTR name, LONG, VARIANT* value) override {
@@ -61,10 +19,10 @@ private:
     FakePageContainer* m_Container;
 };
 
-class FakePageDocument final : public FakeDispatchObject<IPageDocument> {
+class FakePageDocument final : public FakeDispatch<IPageDocument> {
 public:
     explicit FakePageDocument(FakePageContainer* container)
-        : FakeDispatchObject(IID_IPageDocument), m_Container(container) {
+        : FakeDispatch(IID_IPageDocument, FakeLifetime::LastRelease), m_Container(container) {
         m_Container->AddRef();
     }
     HRESULT GetRelatedObject(LONG, LONG, LONG, IUnknown** object) override {
@@ -89,32 +47,6 @@ HRESULT AnswerFakeProperty(const std::map<std::u16string, CComVariant>& properti
     if (found == properties.end())
         return E_INVALIDARG;
     return VariantCopy(value, &found->second);
-}
-
-HRESULT FakePageContainer::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageContainer) {
-        *ppv = static_cast<IPageContainer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakePageContainer::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT FakePageContainer::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
 }
 
 HRESULT FakePageContainer::GetProperty(BSTR name, LONG, VARIANT* value) {

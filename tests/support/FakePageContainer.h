@@ -4,12 +4,13 @@
 #pragma once
 
 #include "platform/atl/CComVariant.h"
+#include "support/FakeDispatch.h"
 #include "vellmark/PageServices.h"
 
 #include <map>
 #include <string>
 
-class FakePageContainer final : public IPageContainer {
+class FakePageContainer final : public FakeDispatch<IPageContainer> {
 public:
     static FakePageContainer* Create() { return new FakePageContainer(); }
 
@@ -22,25 +23,14 @@ public:
     HRESULT SnapResult = S_OK;
     int SnapCalls = 0;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override;
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-
     HRESULT GetProperty(BSTR name, LONG flags, VARIANT* value) override;
     HRESULT GetRelatedObject(LONG kind, LONG index, LONG flags, IUnknown** object) override;
     HRESULT SnapPoint(IDispatch* transform, LONG x, LONG y, LONG flags, LONG tolerance, LONG* info1,
                       LONG* info2, double* snapX, double* snapY, double* snapZ) override;
 
 private:
-    FakePageContainer() = default;
+    FakePageContainer() : FakeDispatch(IID_IPageContainer, FakeLifetime::LastRelease) {}
     ~FakePageContainer() override = default;
-    ULONG m_Refs = 1;
 };
 
 // Looks a name up in a property map: a copy of the value and S_OK, or E_INVALIDARG.

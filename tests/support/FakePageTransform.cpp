@@ -4,32 +4,6 @@
 
 #include <cmath>
 
-HRESULT FakePageTransform::QueryInterface(REFIID riid, void** ppv) {
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IPageTransform) {
-        *ppv = static_cast<IPageTransform*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG FakePageTransform::Release() {
-    const ULONG left = --m_Refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
-HRESULT FakePageTransform::GetTypeInfoCount(UINT* count) {
-    if (count == nullptr)
-        return E_POINTER;
-    *count = 0;
-    return S_OK;
-}
-
 HRESULT FakePageTransform::SetDescriptor(IDispatch* descriptor, LONG) {
     Descriptor = descriptor;
     return S_OK;

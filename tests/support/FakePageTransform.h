@@ -5,13 +5,14 @@
 #pragma once
 
 #include "shared/Point3D.h"
+#include "support/FakeDispatch.h"
 #include "vellmark/PageServices.h"
 
 #include <vector>
 
-class FakePageTransform final : public IPageTransform {
+class FakePageTransform final : public FakeDispatch<IPageTransform> {
 public:
-    FakePageTransform() = default;
+    FakePageTransform() : FakeDispatch(IID_IPageTransform, FakeLifetime::LastRelease) {}
 
     double ScaleX = 1.0, ScaleY = 1.0, ScaleZ = 1.0;
     double OffsetX = 0.0, OffsetY = 0.0, OffsetZ = 0.0;
@@ -22,27 +23,14 @@ public:
     std::vector<Point3D> ForwardInputs; // points handed to the forward conversion
     std::vector<Point3D> InverseInputs;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override;
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override;
-    HRESULT GetTypeInfoCount(UINT* count) override;
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-
     HRESULT SetDescriptor(IDispatch* descriptor, LONG flags) override;
     HRESULT IsRotated(SHORT* rotated) override;
     HRESULT TransformPoint(LONG inverse, double* x, double* y, double* z) override;
     HRESULT TransformVector(LONG inverse, double x, double y, double z, double* length) override;
     HRESULT GetPageRect(LONG flags, RECT* rect) override;
 
-    ULONG RefCount() const { return m_Refs; }
-
 private:
     ~FakePageTransform() override = default;
-    ULONG m_Refs = 1;
 };
 
 // While it lives, CoCreateInstance(CLSID_PageTransform) makes FakePageTransform objects;
