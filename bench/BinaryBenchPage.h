@@ -7,7 +7,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "element/CRedElement.h"
@@ -68,15 +67,6 @@ inline std::unique_ptr<CRedFile> MakePage(EngineState& engine, int elementsPerAu
         }
     }
     return page;
-}
-
-inline std::string TempPath() {
-    char name[] = "/tmp/vm-bench-binary-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    return name;
 }
 
 inline void SaveFile(EngineState& engine, CRedFile& page, const std::u16string& path) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "../tests/support/AllocationHooks.h"
+#include "../tests/support/ScratchFile.h"
 #include "BinaryBenchPage.h"
 #include "element/CRedElement.h"
 #include "io/CRedIO.h"
@@ -211,8 +212,8 @@ void BM_Save(benchmark::State& state) {
     const Shape shape = ShapeOf(state.range(0));
     auto page = MakePage(engine, shape.elementsPerAuthor, shape.pointFactor);
     const Blocks blocks = BlocksOf(*page);
-    const std::string path = TempPath();
-    const std::u16string wide(path.begin(), path.end());
+    const ScratchFile saved("vm-bench-binary", "markup");
+    const std::u16string wide = saved.WidePath();
     std::vector<double> file, zlib;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -223,20 +224,17 @@ void BM_Save(benchmark::State& state) {
         zlib.push_back(ZlibCompress(blocks));
     }
     Report(state, file, zlib, PointCount(blocks));
-    std::remove(path.c_str());
 }
 
 struct SavedPage {
-    std::string path;
-    std::u16string wide;
+    ScratchFile file{"vm-bench-binary", "markup"};
+    std::u16string wide = file.WidePath();
     Blocks blocks;
-    SavedPage(EngineState& engine, const Shape& shape)
-        : path(TempPath()), wide(path.begin(), path.end()) {
+    SavedPage(EngineState& engine, const Shape& shape) {
         auto page = MakePage(engine, shape.elementsPerAuthor, shape.pointFactor);
         SaveFile(engine, *page, wide);
         blocks = BlocksOf(*page);
     }
-    ~SavedPage() { std::remove(path.c_str()); }
 };
 
 void BM_Load(benchmark::State& state) {

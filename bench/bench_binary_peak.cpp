@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tests/support/ScratchFile.h"
 #include "BinaryBenchPage.h"
 
 namespace {
@@ -52,9 +53,8 @@ int main(int argc, char** argv) {
         Load(argv[2]);
         return 0;
     }
-    const std::string path = TempPath();
-    Write(path, 100);
-    Load(path);
-    std::remove(path.c_str());
+    const ScratchFile file("vm-bench-binary", "markup");
+    Write(file.Path(), 100);
+    Load(file.Path());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "../tests/support/ScratchFile.h"
 #include "BinaryBenchPage.h"
 #include "element/CRedElement.h"
 #include "page/CRedFile.h"
@@ -31,19 +32,15 @@ bool Tiny() {
 
 // One saved file per element count, removed at exit.
 struct SavedFiles {
-    std::map<int64_t, std::string> paths;
-    ~SavedFiles() {
-        for (const auto& [count, path] : paths)
-            std::remove(path.c_str());
-    }
+    std::map<int64_t, std::unique_ptr<ScratchFile>> files;
     const std::string& Of(EngineState& engine, int64_t elements) {
-        auto found = paths.find(elements);
-        if (found != paths.end())
-            return found->second;
+        auto found = files.find(elements);
+        if (found != files.end())
+            return found->second->Path();
         auto page = MakePage(engine, static_cast<int>(elements / 4), 1);
-        const std::string path = TempPath();
-        SaveFile(engine, *page, Utf8ToUtf16(path));
-        return paths.emplace(elements, path).first->second;
+        auto file = std::make_unique<ScratchFile>("vm-bench-binary", "markup");
+        SaveFile(engine, *page, file->WidePath());
+        return files.emplace(elements, std::move(file)).first->second->Path();
     }
 };
 

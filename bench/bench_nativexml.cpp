@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "element/CRedElement.h"
@@ -20,7 +19,9 @@
 #include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
+#include "../tests/support/ScratchFile.h"
 #include "BenchTiming.h"
+#include "BinaryBenchPage.h"
 
 namespace {
 
@@ -105,36 +106,15 @@ void BM_ReadNativeXml(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 
-std::u16string TempPath() {
-    char name[] = "/tmp/vm-bench-nativexml-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    return std::u16string(name, name + sizeof(name) - 1);
-}
-
-void SaveBinary(EngineState& engine, CRedFile& page, const std::u16string& path) {
-    CRedIO io(&engine);
-    if (!io.OpenWrite(path.c_str()))
-        std::abort();
-    page.WriteMarkupHeader(&io, FALSE, page.m_UserCount);
-    for (int i = 0; i < page.m_UserCount; ++i)
-        page.GetUser(i)->WriteUserBlock(&io);
-    page.WriteMarkupTrailer(&io);
-    io.Close();
-    if (engine.m_LastError != 0)
-        std::abort();
-}
-
 // Each iteration reads the page once from its XML text and once from its binary file; the
 // iteration time is the XML read alone.
 void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
     EngineState engine;
-    const std::u16string path = TempPath();
+    const ScratchFile file("vm-bench-nativexml", "markup");
+    const std::u16string path = file.WidePath();
     const std::u16string text = [&] {
         auto source = MakePage(engine, state.range(0));
-        SaveBinary(engine, *source, path);
+        bench_binary::SaveFile(engine, *source, path);
         return WriteText(engine, *source);
     }();
     double xml = 0, binary = 0;
@@ -159,7 +139,6 @@ void BM_ReadNativeXmlAgainstBinary(benchmark::State& state) {
         state.ResumeTiming();
         state.SetIterationTime(x);
     }
-    std::remove(std::string(path.begin(), path.end()).c_str());
     state.counters["xml_over_binary"] = binary > 0 ? xml / binary : 0;
     state.SetComplexityN(state.range(0));
 }

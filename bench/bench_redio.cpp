@@ -3,6 +3,7 @@
 // at the end.
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/ScratchFile.h"
 #include "BenchTiming.h"
 
 #include <cstdio>
@@ -23,19 +24,21 @@ size_t FileSize() {
     return std::getenv("VELLMARK_BENCH_TINY") ? size_t(1) << 20 : 50u << 20;
 }
 
-const std::string& BenchFile() {
-    static const std::string path = [] {
-        char name[] = "/tmp/vm-bench-redio-XXXXXX";
-        int fd = mkstemp(name);
+// The file the benchmarks read: written once, removed at exit.
+struct BenchData {
+    ScratchFile file{"vm-bench-redio", "data"};
+    BenchData() {
         std::vector<char> data(FileSize());
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = static_cast<char>(i * 31 + (i >> 12));
-        if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size()))
+        if (!file.Write(data.data(), data.size()))
             std::abort();
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
+    }
+};
+
+const std::string& BenchFile() {
+    static const BenchData data;
+    return data.file.Path();
 }
 
 void BM_RedIOFourBytePieces(benchmark::State& state) {
@@ -161,6 +164,5 @@ int main(int argc, char** argv) {
                             name, t[name] / whole, t[name] / fresh);
     }
     benchmark::Shutdown();
-    std::remove(BenchFile().c_str());
     return 0;
 }

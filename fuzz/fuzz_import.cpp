@@ -1,15 +1,13 @@
 // A markup file imported into the current author of a page: the bytes are written to a local
 // file and read by the import, which fits what it takes to the page. Whatever is taken must be
 // whole, and every caption's parent must be an element of the author.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "../tests/support/ScratchFile.h"
 #include "MarkupRoundTrip.h"
 #include "element/CRedElement.h"
 #include "page/CRedFile.h"
@@ -18,24 +16,10 @@
 
 namespace {
 
-const std::string& FilePath() {
-    static const std::string path = [] {
-        char name[] = "/tmp/vm-fuzz-import-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0)
-            std::abort();
-        close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool written = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
+// One file for the process, rewritten for every input.
+const ScratchFile& File() {
+    static const ScratchFile file("vm-fuzz-import", "markup");
+    return file;
 }
 
 // One page for the process: a page builds a screen-sized back buffer, too dear for every input.
@@ -56,9 +40,9 @@ CRedFile& Page() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || !WriteFile(FilePath(), data, size))
+    if (size == 0 || !File().Write(data, size))
         return 0;
-    const std::u16string path(FilePath().begin(), FilePath().end()); // the name is ASCII
+    const std::u16string path = File().WidePath();
     CRedFile& page = Page();
     CRedUser& user = *page.GetCurrentUser();
     while (user.GetElementCount() > 0)
