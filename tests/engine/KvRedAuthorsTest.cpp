@@ -10,6 +10,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/GlobalMemory.h"
 #include "shared/FixedText.h"
+#include "support/TestFolder.h"
 
 #include <unistd.h>
 
@@ -26,21 +27,11 @@ std::u16string Text(BSTR b) {
 
 class AuthorsTest : public ElementHost {
 protected:
-    void SetUp() override {
-        ElementHost::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("authors-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir);
-    }
     void TearDown() override {
         ElementHost::TearDown();
-        std::filesystem::remove_all(dir);
         ClearClipboard();
     }
-    std::u16string Path(const std::string& name) const {
-        return Utf8ToUtf16((dir / name).string());
-    }
+    std::u16string Path(const std::string& name) const { return folder.PathOf(name); }
 
     static void ClearClipboard() {
         if (OpenClipboard(nullptr)) {
@@ -95,7 +86,8 @@ protected:
         red->CloseFile(CComBSTR(u"source.dwg"));
     }
 
-    std::filesystem::path dir;
+    TestFolder folder{"authors"};
+    const std::filesystem::path& dir = folder.Dir();
 };
 
 TEST_F(AuthorsTest, ImportFitsTheElementsOfEveryAuthorIntoThePage) {

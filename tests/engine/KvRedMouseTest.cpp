@@ -13,6 +13,7 @@
 #include "shared/FixedText.h"
 #include "support/EventConnection.h"
 #include "support/EventLog.h"
+#include "support/TestFolder.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
@@ -955,11 +956,9 @@ TEST_F(KvRedMouseTest, ReleaseOverATextNoteGivesItsText) {
 }
 
 TEST_F(KvRedMouseTest, LinkTargetsAreLookedForBesideTheDrawingOnlyOnAClick) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("vellmark-mouse-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "spec.pdf") << "x";
-    const std::u16string drawing = Utf8ToUtf16((dir / "drawing.dwg").string());
+    const TestFolder folder("vellmark-mouse");
+    folder.Write("spec.pdf", "x");
+    const std::u16string drawing = folder.PathOf("drawing.dwg");
     CopyFixedText(Page()->m_DrawingPath, drawing);
     CComBSTR drawingName(drawing.c_str());
 
@@ -980,13 +979,12 @@ TEST_F(KvRedMouseTest, LinkTargetsAreLookedForBesideTheDrawingOnlyOnAClick) {
     EXPECT_EQ(r.status, 1);
     const std::u16string found(FixedTextView(State().m_RedText));
     EXPECT_NE(found.find(u"spec.pdf"), std::u16string::npos);
-    EXPECT_NE(found.find(Utf8ToUtf16(dir.string())), std::u16string::npos);
+    EXPECT_NE(found.find(Utf8ToUtf16(folder.Dir().string())), std::u16string::npos);
 
     // A share on another machine is taken as given, also on a click.
     CopyFixedText(e->Hyperlink, u"\\\\server\\share\\spec.pdf");
     r = send(Up(5, 5));
     EXPECT_EQ(std::u16string(FixedTextView(State().m_RedText)), u"\\\\server\\share\\spec.pdf");
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(KvRedMouseTest, LongNoteAndLinkTextsAreCutToTheirFields) {

@@ -7,6 +7,7 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,10 @@ protected:
         ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
                   S_OK);
         red = static_cast<CKvRed*>(object);
-        dir = fs::temp_directory_path() /
-              (std::string("vellmark-kvredxml-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
     }
     void TearDown() override {
         if (red != nullptr)
             red->Release();
-        fs::remove_all(dir);
     }
 
     CRedFile* OpenPage(const char16_t* pageName) {
@@ -61,12 +57,11 @@ protected:
         return e;
     }
 
-    CComBSTR Path(const char* name) const {
-        return CComBSTR(Utf8ToUtf16((dir / name).string()).c_str());
-    }
+    CComBSTR Path(const char* name) const { return CComBSTR(folder.PathOf(name).c_str()); }
 
+    TestFolder folder{"vellmark-kvredxml"};
+    const fs::path& dir = folder.Dir();
     CKvRed* red = nullptr;
-    fs::path dir;
 };
 
 TEST_F(KvRedXmlTest, WithoutAPage) {

@@ -2,6 +2,7 @@
 
 #include "platform/atl/Utf.h"
 #include "platform/sys/Files.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -85,20 +86,11 @@ TEST(MarkupFileNamesTest, PerAuthorSuffixes) {
 
 class ReserveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("markup-names-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::u16string Path(const std::string& name) const {
-        return Utf8ToUtf16((dir / name).string());
-    }
-    void Touch(const std::string& name) const { std::ofstream(dir / name) << "x"; }
+    std::u16string Path(const std::string& name) const { return folder.PathOf(name); }
+    void Touch(const std::string& name) const { folder.Write(name, "x"); }
 
-    std::filesystem::path dir;
+    TestFolder folder{"markup-names"};
+    const std::filesystem::path& dir = folder.Dir();
 };
 
 TEST_F(ReserveTest, TakesTheFirstFreeNameAndCreatesIt) {

@@ -15,6 +15,7 @@
 #include "support/EventConnection.h"
 #include "support/FakeDispatch.h"
 #include "support/FakePageContainer.h"
+#include "support/TestFolder.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
 
@@ -123,26 +124,10 @@ public:
 
 class OpenSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("opensave-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::u16string Path(const std::string& name) const {
-        return Utf8ToUtf16((dir / name).string());
-    }
+    std::u16string Path(const std::string& name) const { return folder.PathOf(name); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
-    std::string Bytes(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void Put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
+    std::string Bytes(const std::string& name) const { return folder.Read(name); }
+    void Put(const std::string& name, const std::string& bytes) const { folder.Write(name, bytes); }
     // What a markup file holds, as Viewer::Authors lists it: read into a page of its own.
     std::string Stored(const std::string& name) {
         Viewer reader(u"Reader");
@@ -161,5 +146,6 @@ protected:
         return all;
     }
 
-    std::filesystem::path dir;
+    TestFolder folder{"opensave"};
+    const std::filesystem::path& dir = folder.Dir();
 };

@@ -14,6 +14,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
+#include "support/TestFolder.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
 
@@ -34,15 +35,6 @@ std::u16string Wide(const std::string& text) {
 
 class NativeDocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("vellmark-native-" +
-               std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::unique_ptr<CRedFile> MakePage() { return std::make_unique<CRedFile>(&state); }
 
     // An element of the author with a type, a text and two points.
@@ -69,11 +61,12 @@ protected:
         return page.ReadMarkupXml(&root);
     }
 
-    std::u16string PathOf(const char* name) const { return Wide((dir / name).string()); }
+    std::u16string PathOf(const char* name) const { return folder.PathOf(name); }
 
     EngineState state;
     ScopedPageTransformClass transforms;
-    fs::path dir;
+    TestFolder folder{"vellmark-native"};
+    const fs::path& dir = folder.Dir();
 };
 
 TEST_F(NativeDocumentTest, PageRoundTripKeepsAuthorsElementsAndMirroredAxes) {

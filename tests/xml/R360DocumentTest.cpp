@@ -26,6 +26,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
+#include "support/TestFolder.h"
 #include "xml/CR360Reader.h"
 #include "xml/CR360Writer.h"
 #include "xml/PngPicture.h"
@@ -81,15 +82,7 @@ std::string PngBase64(const std::vector<uint8_t>& dib) {
 
 class R360DocumentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir =
-            fs::temp_directory_path() /
-            ("vellmark-r360-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-        state.m_ScreenRelative = 0;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { state.m_ScreenRelative = 0; }
 
     std::unique_ptr<CRedFile> MakePage() {
         auto page = std::make_unique<CRedFile>(&state);
@@ -166,7 +159,8 @@ protected:
 
     EngineState state;
     ScopedPageTransformClass transforms;
-    fs::path dir;
+    TestFolder folder{"vellmark-r360"};
+    const fs::path& dir = folder.Dir();
 };
 
 struct KindRow {

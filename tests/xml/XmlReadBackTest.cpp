@@ -18,6 +18,7 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/TestFolder.h"
 #include "xml/XmlTextScan.h"
 
 namespace fs = std::filesystem;
@@ -102,15 +103,8 @@ protected:
         ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
                   S_OK);
         red = static_cast<CKvRed*>(object);
-        dir = fs::temp_directory_path() /
-              (std::string("vellmark-readback-") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
     }
-    void TearDown() override {
-        red->Release();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { red->Release(); }
 
     // A page opened through the interface, active, with one author.
     CRedFile* OpenPage(const char16_t* drawing, const char16_t* author) {
@@ -154,16 +148,11 @@ protected:
         EXPECT_EQ(Unescaped(view.names[0]), kAwkwardName);
     }
 
-    CComBSTR Path(const char* name) const {
-        return CComBSTR(Utf8ToUtf16((dir / name).string()).c_str());
-    }
-    std::string Bytes(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    CComBSTR Path(const char* name) const { return CComBSTR(folder.PathOf(name).c_str()); }
+    std::string Bytes(const char* name) const { return folder.Read(name); }
 
+    TestFolder folder{"vellmark-readback"};
     CKvRed* red = nullptr;
-    fs::path dir;
 };
 
 TEST_F(XmlReadBackTest, SavedFileReadsBackInAStandardParserAndInTheEngine) {
