@@ -16,6 +16,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/Module.h"
 
+#include "../tests/support/D2dFactory.h"
+#include "../tests/support/GdiTestBitmap.h"
 #include "BenchTiming.h"
 #include "PolygonScene.h"
 
@@ -31,42 +33,13 @@ const Scene& TheScene() {
 // A 24-bit DIB section in a memory context with a Direct2D target bound to all of it.
 class D2dTarget {
 public:
-    explicit D2dTarget(const Scene& s) {
-        BITMAPINFO info{};
-        info.bmiHeader = {40, s.width, s.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        m_Dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
-        HMODULE module = LoadLibraryW(u"D2D1.DLL");
-        auto create = reinterpret_cast<PFN_D2D1CreateFactory>(
-            reinterpret_cast<void*>(GetProcAddress(module, "D2D1CreateFactory")));
-        void* factory = nullptr;
-        if (create != nullptr && SUCCEEDED(create(D2D1_FACTORY_TYPE_SINGLE_THREADED,
-                                                  IID_ID2D1Factory, nullptr, &factory))) {
-            m_Factory = static_cast<ID2D1Factory*>(factory);
-        }
-        const D2D1_RENDER_TARGET_PROPERTIES properties{
-            D2D1_RENDER_TARGET_TYPE_DEFAULT,
-            {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
-            0,
-            0,
-            D2D1_RENDER_TARGET_USAGE_NONE,
-            D2D1_FEATURE_LEVEL_DEFAULT};
+    explicit D2dTarget(const Scene& s) : m_Bitmap(s.width, s.height, 24) {
         const RECT all{0, 0, s.width, s.height};
         if (m_Factory == nullptr ||
-            FAILED(m_Factory->CreateDCRenderTarget(properties, &m_Target)) ||
-            FAILED(m_Target->BindDC(m_Dc, &all))) {
+            FAILED(m_Factory->CreateDCRenderTarget(GdiTargetProperties(), &m_Target.p)) ||
+            FAILED(m_Target->BindDC(m_Bitmap.Dc(), &all))) {
             std::abort();
         }
-        FreeLibrary(module);
-    }
-    ~D2dTarget() {
-        m_Target->Release();
-        m_Factory->Release();
-        SelectObject(m_Dc, m_Old);
-        DeleteDC(m_Dc);
-        DeleteObject(m_Bitmap);
     }
 
     void Draw(const Scene& s) {
@@ -98,11 +71,9 @@ public:
     }
 
 private:
-    HDC m_Dc;
-    HBITMAP m_Bitmap;
-    HGDIOBJ m_Old;
-    ID2D1Factory* m_Factory = nullptr;
-    ID2D1DCRenderTarget* m_Target = nullptr;
+    GdiTestBitmap m_Bitmap;
+    CComPtr<ID2D1Factory> m_Factory = LoadD2DFactory();
+    CComPtr<ID2D1DCRenderTarget> m_Target;
 };
 
 class CairoTarget {

@@ -14,6 +14,7 @@
 
 #include "platform/gdi/Gdi.h"
 
+#include "../tests/support/GdiTestBitmap.h"
 #include "PolygonScene.h"
 
 #include "BenchTiming.h"
@@ -27,27 +28,10 @@ const Scene& TheScene() {
     return scene;
 }
 
-class GdiTarget {
+// A 24-bit section the size of the scene.
+class GdiTarget : public GdiTestBitmap {
 public:
-    explicit GdiTarget(const Scene& s) {
-        BITMAPINFO info{};
-        info.bmiHeader = {40, s.width, s.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        m_Dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
-    }
-    ~GdiTarget() {
-        SelectObject(m_Dc, m_Old);
-        DeleteDC(m_Dc);
-        DeleteObject(m_Bitmap);
-    }
-    HDC Dc() const { return m_Dc; }
-
-private:
-    HDC m_Dc;
-    HBITMAP m_Bitmap;
-    HGDIOBJ m_Old;
+    explicit GdiTarget(const Scene& s) : GdiTestBitmap(s.width, s.height, 24) {}
 };
 
 class CairoTarget {

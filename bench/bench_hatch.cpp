@@ -4,6 +4,8 @@
 // drawn with a GDI pen. VELLMARK_BENCH_TINY=1 shrinks the polygon and the bitmap.
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/D2dFactory.h"
+#include "../tests/support/GdiTestBitmap.h"
 #include "BenchTiming.h"
 
 #include <cmath>
@@ -51,53 +53,16 @@ const Scene& TheScene() {
 }
 
 // A 24-bit section selected into a memory context, white.
-class Bitmap {
+class Bitmap : public GdiTestBitmap {
 public:
-    Bitmap(int width, int height) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        m_Dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
-        m_Rect = {0, 0, width, height};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(m_Dc, &m_Rect, white);
-        DeleteObject(white);
+    Bitmap(int width, int height) : GdiTestBitmap(width, height, 24), m_Rect{0, 0, width, height} {
+        Fill(RGB(255, 255, 255));
     }
-    ~Bitmap() {
-        SelectObject(m_Dc, m_Old);
-        DeleteObject(m_Bitmap);
-        DeleteDC(m_Dc);
-    }
-    HDC Dc() const { return m_Dc; }
     const RECT& Rect() const { return m_Rect; }
 
 private:
-    HDC m_Dc = nullptr;
-    HBITMAP m_Bitmap = nullptr;
-    HGDIOBJ m_Old = nullptr;
-    RECT m_Rect{};
+    RECT m_Rect;
 };
-
-CComPtr<ID2D1Factory> LoadFactory() {
-    CComPtr<ID2D1Factory> factory;
-    HMODULE module = LoadLibraryW(u"D2D1.DLL");
-    if (module == nullptr)
-        return factory;
-    auto create = reinterpret_cast<PFN_D2D1CreateFactory>(
-        reinterpret_cast<void*>(GetProcAddress(module, "D2D1CreateFactory")));
-    void* made = nullptr;
-    if (create != nullptr &&
-        SUCCEEDED(create(D2D1_FACTORY_TYPE_SINGLE_THREADED, IID_ID2D1Factory, nullptr, &made)))
-        factory.Attach(static_cast<ID2D1Factory*>(made));
-    FreeLibrary(module);
-    return factory;
-}
 
 const double kAngles[] = {kHatchQuarterPi, 0.0, -kHatchHalfPi};
 
@@ -117,7 +82,7 @@ void BM_HatchDirect2D(benchmark::State& state) {
     const Scene& s = TheScene();
     const double angle = kAngles[state.range(0)];
     Bitmap bitmap(s.width, s.height);
-    CComPtr<ID2D1Factory> factory = LoadFactory();
+    CComPtr<ID2D1Factory> factory = LoadD2DFactory();
     CComPtr<ID2D1DCRenderTarget> target;
     const D2D1_RENDER_TARGET_PROPERTIES properties{
         D2D1_RENDER_TARGET_TYPE_DEFAULT,

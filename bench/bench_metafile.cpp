@@ -12,6 +12,7 @@
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 
+#include "../tests/support/GdiTestBitmap.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -95,27 +96,10 @@ void Draw(const Scene& s, HDC dc) {
     DeleteObject(brush);
 }
 
-class Bitmap {
+// A 24-bit section the size of the scene.
+class Bitmap : public GdiTestBitmap {
 public:
-    explicit Bitmap(const Scene& s) {
-        BITMAPINFO info{};
-        info.bmiHeader = {40, s.width, s.height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-        m_Dc = CreateCompatibleDC(nullptr);
-        void* bits = nullptr;
-        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
-    }
-    ~Bitmap() {
-        SelectObject(m_Dc, m_Old);
-        DeleteDC(m_Dc);
-        DeleteObject(m_Bitmap);
-    }
-    HDC Dc() const { return m_Dc; }
-
-private:
-    HDC m_Dc;
-    HBITMAP m_Bitmap;
-    HGDIOBJ m_Old;
+    explicit Bitmap(const Scene& s) : GdiTestBitmap(s.width, s.height, 24) {}
 };
 
 HENHMETAFILE Recorded(const Scene& s) {

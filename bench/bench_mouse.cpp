@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../tests/support/AllocationHooks.h"
+#include "../tests/support/GdiTestBitmap.h"
 #include "BenchTiming.h"
 #include "element/CRedElement.h"
 #include "element/MouseInput.h"
@@ -53,25 +54,11 @@ bool Tiny() {
     return std::getenv("VELLMARK_BENCH_TINY") != nullptr;
 }
 
+// A 24-bit section in a memory context.
 struct View {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    View(int w, int h) {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        SelectObject(dc, bitmap);
-    }
-    ~View() {
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
+    GdiTestBitmap bitmap;
+    HDC dc = bitmap.Dc();
+    View(int w, int h) : bitmap(w, h, 24) {}
 };
 
 // A page of 4 authors with boxes laid out on a grid; none is a note or a link, so every move

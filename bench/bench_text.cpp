@@ -22,6 +22,7 @@
 #include "platform/gdi/Text.h"
 #include "shared/EngineState.h"
 
+#include "../tests/support/GdiTestBitmap.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -58,30 +59,16 @@ class OutlineScene {
 public:
     OutlineScene() {
         const Setup& s = TheSetup();
-        m_Dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = s.width;
-        info.bmiHeader.biHeight = -s.height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        m_Bitmap = CreateDIBSection(m_Dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
         m_Element.Color = RGB(200, 0, 0);
         m_Element.Display().LabelTextPos = Point3D{10, 10, 0};
         m_Font.lfHeight = s.fontHeight;
         const std::u16string_view face = u"Arial";
         std::copy(face.begin(), face.end(), m_Font.lfFaceName);
     }
-    ~OutlineScene() {
-        SelectObject(m_Dc, m_Old);
-        DeleteObject(m_Bitmap);
-        DeleteDC(m_Dc);
-    }
     void Draw() {
         double width = 0, height = 0;
-        m_Element.DrawTextOutlines(1, m_Dc, TheSetup().text.c_str(), &m_Font, &width, &height);
+        m_Element.DrawTextOutlines(1, m_Bitmap.Dc(), TheSetup().text.c_str(), &m_Font, &width,
+                                   &height);
         benchmark::DoNotOptimize(width);
     }
 
@@ -89,9 +76,7 @@ private:
     EngineState m_State;
     CRedElement m_Element{nullptr, &m_State, nullptr};
     LOGFONTW m_Font{};
-    HDC m_Dc = nullptr;
-    HBITMAP m_Bitmap = nullptr;
-    HGDIOBJ m_Old = nullptr;
+    GdiTestBitmap m_Bitmap{TheSetup().width, TheSetup().height, 24, true};
 };
 
 // FreeType alone: the same face, the glyphs' outlines loaded once and kept, rendered and copied

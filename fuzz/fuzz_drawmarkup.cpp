@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "../tests/support/FakeDispatch.h"
+#include "../tests/support/GdiTestBitmap.h"
 #include "MarkupRoundTrip.h"
 #include "element/CRedElement.h"
 #include "engine/CKvRed.h"
@@ -51,56 +52,32 @@ private:
     static constexpr double kScale = double(kWidth) / 1000.0;
 };
 
-// A host's window: a memory context holding a 32-bit bitmap section.
-struct HostWindow {
-    HDC dc = nullptr;
-    LONG value = 0;
-};
-
+// The engine, its page and the host's window (a memory context holding a 32-bit section) live
+// as long as the process: a page's bitmap is made at the screen's size before it can be made
+// small.
 struct DrawFixture {
-    CKvRed* engine = nullptr;
-    CRedFile* page = nullptr;
-    HostWindow window;
-};
-
-HostWindow MakeWindow() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    HostWindow window;
-    window.dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (window.dc == nullptr || bitmap == nullptr)
-        std::abort();
-    SelectObject(window.dc, bitmap);
-    window.value = static_cast<LONG>(HandleValue(window.dc));
-    return window;
-}
-
-// The engine, its page and the window live as long as the process: a page's bitmap is made at
-// the screen's size before it can be made small.
-DrawFixture& Fixture() {
-    static DrawFixture fixture = [] {
-        DrawFixture f;
+    DrawFixture() {
         IKvRed* object = nullptr;
         if (CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)) != S_OK)
             std::abort();
-        f.engine = static_cast<CKvRed*>(object);
-        if (f.engine->OpenFile(CComBSTR(kDrawing)) != S_OK)
+        engine = static_cast<CKvRed*>(object);
+        if (engine->OpenFile(CComBSTR(kDrawing)) != S_OK)
             std::abort();
-        f.page = f.engine->GetActiveFile();
-        f.page->m_pTransform.Release();
-        f.page->m_pTransform.Attach(new SheetTransform());
-        if (f.engine->SetBackImageSize(kWidth, kHeight) != S_OK)
+        page = engine->GetActiveFile();
+        page->m_pTransform.Release();
+        page->m_pTransform.Attach(new SheetTransform());
+        if (engine->SetBackImageSize(kWidth, kHeight) != S_OK || window.Bits() == nullptr)
             std::abort();
-        f.window = MakeWindow();
-        return f;
-    }();
+    }
+    LONG Window() const { return static_cast<LONG>(HandleValue(window.Dc())); }
+
+    CKvRed* engine = nullptr;
+    CRedFile* page = nullptr;
+    GdiTestBitmap window{kWidth, kHeight, 32, true};
+};
+
+DrawFixture& Fixture() {
+    static DrawFixture fixture;
     return fixture;
 }
 
@@ -146,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     engine.State().m_LastError = 0;
     for (LONG direct2D : {0, 1})
-        Repaint(engine, f.window.value, direct2D);
+        Repaint(engine, f.Window(), direct2D);
     if (engine.State().m_pRenderTarget != nullptr || engine.State().m_ForceGdi == 0)
         std::abort(); // no render target outlives its pass
     return 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/support/GdiTestBitmap.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "render/Pictures.h"
@@ -31,21 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int records = 0;
     EnumEnhMetaFile(nullptr, emf, Count, &records, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {40, 24, 24, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
+    const GdiTestBitmap target(24, 24, 32);
+    const HDC dc = target.Dc();
     const RECT into{0, 0, 23, 23};
     PlayEnhMetaFile(dc, emf, &into);
     static EngineState state;
     state.m_Monochrome = 1;
     state.m_MonoColor = RGB(255, 0, 0);
     DrawEmfRotatedPart(nullptr, dc, emf, 30, RECT{0, 0, 15, 11}, RECT{0, 0, 19, 17}, state);
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     DeleteEnhMetaFile(emf);
     return 0;
 }

@@ -2,6 +2,7 @@
 // interface to a page with a few elements of two authors (a box, a path with a cut-out ring, a
 // linked shape, a note, a dimension), with and without a device context: nothing may crash, and
 // every element's buffers must still agree with its counts.
+#include "../tests/support/GdiTestBitmap.h"
 #include "FuzzHost.h"
 
 #include "platform/gdi/Gdi.h"
@@ -23,20 +24,8 @@ void Check(bool condition) {
 
 // A small bitmap as the host's window: drawing into it is cheap.
 HDC HostDc() {
-    static HDC dc = [] {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 64;
-        info.bmiHeader.biHeight = 64;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC made = CreateCompatibleDC(nullptr);
-        SelectObject(made, dib);
-        return made;
-    }();
-    return dc;
+    static const GdiTestBitmap window(64, 64, 24);
+    return window.Dc();
 }
 
 void GiveExtents(CRedElement& e) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../tests/support/GdiTestBitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "render/PackedDib.h"
 
@@ -20,12 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (HPALETTE palette = CreateDibPalette(header, size)) {
         DeleteObject(palette);
     }
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {40, 16, 16, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, target);
+    const GdiTestBitmap target(16, 16, 24);
+    const HDC dc = target.Dc();
     StretchDIBits(dc, 0, 0, 16, 16, 0, 0, layout.width, layout.height, GetDibBits(header),
                   reinterpret_cast<const BITMAPINFO*>(header), DIB_RGB_COLORS, SRCCOPY);
     if (RegisterBitmapResource(nullptr, 60000, reinterpret_cast<const BYTE*>(header), size)) {
@@ -33,8 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DeleteObject(loaded);
         }
     }
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
     return 0;
 }

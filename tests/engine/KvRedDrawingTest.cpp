@@ -16,6 +16,7 @@
 #include "shared/FixedText.h"
 #include "support/FakeDispatch.h"
 #include "support/FakePageTransform.h"
+#include "support/GdiTestBitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -67,42 +68,19 @@ private:
     const EngineState& m_State;
 };
 
-// A memory context holding a 32-bit top-down section of its own: a host's device context.
-class HostBitmap {
+// A memory context holding a 32-bit top-down section of its own, white: a host's device context.
+class HostBitmap : public GdiTestBitmap {
 public:
-    HostBitmap(int w, int h) : m_Width(w) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        m_Dc = CreateCompatibleDC(nullptr);
-        m_Bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_Bits, nullptr, 0);
-        m_Old = SelectObject(m_Dc, m_Bitmap);
+    HostBitmap(int w, int h) : GdiTestBitmap(w, h, 32, true), m_Width(w) {
         for (int i = 0; i < w * h; ++i)
-            static_cast<uint32_t*>(m_Bits)[i] = 0xFFFFFF;
+            Pixels()[i] = 0xFFFFFF;
     }
-    ~HostBitmap() {
-        SelectObject(m_Dc, m_Old);
-        DeleteObject(m_Bitmap);
-        DeleteDC(m_Dc);
-    }
-    HostBitmap(const HostBitmap&) = delete;
-    HostBitmap& operator=(const HostBitmap&) = delete;
-    HDC Dc() const { return m_Dc; }
-    LONG Value() const { return static_cast<LONG>(HandleValue(m_Dc)); }
-    uint32_t Pixel(int x, int y) const {
-        return static_cast<const uint32_t*>(m_Bits)[y * m_Width + x] & 0xFFFFFF;
-    }
+    LONG Value() const { return static_cast<LONG>(HandleValue(Dc())); }
+    uint32_t Pixel(int x, int y) const { return Pixels()[y * m_Width + x] & 0xFFFFFF; }
 
 private:
+    uint32_t* Pixels() const { return reinterpret_cast<uint32_t*>(Bits()); }
     int m_Width;
-    HDC m_Dc = nullptr;
-    HBITMAP m_Bitmap = nullptr;
-    HGDIOBJ m_Old = nullptr;
-    void* m_Bits = nullptr;
 };
 
 // The pixel of a 24-bit bottom-up page bitmap, as 0xRRGGBB.

@@ -13,6 +13,7 @@
 #include "shared/FixedText.h"
 #include "support/EventConnection.h"
 #include "support/EventLog.h"
+#include "support/GdiTestBitmap.h"
 #include "support/TestFolder.h"
 #include "vellmark/CComPtr.h"
 #include "vellmark/KvRedDispIds.h"
@@ -84,25 +85,12 @@ protected:
         State().m_ScreenRelative = 0;
         State().m_LineSize = 2;
         ResetKeyStates();
-
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 64;
-        info.bmiHeader.biHeight = 64;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        hostDc = CreateCompatibleDC(nullptr);
-        SelectObject(hostDc, dib);
     }
     void TearDown() override {
         ResetKeyStates();
         events.Disconnect();
         if (red != nullptr)
             red->Release();
-        DeleteDC(hostDc);
-        DeleteObject(dib);
     }
 
     EngineState& State() { return red->State(); }
@@ -188,8 +176,8 @@ protected:
     CKvRed* red = nullptr;
     EventLog sink;
     EventConnection events;
-    HDC hostDc = nullptr;
-    HBITMAP dib = nullptr;
+    GdiTestBitmap host{64, 64, 24};
+    const HDC hostDc = host.Dc();
 };
 
 // ---------------------------------------------------------------------------------------------

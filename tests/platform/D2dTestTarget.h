@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/sys/Module.h"
 #include "support/D2dFactory.h"
+#include "support/GdiTestBitmap.h"
 #include "vellmark/CComPtr.h"
 
 inline D2D1_COLOR_F ColorF(float r, float g, float b, float a = 1.0f) {

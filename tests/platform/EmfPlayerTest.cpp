@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/ClipRegion.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
 #include "support/BitmapPng.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

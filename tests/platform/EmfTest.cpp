@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/EmfFile.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Text.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GdiTestBitmap.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

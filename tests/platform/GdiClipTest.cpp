@@ -1,7 +1,7 @@
 // Clipping to rectangles and to what excluding rectangles leaves, and cubic curves.
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // and bitmaps describe themselves.
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiHandleTable.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

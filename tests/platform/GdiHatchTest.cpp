@@ -4,8 +4,8 @@
 // colour deciding the clear pixels.
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/Gdi.h"
+#include "support/GdiTestBitmap.h"
 
 #include <string>
 

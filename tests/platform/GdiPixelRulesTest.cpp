@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "GdiTestBitmap.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // every depth; the XOR rubber band; the same figure in 24 and 32 bits.
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

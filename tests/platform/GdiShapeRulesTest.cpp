@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/EmfFile.h"
 #include "support/BitmapPng.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/BitmapTarget.h"
 #include "platform/gdi/GdiDc.h"
 #include "platform/gdi/GdiHandleTable.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

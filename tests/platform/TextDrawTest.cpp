@@ -2,9 +2,9 @@
 // alignments and backgrounds.
 #include <gtest/gtest.h>
 
-#include "GdiTestBitmap.h"
 #include "platform/gdi/Text.h"
 #include "platform/gdi/TextLayout.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"
 #include "support/FakeVBlock.h"
+#include "support/GdiTestBitmap.h"
 #include "vellmark/HResult.h"
 
 #include <gtest/gtest.h>
@@ -352,22 +353,9 @@ TEST(HatchFillTest, RingInsideARingIsAHole) {
 
 TEST(HatchFillTest, DeviceContextHatchersDrawWithThePen) {
     // A 24-bit memory context, white, with a red one-pixel pen.
-    std::vector<BYTE> info(sizeof(BITMAPINFOHEADER), 0);
-    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = 48;
-    h->biHeight = 48;
-    h->biPlanes = 1;
-    h->biBitCount = 24;
-    HDC dc = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(info.data()),
-                                      DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-    const RECT all{0, 0, 48, 48};
-    FillRect(dc, &all, white);
-    DeleteObject(white);
+    const GdiTestBitmap target(48, 48, 24);
+    target.Fill(RGB(255, 255, 255));
+    const HDC dc = target.Dc();
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
 
@@ -385,9 +373,6 @@ TEST(HatchFillTest, DeviceContextHatchersDrawWithThePen) {
 
     SelectObject(dc, oldPen);
     DeleteObject(pen);
-    SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// A memory context holding a DIB section, for the drawing tests.
+// A memory context holding a DIB section, for the drawing tests, benchmarks and fuzz targets
+// (all inline: those link no test support library).
 #pragma once
 
 #include <string>
