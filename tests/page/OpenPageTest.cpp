@@ -87,12 +87,7 @@ TEST_F(OpenSaveTest, NewDrawingWithoutMarkupOpensWithAnEmptySetOfTheUser) {
 }
 
 TEST_F(OpenSaveTest, FileOpenMayRenameOrRefuse) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("other.dwg"));
-        bob.Add(2);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "other.dwg", 2));
     Viewer ann(u"Ann");
     ann.sink.rename = true;
     ann.sink.renameTo = Path("other.XCM");
@@ -204,12 +199,7 @@ TEST_F(OpenSaveTest, RoomDescriptionBesideTheDrawingIsOfferedWithAnEmptyName) {
 }
 
 TEST_F(OpenSaveTest, CutFileGivesAnErrorAndKeepsWhatWasRead) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(50);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 50));
     const std::string whole = Bytes("hall.XCM");
     for (size_t cut : {size_t(10), size_t(136), whole.size() / 2}) {
         Put("hall.XCM", whole.substr(0, cut));

@@ -128,6 +128,14 @@ protected:
     bool Exists(const std::string& name) const { return std::filesystem::exists(dir / name); }
     std::string Bytes(const std::string& name) const { return folder.Read(name); }
     void Put(const std::string& name, const std::string& bytes) const { folder.Write(name, bytes); }
+    // A set of count elements that a viewer of another user saves for a drawing and closes: what
+    // a colleague stored meanwhile.
+    void SaveSetOf(const char16_t* user, const std::string& drawing, int count) {
+        Viewer viewer(user);
+        viewer.Open(Path(drawing));
+        viewer.Add(count);
+        ASSERT_EQ(viewer.red->SaveFile(), S_OK);
+    }
     // What a markup file holds, as Viewer::Authors lists it: read into a page of its own.
     std::string Stored(const std::string& name) {
         Viewer reader(u"Reader");

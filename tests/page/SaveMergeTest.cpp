@@ -55,12 +55,7 @@ TEST_F(SaveMergeTest, SaveAsToANewPathWritesThePagesMarkupAndKeepsThePage) {
 
     // A path that holds other sets keeps them beside the page's; a copy of a set the page
     // holds is not stored twice.
-    {
-        Viewer eve(u"Eve");
-        eve.Open(Path("eve.dwg"));
-        eve.Add(4);
-        ASSERT_EQ(eve.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Eve", "eve.dwg", 4));
     std::filesystem::copy_file(dir / "eve.XCM", dir / "mixed.XCM"); // Eve's set alone
     EXPECT_EQ(ann.red->SaveFileAs(CComBSTR(Path("mixed.XCM").c_str())), S_OK);
     EXPECT_EQ(Stored("mixed.XCM"), "Eve:4 Bob:2 Carl:3 Dan:1 Ann:1");
@@ -125,12 +120,7 @@ TEST_F(SaveMergeTest, CurrentSetSavedOntoAFileHoldingItIsStoredOnce) {
     EXPECT_EQ(Stored("hall.XCM"), "Bob:1 Ann:5");
 
     // Another set of the same user in the file is not taken for it.
-    {
-        Viewer other(u"Ann");
-        other.Open(Path("other.dwg"));
-        other.Add(7);
-        ASSERT_EQ(other.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Ann", "other.dwg", 7));
     ASSERT_EQ(ann.red->SaveFileAs(CComBSTR(Path("other.XCM").c_str())), S_OK);
     EXPECT_EQ(Stored("other.XCM"), "Ann:7 Bob:1 Ann:5");
 }
@@ -138,12 +128,7 @@ TEST_F(SaveMergeTest, CurrentSetSavedOntoAFileHoldingItIsStoredOnce) {
 // A page whose stored file cannot be read whole keeps what was read and can be saved elsewhere;
 // its own file is left alone.
 TEST_F(SaveMergeTest, PageOfAFileThatCannotBeReadWholeSavesElsewhere) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(40);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 40));
     const std::string whole = Bytes("hall.XCM");
     const std::string cut = whole.substr(0, whole.size() / 2);
     Put("hall.XCM", cut);
@@ -193,12 +178,7 @@ TEST_F(SaveMergeTest, EveryFailingFileCallOfEverySaveMemberLosesNothing) {
                                  std::to_string(int(kind)) + " #" + std::to_string(index));
                     std::filesystem::remove_all(dir);
                     std::filesystem::create_directories(dir);
-                    {
-                        Viewer bob(u"Bob");
-                        bob.Open(Path("hall.dwg"));
-                        bob.Add(2);
-                        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-                    }
+                    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 2));
                     std::filesystem::copy_file(dir / "hall.XCM", dir / "copy.XCM");
                     Put("mine.XCM", Bytes("hall.XCM"));
                     Viewer ann(u"Ann");

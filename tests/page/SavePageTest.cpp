@@ -93,12 +93,7 @@ TEST_F(OpenSaveTest, PerAuthorSaveRewritesItsOwnFileAndFailsWithoutAFreeName) {
 
 // Ann and Bob share hall.XCM; Bob saves while Ann's page is open; Ann's save keeps Bob's new set.
 TEST_F(OpenSaveTest, SharedSaveMergesWhatOthersStored) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(1);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 1));
     Viewer ann(u"Ann");
     ann.Open(Path("hall.dwg"));
     EXPECT_EQ(ann.Authors(), "Bob:1 Ann:0*");
@@ -131,23 +126,13 @@ TEST_F(OpenSaveTest, SaveAloneKeepsASetStoredMeanwhile) {
     Viewer ann(u"Ann");
     ann.Open(Path("hall.dwg"));
     ann.Add(1);
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(2);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 2));
     ASSERT_EQ(ann.red->SaveFile(), S_OK);
     EXPECT_EQ(Stored("hall.XCM"), "Bob:2 Ann:1");
 }
 
 TEST_F(OpenSaveTest, OtherUsersChangedWritesMemoryAsItIs) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(1);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 1));
     Viewer ann(u"Ann");
     ann.Open(Path("hall.dwg"));
     ann.Add(1);
@@ -160,12 +145,7 @@ TEST_F(OpenSaveTest, OtherUsersChangedWritesMemoryAsItIs) {
 }
 
 TEST_F(OpenSaveTest, FailedReloadStopsTheSaveAndLosesNothing) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(40);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 40));
     Viewer ann(u"Ann");
     ann.Open(Path("hall.dwg"));
     ann.Add(2);
@@ -265,18 +245,8 @@ TEST_F(OpenSaveTest, SaveCurrentUserWritesTheSetAlone) {
 }
 
 TEST_F(OpenSaveTest, DeleteUsersRewritesTheSharedFileWithoutTheFlaggedSets) {
-    {
-        Viewer bob(u"Bob");
-        bob.Open(Path("hall.dwg"));
-        bob.Add(1);
-        ASSERT_EQ(bob.red->SaveFile(), S_OK);
-    }
-    {
-        Viewer ann(u"Ann");
-        ann.Open(Path("hall.dwg"));
-        ann.Add(2);
-        ASSERT_EQ(ann.red->SaveFile(), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Bob", "hall.dwg", 1));
+    ASSERT_NO_FATAL_FAILURE(SaveSetOf(u"Ann", "hall.dwg", 2));
     EXPECT_EQ(Stored("hall.XCM"), "Bob:1 Ann:2");
     Viewer ann(u"Ann");
     ann.red->put_EditOldRedlines(1);
