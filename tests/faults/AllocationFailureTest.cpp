@@ -21,6 +21,7 @@
 #include "render/DrawOutput.h"
 #include "shared/FixedText.h"
 #include "support/FakePageContainer.h"
+#include "support/NullVBlock.h"
 #include "vellmark/KvRedDispIds.h"
 #include "vellmark/VBlock.h"
 
@@ -321,30 +322,8 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
 }
 
 // A host block that takes every call and allocates nothing, counting the bitmaps it receives.
-struct CountingBlock final : IVBlock {
+struct CountingBlock final : NullVBlock {
     int bitmaps = 0;
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 2; }
-    ULONG Release() override { return 1; }
-    HRESULT BeginEntity(LONG) override { return S_OK; }
-    HRESULT SetEntityProperty(BSTR, VARIANT, LONG) override { return S_OK; }
-    HRESULT EndEntity() override { return S_OK; }
-    HRESULT SetLineWidth(LONG) override { return S_OK; }
-    HRESULT SetLineColor(BYTE, BYTE, BYTE) override { return S_OK; }
-    HRESULT SetFillColor(BYTE, BYTE, BYTE) override { return S_OK; }
-    HRESULT ResetLineColor() override { return S_OK; }
-    HRESULT ResetFillColor() override { return S_OK; }
-    HRESULT SetLineStyle(LONG) override { return S_OK; }
-    HRESULT SetRasterOp(LONG) override { return S_OK; }
-    HRESULT Line(LONG, LONG, LONG, LONG) override { return S_OK; }
-    HRESULT Rectangle(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
-    HRESULT Circle(LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
-    HRESULT Polyline(LONG, const POINT*, VARIANT_BOOL) override { return S_OK; }
-    HRESULT PolyPolygon(LONG, const LONG*, LONG, const POINT*, VARIANT_BOOL) override {
-        return S_OK;
-    }
-    HRESULT SetFont(LONG, const LOGFONTW*) override { return S_OK; }
-    HRESULT Text(LONG, LONG, BSTR) override { return S_OK; }
     HRESULT Bitmap(LONG, LONG, LONG, LONG, LONG, const BYTE*, DWORD) override {
         ++bitmaps;
         return S_OK;

@@ -101,13 +101,7 @@ TEST(D2dDrawTest, StrokeWidthCoversThatManyPixelsAcross) {
 // The five dash styles as the engine makes them (round caps and joins, miter limit 10).
 CComPtr<ID2D1StrokeStyle> EngineStyle(ID2D1Factory* factory, D2D1_DASH_STYLE dash) {
     CComPtr<ID2D1StrokeStyle> style;
-    const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_ROUND,
-                                         D2D1_CAP_STYLE_ROUND,
-                                         D2D1_CAP_STYLE_ROUND,
-                                         D2D1_LINE_JOIN_ROUND,
-                                         10.0f,
-                                         dash,
-                                         0.0f};
+    const D2D1_STROKE_STYLE_PROPERTIES p = RoundStrokeProperties(dash);
     EXPECT_EQ(factory->CreateStrokeStyle(p, nullptr, 0, &style), S_OK);
     return style;
 }

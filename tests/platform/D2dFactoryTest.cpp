@@ -25,13 +25,7 @@ TEST(D2dFactoryTest, EngineSetUpMakesFactoryFiveStylesAndTextFactory) {
 
     CComPtr<ID2D1StrokeStyle> styles[5];
     for (int i = 0; i < 5; ++i) {
-        const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_ROUND,
-                                             D2D1_CAP_STYLE_ROUND,
-                                             D2D1_CAP_STYLE_ROUND,
-                                             D2D1_LINE_JOIN_ROUND,
-                                             10.0f,
-                                             kSlotOrder[i],
-                                             0.0f};
+        const D2D1_STROKE_STYLE_PROPERTIES p = RoundStrokeProperties(kSlotOrder[i]);
         ASSERT_EQ(factory->CreateStrokeStyle(p, nullptr, 0, &styles[i]), S_OK);
     }
     CComPtr<IUnknown> text;

@@ -67,13 +67,7 @@ public:
             D2D1_DASH_STYLE_SOLID, D2D1_DASH_STYLE_DOT, D2D1_DASH_STYLE_DASH,
             D2D1_DASH_STYLE_DASH_DOT, D2D1_DASH_STYLE_DASH_DOT_DOT};
         for (int i = 0; i < EngineState::kStrokeStyleCount; ++i) {
-            const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND,
-                                                     D2D1_CAP_STYLE_ROUND,
-                                                     D2D1_CAP_STYLE_ROUND,
-                                                     D2D1_LINE_JOIN_ROUND,
-                                                     10.0f,
-                                                     dashes[i],
-                                                     0.0f};
+            const D2D1_STROKE_STYLE_PROPERTIES round = RoundStrokeProperties(dashes[i]);
             factory->CreateStrokeStyle(round, nullptr, 0, &strokes[i]);
             m_State.m_pStrokeStyles[i] = strokes[i];
         }

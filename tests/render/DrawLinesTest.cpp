@@ -174,13 +174,7 @@ private:
         const RECT all{0, 0, m_Dib.m_Width, m_Dib.m_Height};
         ASSERT_EQ(m_Factory->CreateDCRenderTarget(GdiTargetProperties(), &m_Target), S_OK);
         ASSERT_EQ(m_Target->BindDC(m_Dib.m_hMemDC, &all), S_OK);
-        const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_LINE_JOIN_ROUND,
-                                                 10.0f,
-                                                 D2D1_DASH_STYLE_SOLID,
-                                                 0.0f};
+        const D2D1_STROKE_STYLE_PROPERTIES round = RoundStrokeProperties(D2D1_DASH_STYLE_SOLID);
         m_Factory->CreateStrokeStyle(round, nullptr, 0, &m_Round);
         InstallDWriteTextServices();
         m_TextServices = true;

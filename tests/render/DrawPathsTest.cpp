@@ -720,13 +720,7 @@ protected:
         const RECT all{0, 0, kWidth, kHeight};
         ASSERT_EQ(factory->CreateDCRenderTarget(GdiTargetProperties(), &target), S_OK);
         ASSERT_EQ(target->BindDC(p.dc(), &all), S_OK);
-        const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_LINE_JOIN_ROUND,
-                                                 10.0f,
-                                                 D2D1_DASH_STYLE_SOLID,
-                                                 0.0f};
+        const D2D1_STROKE_STYLE_PROPERTIES round = RoundStrokeProperties(D2D1_DASH_STYLE_SOLID);
         factory->CreateStrokeStyle(round, nullptr, 0, &solid);
         InstallDWriteTextServices();
         IUnknown* unknown = nullptr;

@@ -32,13 +32,7 @@ protected:
         const D2D1_RENDER_TARGET_PROPERTIES properties = GdiTargetProperties();
         ASSERT_EQ(factory->CreateDCRenderTarget(properties, &target), S_OK);
         ASSERT_EQ(target->BindDC(dib.m_hMemDC, &all), S_OK);
-        const D2D1_STROKE_STYLE_PROPERTIES round{D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_LINE_JOIN_ROUND,
-                                                 10.0f,
-                                                 D2D1_DASH_STYLE_SOLID,
-                                                 0.0f};
+        const D2D1_STROKE_STYLE_PROPERTIES round = RoundStrokeProperties(D2D1_DASH_STYLE_SOLID);
         factory->CreateStrokeStyle(round, nullptr, 0, &solid);
         t.state->m_pD2DFactory = factory;
         t.state->m_pRenderTarget = target;

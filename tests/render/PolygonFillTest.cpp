@@ -375,13 +375,7 @@ protected:
                                          D2D1_DASH_STYLE_DASH, D2D1_DASH_STYLE_DASH_DOT,
                                          D2D1_DASH_STYLE_DASH_DOT_DOT};
         for (int i = 0; i < 5; ++i) {
-            const D2D1_STROKE_STYLE_PROPERTIES p{D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_CAP_STYLE_ROUND,
-                                                 D2D1_LINE_JOIN_ROUND,
-                                                 10.0f,
-                                                 slots[i],
-                                                 0.0f};
+            const D2D1_STROKE_STYLE_PROPERTIES p = RoundStrokeProperties(slots[i]);
             factory->CreateStrokeStyle(p, nullptr, 0, &styles[i]);
             t.state->m_pStrokeStyles[i] = styles[i];
         }

@@ -7,6 +7,7 @@
 #include "platform/gdi/Text.h"
 #include "render/TextBlock.h"
 #include "support/FakeVBlock.h"
+#include "support/NullVBlock.h"
 
 namespace {
 
@@ -290,27 +291,7 @@ TEST_F(TextBlockTest, ExportWithoutTextEntitiesCarriesPolygons) {
 namespace {
 
 // A host block that keeps the font record it is given and the points of its texts.
-struct FontKeepingBlock : IVBlock {
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
-    HRESULT BeginEntity(LONG) override { return S_OK; }
-    HRESULT SetEntityProperty(BSTR, VARIANT, LONG) override { return S_OK; }
-    HRESULT EndEntity() override { return S_OK; }
-    HRESULT SetLineWidth(LONG) override { return S_OK; }
-    HRESULT SetLineColor(BYTE, BYTE, BYTE) override { return S_OK; }
-    HRESULT SetFillColor(BYTE, BYTE, BYTE) override { return S_OK; }
-    HRESULT ResetLineColor() override { return S_OK; }
-    HRESULT ResetFillColor() override { return S_OK; }
-    HRESULT SetLineStyle(LONG) override { return S_OK; }
-    HRESULT SetRasterOp(LONG) override { return S_OK; }
-    HRESULT Line(LONG, LONG, LONG, LONG) override { return S_OK; }
-    HRESULT Rectangle(LONG, LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
-    HRESULT Circle(LONG, LONG, LONG, VARIANT_BOOL) override { return S_OK; }
-    HRESULT Polyline(LONG, const POINT*, VARIANT_BOOL) override { return S_OK; }
-    HRESULT PolyPolygon(LONG, const LONG*, LONG, const POINT*, VARIANT_BOOL) override {
-        return S_OK;
-    }
+struct FontKeepingBlock : NullVBlock {
     HRESULT SetFont(LONG size, const LOGFONTW* f) override {
         fontSize = size;
         font = *f;
@@ -320,7 +301,6 @@ struct FontKeepingBlock : IVBlock {
         points.push_back(POINT{x, y});
         return S_OK;
     }
-    HRESULT Bitmap(LONG, LONG, LONG, LONG, LONG, const BYTE*, DWORD) override { return S_OK; }
 
     LONG fontSize = 0;
     LOGFONTW font{};

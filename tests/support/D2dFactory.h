@@ -1,5 +1,6 @@
-// The Direct2D factory as the engine obtains it (loading "D2D1.DLL"), and the properties of a
-// render target over a GDI bitmap, for the tests that draw through Direct2D.
+// The Direct2D factory as the engine obtains it (loading "D2D1.DLL"), the properties of a render
+// target over a GDI bitmap and of the engine's stroke styles, for the tests and benchmarks that
+// draw through Direct2D.
 #pragma once
 
 #include "platform/d2d/D2D1.h"
@@ -13,6 +14,17 @@ inline D2D1_RENDER_TARGET_PROPERTIES GdiTargetProperties() {
             0.0f,
             D2D1_RENDER_TARGET_USAGE_NONE,
             D2D1_FEATURE_LEVEL_DEFAULT};
+}
+
+// A stroke style as the engine makes its five: round caps and joins, miter limit 10.
+inline D2D1_STROKE_STYLE_PROPERTIES RoundStrokeProperties(D2D1_DASH_STYLE dash) {
+    return {D2D1_CAP_STYLE_ROUND,
+            D2D1_CAP_STYLE_ROUND,
+            D2D1_CAP_STYLE_ROUND,
+            D2D1_LINE_JOIN_ROUND,
+            10.0f,
+            dash,
+            0.0f};
 }
 
 // A single-threaded factory through the library's entry point; null when it cannot be had.
