@@ -1,10 +1,10 @@
 #include "element/CRedElement.h"
 
-#include "FakeElementPage.h"
 #include "platform/gdi/Emf.h"
 #include "platform/sys/Clock.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/FakeElementPage.h"
 #include "support/FakeVBlock.h"
 #include "support/RecordBytes.h"
 

@@ -1,9 +1,9 @@
 // What one element costs in memory: counted through the allocations of its construction, so that
 // a field that zero-fills kilobytes or allocates whatever it holds shows up here.
-#include "FakeElementPage.h"
 #include "element/CRedElement.h"
 #include "shared/EngineState.h"
 #include "support/AllocationHooks.h"
+#include "support/FakeElementPage.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

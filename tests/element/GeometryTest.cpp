@@ -1,8 +1,8 @@
 #include "element/Geometry.h"
 
-#include "FakeElementPage.h"
 #include "element/CRedElement.h"
 #include "shared/EngineState.h"
+#include "support/FakeElementPage.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 
-#include "FakeElementPage.h"
-#include "platform/AtlTestLocale.h"
+#include "support/AtlTestLocale.h"
+#include "support/FakeElementPage.h"
 
 #include <gtest/gtest.h>
 

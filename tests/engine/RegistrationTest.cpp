@@ -1,7 +1,7 @@
 #include "engine/Registration.h"
 
-#include "platform/SysTempRegistry.h"
 #include "platform/sys/Registry.h"
+#include "support/SysTempRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 // the host's objects, is counted here after every road.
 //
 // This program replaces the global allocation functions, so it is a program of its own.
-#include "../render/DrawTestPage.h"
 #include "element/CRedElement.h"
 #include "engine/CKvRed.h"
 #include "page/CRedFile.h"
@@ -20,6 +19,7 @@
 #include "platform/sys/SystemMetrics.h"
 #include "render/DrawOutput.h"
 #include "shared/FixedText.h"
+#include "support/DrawTestPage.h"
 #include "support/FakePageContainer.h"
 #include "support/NullVBlock.h"
 #include "vellmark/KvRedDispIds.h"

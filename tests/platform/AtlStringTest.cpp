@@ -1,8 +1,8 @@
-#include "AtlTestLocale.h"
 #include "platform/atl/CComBSTR.h"
 #include "platform/atl/CStringW.h"
 #include "platform/atl/FormatW.h"
 #include "platform/atl/WideCase.h"
+#include "support/AtlTestLocale.h"
 #include "vellmark/OleAuto.h"
 
 #include <clocale>

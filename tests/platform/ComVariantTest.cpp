@@ -1,6 +1,6 @@
-#include "AtlTestLocale.h"
 #include "ComTestObjects.h"
 #include "platform/atl/CComVariant.h"
+#include "support/AtlTestLocale.h"
 #include "vellmark/OleAuto.h"
 
 #include <clocale>

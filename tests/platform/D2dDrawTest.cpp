@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "D2dTestTarget.h"
+#include "support/D2dTestTarget.h"
 
 namespace {
 

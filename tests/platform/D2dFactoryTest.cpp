@@ -2,8 +2,8 @@
 // styles, path geometries and their sinks, and the DirectWrite factory with its text seam.
 #include <cstring>
 
-#include "D2dTestTarget.h"
 #include "platform/d2d/DWriteTextServices.h"
+#include "support/D2dTestTarget.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/sys/Registry.h"
 
-#include "platform/SysTempRegistry.h"
+#include "support/SysTempRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Direct2D target.
 #include <gtest/gtest.h>
 
-#include "D2dTestTarget.h"
 #include "platform/d2d/DWriteText.h"
+#include "support/D2dTestTarget.h"
 
 namespace {
 

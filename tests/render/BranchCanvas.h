@@ -3,13 +3,13 @@
 // the colour at a point and the box and amount of ink in a rectangle.
 #pragma once
 
-#include "DrawTestPage.h"
 #include "platform/d2d/D2D1.h"
 #include "platform/d2d/DWriteText.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CRedDib.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "vellmark/CComPtr.h"
 
 #include <gtest/gtest.h>

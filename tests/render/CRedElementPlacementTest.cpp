@@ -1,9 +1,9 @@
 // Symbols and stamps fitted into their square, on a page shown upright and turned.
 #include "element/CRedElement.h"
-#include "element/FakeElementPage.h"
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "shared/EngineState.h"
+#include "support/FakeElementPage.h"
 
 #include <gtest/gtest.h>
 

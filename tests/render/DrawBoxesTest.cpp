@@ -2,13 +2,13 @@
 // elements drawn into a bitmap through GDI and Direct2D, judged by where their ink lies, its
 // colour, and whether areas are filled; their export as the recording host receives it; and
 // hostile boxes that must draw nothing wrong.
-#include "DrawTestPage.h"
 #include "engine/Resources.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "render/MarkerFigures.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/d2d/D2D1.h"

@@ -1,10 +1,10 @@
 // Export of an element into the host vector block: the entity the drawer opens with its named
 // properties, colours, raster operation and width, and the figures of the primitives, as the
 // recording fake host receives them.
-#include "DrawTestPage.h"
 #include "render/CHostBlockWriter.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "shared/FixedText.h"

@@ -1,11 +1,11 @@
 // The drawer on a light page of its own: everything it asks of the page goes through
 // ElementPage, so the frame's tests need no real page or author.
 #include "element/CRedElement.h"
-#include "element/FakeElementPage.h"
 #include "render/DrawOutput.h"
 #include "render/PolygonFill.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/FakeElementPage.h"
 
 #include "platform/gdi/Gdi.h"
 

@@ -1,8 +1,8 @@
 // The element drawer's frame: view culling, layout and page matching, visibility, and what the
 // frame leaves on the element before a type's branch runs.
-#include "DrawTestPage.h"
 #include "render/DrawOutput.h"
 #include "render/ElementCulling.h"
+#include "support/DrawTestPage.h"
 
 #include "platform/gdi/Gdi.h"
 #include "shared/FixedText.h"

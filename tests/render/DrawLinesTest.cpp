@@ -1,11 +1,11 @@
 // Lines, arrows and dimension lines as a user sees them: drawn by the element drawer into a
 // bitmap through GDI and through Direct2D, and exported into a recording host vector block.
-#include "DrawTestPage.h"
 #include "element/Measurement.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/d2d/D2D1.h"

@@ -2,12 +2,12 @@
 // into a page bitmap, on GDI and on Direct2D, checked by where its ink lies and which colour it
 // has; grips on the vertices; paths whose counts or coordinates cannot be trusted; and an
 // exported area measurement as the recording host vector block receives it.
-#include "DrawTestPage.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/d2d/D2D1.h"

@@ -3,11 +3,11 @@
 // with a Direct2D target current; exports read back from the recording host (the bitmap it
 // receives, its size and placement); and pictures whose bytes or boxes cannot be trusted.
 #include "BranchCanvas.h"
-#include "DrawTestPage.h"
 #include "engine/Resources.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
 #include "render/PackedDib.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/gdi/Emf.h"

@@ -1,10 +1,10 @@
 // The drawing primitives while the engine has a Direct2D render target: which figures go to
 // it, with which stroke widths and alphas, and which stay on GDI.
-#include "DrawTestPage.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 
 #include "platform/d2d/D2D1.h"
 #include "platform/gdi/Gdi.h"

@@ -1,9 +1,9 @@
 // The drawing primitives on GDI: grips, bevels, boxes and fills, highlighter raster operations,
 // the XOR rubber-band line and the two bitmap primitives, checked on small bitmaps.
-#include "DrawTestPage.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "support/BitmapPng.h"
+#include "support/DrawTestPage.h"
 
 #include "platform/gdi/Gdi.h"
 

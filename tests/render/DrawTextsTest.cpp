@@ -3,9 +3,9 @@
 // text, on GDI and through Direct2D; the figures an export hands to the host; and hostile
 // texts and boxes that draw nothing wrong.
 #include "BranchCanvas.h"
-#include "DrawTestPage.h"
 #include "render/CHostBlockWriter.h"
 #include "render/DrawOutput.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/gdi/Gdi.h"

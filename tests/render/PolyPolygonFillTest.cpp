@@ -1,13 +1,13 @@
 // Rings drawn as one figure: a path with cut-outs in each fill mode (GDI pixels, the host's call
 // sequence) and glyph outlines placed, turned and filled on GDI, Direct2D and the host.
 #include "render/PolyPolygonFill.h"
-#include "DrawTestPage.h"
 #include "render/CHostBlockWriter.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/d2d/D2D1.h"

@@ -2,13 +2,13 @@
 // points), the highlighter's raster operations on light and black pages, the call sequence the
 // host vector block receives in an export, and Direct2D's part.
 #include "render/PolygonFill.h"
-#include "DrawTestPage.h"
 #include "render/CHostBlockWriter.h"
 #include "render/CRedDib.h"
 #include "render/DrawOutput.h"
 #include "render/HatchFill.h"
 #include "support/BitmapPng.h"
 #include "support/D2dFactory.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 
 #include "platform/d2d/D2D1.h"

@@ -1,6 +1,6 @@
 // The outline builders' point lists: smooth curves, line ends and the closed box outlines.
-#include "DrawTestPage.h"
 #include "render/ShapeBuilders.h"
+#include "support/DrawTestPage.h"
 
 #include <gtest/gtest.h>
 

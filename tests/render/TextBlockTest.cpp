@@ -2,10 +2,10 @@
 // line splitting, and text entities of an export.
 #include <gtest/gtest.h>
 
-#include "../platform/D2dTestTarget.h"
-#include "DrawTestPage.h"
 #include "platform/gdi/Text.h"
 #include "render/TextBlock.h"
+#include "support/D2dTestTarget.h"
+#include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
 #include "support/NullVBlock.h"
 

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "element/CRedElement.h"
-#include "element/FakeElementPage.h"
 #include "io/CStringWrite.h"
 #include "platform/atl/Base64.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/FakeElementPage.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlValueReaders.h"
 
