@@ -21,6 +21,7 @@
 #include "shared/FixedText.h"
 #include "support/DrawTestPage.h"
 #include "support/FakePageContainer.h"
+#include "support/FileBytes.h"
 #include "support/NullVBlock.h"
 #include "vellmark/KvRedDispIds.h"
 #include "vellmark/VBlock.h"
@@ -122,11 +123,6 @@ struct RoadResult {
     ULONG containerRefs = 0; // references to the host's page container held then
 };
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // "name:count" of every author of the active page, in table order.
 std::string Authors(CKvRed& red) {
     std::string out;
@@ -146,7 +142,7 @@ protected:
         SetDisplayMonitors({RECT{0, 0, 640, 480}});
         dir = fs::temp_directory_path() / ("vellmark-allocfail-" + std::to_string(::getpid()));
         fs::create_directories(dir);
-        original = ReadBytes(fs::path(VELLMARK_TEST_DATA) / "binary" / "sample_b500.rdl");
+        original = ReadFileBytes(fs::path(VELLMARK_TEST_DATA) / "binary" / "sample_b500.rdl");
         ASSERT_FALSE(original.empty());
         // The XML the road loads, written by the engine itself: another author's two notes.
         CKvRed* red = Make();
@@ -263,7 +259,7 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
     const RoadResult clean = Drive(-1);
     for (int i = 0; i < kSteps; ++i)
         ASSERT_EQ(clean.answers[i], S_OK) << kStepNames[i];
-    const std::string cleanSave = ReadBytes(MarkupPath());
+    const std::string cleanSave = ReadFileBytes(MarkupPath());
     ASSERT_TRUE(cleanSave != original) << "the clean road saved nothing";
     std::string expectedAuthors;
     {
@@ -300,7 +296,7 @@ TEST_F(AllocationFailureTest, EveryAllocationOfTheRoadMayFail) {
         failures += failed ? 1 : 0;
 
         // What is on disk: the file as it was, or a save that opens to the same markup.
-        const std::string stored = ReadBytes(MarkupPath());
+        const std::string stored = ReadFileBytes(MarkupPath());
         if (r.reached < kSteps || FAILED(r.answers[kSave])) {
             EXPECT_TRUE(stored == original) << "a failed save changed the stored file";
         } else if (stored != original) {

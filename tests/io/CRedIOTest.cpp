@@ -11,7 +11,9 @@
 #include "io/CRedIO.h"
 #include "platform/com/MemoryStream.h"
 #include "shared/EngineState.h"
+#include "support/FileBytes.h"
 #include "support/FileFaultPlan.h"
+#include "support/TestFolder.h"
 #include "support/TestStream.h"
 
 namespace fs = std::filesystem;
@@ -30,15 +32,6 @@ std::string Pattern(size_t size) {
     for (size_t i = 0; i < size; ++i)
         data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     return data;
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::set<std::string> Entries(const fs::path& dir) {
@@ -80,16 +73,11 @@ uint64_t ReadSyscalls() {
 
 class CRedIOTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vm-redio-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
     std::u16string W(const std::string& name) const { return Wide((m_Dir / name).string()); }
 
     EngineState m_State;
-    fs::path m_Dir;
+    TestFolder m_Folder{"vm-redio"};
+    const fs::path& m_Dir = m_Folder.Dir();
 };
 
 TEST_F(CRedIOTest, WritesAndReadsBackALocalFile) {
@@ -108,7 +96,7 @@ TEST_F(CRedIOTest, WritesAndReadsBackALocalFile) {
         io.Close();
         EXPECT_EQ(m_State.m_LastError, 0);
     }
-    EXPECT_EQ(ReadText(m_Dir / "m.xcm"), data);
+    EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), data);
     EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
 
     CRedIO io(&m_State);
@@ -126,7 +114,7 @@ TEST_F(CRedIOTest, WritesAndReadsBackALocalFile) {
 }
 
 TEST_F(CRedIOTest, ShortReadOfAFileBlocksLaterReads) {
-    WriteText(m_Dir / "100.bin", Pattern(100));
+    WriteFileBytes(m_Dir / "100.bin", Pattern(100));
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenRead(W("100.bin").c_str()));
     char buffer[136];
@@ -206,7 +194,7 @@ TEST_F(CRedIOTest, StreamWriteFailureIsReported) {
 
 TEST_F(CRedIOTest, SeeksInALocalFile) {
     const std::string data = Pattern(300000);
-    WriteText(m_Dir / "s.bin", data);
+    WriteFileBytes(m_Dir / "s.bin", data);
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenRead(W("s.bin").c_str()));
     char header[34], again[34];
@@ -240,12 +228,12 @@ TEST_F(CRedIOTest, SeekWhileWritingPatchesEarlierBytes) {
     ASSERT_TRUE(io.Write("!", 1));
     io.Close();
     EXPECT_EQ(m_State.m_LastError, 0);
-    EXPECT_EQ(ReadText(m_Dir / "p.bin"), "1234abcdef!");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "p.bin"), "1234abcdef!");
 }
 
 TEST_F(CRedIOTest, SmallReadsCostFewSystemCalls) {
     const std::string data = Pattern(256 * 1024);
-    WriteText(m_Dir / "f.bin", data);
+    WriteFileBytes(m_Dir / "f.bin", data);
     if (ReadSyscalls() == UINT64_MAX)
         GTEST_SKIP() << "no read counter in /proc/self/io";
     CRedIO io(&m_State);
@@ -287,7 +275,7 @@ TEST_F(CRedIOTest, OpenFailuresLeaveTheirCodes) {
 }
 
 TEST_F(CRedIOTest, FailedWriteKeepsTheOldFile) {
-    WriteText(m_Dir / "shared.xcm", "the markup of Ann and Bob");
+    WriteFileBytes(m_Dir / "shared.xcm", "the markup of Ann and Bob");
     {
         FileSizeLimit limit(100000);
         CRedIO io(&m_State);
@@ -302,12 +290,12 @@ TEST_F(CRedIOTest, FailedWriteKeepsTheOldFile) {
         io.Close();
         EXPECT_EQ(m_State.m_LastError, 4);
     }
-    EXPECT_EQ(ReadText(m_Dir / "shared.xcm"), "the markup of Ann and Bob");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "shared.xcm"), "the markup of Ann and Bob");
     EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"shared.xcm"});
 }
 
 TEST_F(CRedIOTest, FailureSeenOnlyAtCloseStillKeepsTheOldFile) {
-    WriteText(m_Dir / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "m.xcm", "old");
     FileSizeLimit limit(1000);
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
@@ -315,21 +303,21 @@ TEST_F(CRedIOTest, FailureSeenOnlyAtCloseStillKeepsTheOldFile) {
     EXPECT_TRUE(io.Write(data.data(), 5000)); // still in the buffer
     io.Close();
     EXPECT_EQ(m_State.m_LastError, 4);
-    EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "old");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), "old");
     EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
 }
 
 TEST_F(CRedIOTest, RewritingKeepsAccessRightsAndDestructorCloses) {
-    WriteText(m_Dir / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "m.xcm", "old");
     fs::permissions(m_Dir / "m.xcm", fs::perms::owner_read | fs::perms::owner_write |
                                          fs::perms::group_read | fs::perms::group_write);
     {
         CRedIO io(&m_State);
         ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
         ASSERT_TRUE(io.Write("new", 3));
-        EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "old"); // readers see the old file until then
+        EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), "old"); // readers see the old file until then
     }
-    EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "new");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), "new");
     EXPECT_EQ(fs::status(m_Dir / "m.xcm").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                   fs::perms::group_write);
@@ -337,19 +325,19 @@ TEST_F(CRedIOTest, RewritingKeepsAccessRightsAndDestructorCloses) {
 }
 
 TEST_F(CRedIOTest, ReadOnlyTargetIsRefused) {
-    WriteText(m_Dir / "ro.xcm", "keep");
+    WriteFileBytes(m_Dir / "ro.xcm", "keep");
     fs::permissions(m_Dir / "ro.xcm", fs::perms::owner_read);
     if (::access((m_Dir / "ro.xcm").c_str(), W_OK) == 0)
         GTEST_SKIP() << "running with rights that ignore file modes";
     CRedIO io(&m_State);
     EXPECT_FALSE(io.OpenWrite(W("ro.xcm").c_str()));
     EXPECT_EQ(m_State.m_LastError, 7);
-    EXPECT_EQ(ReadText(m_Dir / "ro.xcm"), "keep");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "ro.xcm"), "keep");
 }
 
 TEST_F(CRedIOTest, FileInAFolderClosedToNewFilesIsRewrittenInPlace) {
     fs::create_directory(m_Dir / "closed");
-    WriteText(m_Dir / "closed" / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "closed" / "m.xcm", "old");
     fs::permissions(m_Dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
     if (::access((m_Dir / "closed").c_str(), W_OK) == 0) {
         fs::permissions(m_Dir / "closed", fs::perms::owner_all);
@@ -363,7 +351,7 @@ TEST_F(CRedIOTest, FileInAFolderClosedToNewFilesIsRewrittenInPlace) {
     EXPECT_FALSE(io.OpenWrite(W("closed/other.xcm").c_str()));
     EXPECT_EQ(m_State.m_LastError, 7);
     fs::permissions(m_Dir / "closed", fs::perms::owner_all);
-    EXPECT_EQ(ReadText(m_Dir / "closed" / "m.xcm"), "new");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "closed" / "m.xcm"), "new");
 }
 
 TEST_F(CRedIOTest, OwnerlessObjectKeepsItsOwnErrorWord) {
@@ -468,8 +456,8 @@ TEST(CRedIOPathTest, GetFileNamePart) {
 }
 
 TEST_F(CRedIOTest, MakeUniqueNameFindsTheFirstFreeName) {
-    WriteText(m_Dir / "hall.000", "");
-    WriteText(m_Dir / "hall.001", "");
+    WriteFileBytes(m_Dir / "hall.000", "");
+    WriteFileBytes(m_Dir / "hall.001", "");
     CRedIO io(&m_State);
     WCHAR path[MAX_PATH];
     const std::u16string base = W("hall.XCM");
@@ -479,7 +467,7 @@ TEST_F(CRedIOTest, MakeUniqueNameFindsTheFirstFreeName) {
 
     static const char kBase36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (int i = 0; i < 36; ++i)
-        WriteText(m_Dir / (std::string("hall.X0") + kBase36[i]), "");
+        WriteFileBytes(m_Dir / (std::string("hall.X0") + kBase36[i]), "");
     std::copy(base.c_str(), base.c_str() + base.size() + 1, path);
     ASSERT_TRUE(io.MakeUniqueName(path, 2));
     EXPECT_EQ(std::u16string(path), W("hall.X10"));
@@ -487,14 +475,14 @@ TEST_F(CRedIOTest, MakeUniqueNameFindsTheFirstFreeName) {
     // With every name taken the buffer holds the last one tried.
     for (int i = 1; i < 10; ++i)
         for (int j = 0; j < 36; ++j)
-            WriteText(m_Dir / (std::string("hall.X") + char('0' + i) + kBase36[j]), "");
+            WriteFileBytes(m_Dir / (std::string("hall.X") + char('0' + i) + kBase36[j]), "");
     std::copy(base.c_str(), base.c_str() + base.size() + 1, path);
     EXPECT_FALSE(io.MakeUniqueName(path, 2));
     EXPECT_EQ(std::u16string(path), W("hall.X9Z"));
 }
 
 TEST_F(CRedIOTest, ExistsAndRemove) {
-    WriteText(m_Dir / "a.xcm", "");
+    WriteFileBytes(m_Dir / "a.xcm", "");
     CRedIO io(&m_State);
     EXPECT_TRUE(io.Exists(W("a.xcm").c_str()));
     EXPECT_TRUE(io.Exists(Wide(m_Dir.string()).c_str())); // folders count
@@ -506,11 +494,11 @@ TEST_F(CRedIOTest, ExistsAndRemove) {
 
 TEST_F(CRedIOTest, FindFilesListsTheDrawingsFilesInsideItsFolder) {
     for (const char* name : {"hall.dwg", "hall.000", "hall.X0A", "other.000", "hallway.001"})
-        WriteText(m_Dir / name, "x");
+        WriteFileBytes(m_Dir / name, "x");
     fs::create_directory(m_Dir / "hall.old");
-    WriteText(m_Dir / "hall.\\..\\..\\etc\\passwd", "x");
+    WriteFileBytes(m_Dir / "hall.\\..\\..\\etc\\passwd", "x");
     fs::create_directory(m_Dir / "sub");
-    WriteText(m_Dir / "sub" / "hall.001", "x");
+    WriteFileBytes(m_Dir / "sub" / "hall.001", "x");
 
     CRedIO io(&m_State);
     WCHAR path[MAX_PATH];
@@ -534,7 +522,7 @@ TEST_F(CRedIOTest, FindFilesListsTheDrawingsFilesInsideItsFolder) {
 TEST_F(CRedIOTest, FindFilesNeverLeavesTheFolder) {
     // A drawing path that ends in a separator searches ".*": the folder's own "." and ".."
     // entries and hidden files match, and only plain names are handed out.
-    WriteText(m_Dir / ".hidden", "x");
+    WriteFileBytes(m_Dir / ".hidden", "x");
     CRedIO io(&m_State);
     WCHAR path[MAX_PATH];
     const std::u16string folder = Wide(m_Dir.string()) + u"/";
@@ -594,7 +582,7 @@ std::set<std::string> StagingFiles(const fs::path& dir) {
 TEST_F(CRedIOTest, StagingFileThatCannotBeMadeLeavesTheTargetAlone) {
     for (const int error : {ENOSPC, EIO, EDQUOT, ENOMEM}) {
         SCOPED_TRACE(error);
-        WriteText(m_Dir / "m.xcm", "the markup of Ann and Bob");
+        WriteFileBytes(m_Dir / "m.xcm", "the markup of Ann and Bob");
         FileFaultPlan plan;
         plan.CloseFolder(m_Dir.string(), error);
         CRedIO io(&m_State);
@@ -602,7 +590,7 @@ TEST_F(CRedIOTest, StagingFileThatCannotBeMadeLeavesTheTargetAlone) {
         EXPECT_EQ(m_State.m_LastError, 7);
         EXPECT_FALSE(io.Write("x", 1));
         io.Close();
-        EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "the markup of Ann and Bob");
+        EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), "the markup of Ann and Bob");
         EXPECT_EQ(Entries(m_Dir), std::set<std::string>{"m.xcm"});
     }
 }
@@ -612,17 +600,17 @@ TEST_F(CRedIOTest, FolderClosedToNewFilesRewritesInPlaceAndRestoresOnFailure) {
     const std::string next = Pattern(150000).substr(3);
     for (const int closed : {EACCES, EROFS}) {
         SCOPED_TRACE(closed);
-        WriteText(m_Dir / "m.xcm", old);
+        WriteFileBytes(m_Dir / "m.xcm", old);
         {
             FileFaultPlan plan;
             plan.CloseFolder(m_Dir.string(), closed);
             CRedIO io(&m_State);
             ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
             ASSERT_TRUE(io.Write(next.data(), static_cast<DWORD>(next.size())));
-            EXPECT_EQ(ReadText(m_Dir / "m.xcm"), old); // untouched until Close
+            EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), old); // untouched until Close
             io.Close();
             EXPECT_EQ(m_State.m_LastError, 0);
-            EXPECT_EQ(ReadText(m_Dir / "m.xcm"), next);
+            EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), next);
         }
         // No file to rewrite: nothing can be written.
         {
@@ -637,7 +625,7 @@ TEST_F(CRedIOTest, FolderClosedToNewFilesRewritesInPlaceAndRestoresOnFailure) {
         for (const std::string& before : {old, std::string("short")}) {
             for (const FileCall kind : {FileCall::Write, FileCall::Flush, FileCall::Close}) {
                 for (int index = 0;; ++index) {
-                    WriteText(m_Dir / "m.xcm", before);
+                    WriteFileBytes(m_Dir / "m.xcm", before);
                     FileFaultPlan plan;
                     plan.CloseFolder(m_Dir.string(), closed);
                     plan.FailAt(kind, index, EIO);
@@ -653,7 +641,7 @@ TEST_F(CRedIOTest, FolderClosedToNewFilesRewritesInPlaceAndRestoresOnFailure) {
                     // A failure that leaves the old bytes is reported; so is a close of the
                     // target after the new bytes are on the disk, which then stay. A failed
                     // look (the probe where a link leads) changes nothing.
-                    const std::string now = ReadText(m_Dir / "m.xcm");
+                    const std::string now = ReadFileBytes(m_Dir / "m.xcm");
                     if (m_State.m_LastError == 0)
                         EXPECT_TRUE(now == next);
                     else
@@ -668,7 +656,7 @@ TEST_F(CRedIOTest, FolderClosedToNewFilesRewritesInPlaceAndRestoresOnFailure) {
 
 // The staging file is on the disk before it takes the target's name, and the folder after.
 TEST_F(CRedIOTest, SaveIsFlushedBeforeAndAfterTheRename) {
-    WriteText(m_Dir / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "m.xcm", "old");
     FileFaultPlan plan;
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenWrite(W("m.xcm").c_str()));
@@ -698,7 +686,7 @@ TEST_F(CRedIOTest, EveryFailingCallOfASaveIsReportedAndKeepsTheOldFile) {
     for (const FileCall kind :
          {FileCall::Create, FileCall::Write, FileCall::Flush, FileCall::Close, FileCall::Rename}) {
         for (int index = 0;; ++index) {
-            WriteText(m_Dir / "m.xcm", "old");
+            WriteFileBytes(m_Dir / "m.xcm", "old");
             FileFaultPlan plan;
             plan.FailAt(kind, index, kind == FileCall::Write ? ENOSPC : EIO);
             CRedIO io(&m_State);
@@ -708,13 +696,13 @@ TEST_F(CRedIOTest, EveryFailingCallOfASaveIsReportedAndKeepsTheOldFile) {
             if (!plan.fired) {
                 EXPECT_TRUE(opened);
                 EXPECT_EQ(m_State.m_LastError, 0);
-                EXPECT_EQ(ReadText(m_Dir / "m.xcm"), next);
+                EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), next);
                 break;
             }
             SCOPED_TRACE(std::to_string(int(kind)) + " " + plan.hit.path);
             // Success means the new bytes are in place; a failure leaves the old ones, but for a
             // folder flush after the rename, which is reported with the new bytes in place.
-            const std::string now = ReadText(m_Dir / "m.xcm");
+            const std::string now = ReadFileBytes(m_Dir / "m.xcm");
             if (m_State.m_LastError == 0)
                 EXPECT_TRUE(now == next);
             else
@@ -732,7 +720,7 @@ TEST_F(CRedIOTest, EveryFailingCallOfASaveIsReportedAndKeepsTheOldFile) {
 
 TEST_F(CRedIOTest, SaveOverASymbolicLinkReplacesTheFileItLeadsTo) {
     fs::create_directory(m_Dir / "real");
-    WriteText(m_Dir / "real" / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "real" / "m.xcm", "old");
     fs::create_symlink(m_Dir / "real" / "m.xcm", m_Dir / "link.xcm");
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenWrite(W("link.xcm").c_str()));
@@ -740,15 +728,15 @@ TEST_F(CRedIOTest, SaveOverASymbolicLinkReplacesTheFileItLeadsTo) {
     io.Close();
     ASSERT_EQ(m_State.m_LastError, 0);
     EXPECT_TRUE(fs::is_symlink(m_Dir / "link.xcm"));
-    EXPECT_EQ(ReadText(m_Dir / "real" / "m.xcm"), "new");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "real" / "m.xcm"), "new");
     EXPECT_EQ(Entries(m_Dir / "real"), std::set<std::string>{"m.xcm"});
 }
 
 // A staging file that a killed save left is removed by the next save of that target; one that
 // a live save holds, and those of other targets, stay.
 TEST_F(CRedIOTest, StaleStagingFilesOfTheTargetAreRemoved) {
-    WriteText(m_Dir / "m.xcm", "old");
-    WriteText(m_Dir / "other.xcm", "other");
+    WriteFileBytes(m_Dir / "m.xcm", "old");
+    WriteFileBytes(m_Dir / "other.xcm", "other");
     CRedIO live(&m_State);
     ASSERT_TRUE(live.OpenWrite(W("m.xcm").c_str()));
     const std::set<std::string> held = StagingFiles(m_Dir);
@@ -756,7 +744,7 @@ TEST_F(CRedIOTest, StaleStagingFilesOfTheTargetAreRemoved) {
     const std::string name = *held.begin(); // "~red" + 8 + 8 + ".tmp"
     ASSERT_EQ(name.size(), 24u);
     const std::string stale = name.substr(0, 12) + "deadbeef.tmp";
-    WriteText(m_Dir / stale, Pattern(1000));
+    WriteFileBytes(m_Dir / stale, Pattern(1000));
     CRedIO other(&m_State);
     ASSERT_TRUE(other.OpenWrite(W("other.xcm").c_str()));
     other.Close();
@@ -771,7 +759,7 @@ TEST_F(CRedIOTest, StaleStagingFilesOfTheTargetAreRemoved) {
     ASSERT_TRUE(live.Write("live", 4));
     live.Close();
     EXPECT_EQ(m_State.m_LastError, 0);
-    EXPECT_EQ(ReadText(m_Dir / "m.xcm"), "live");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "m.xcm"), "live");
     EXPECT_EQ(Entries(m_Dir), (std::set<std::string>{"m.xcm", "other.xcm"}));
 }
 

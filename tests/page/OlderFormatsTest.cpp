@@ -8,6 +8,7 @@
 #include "page/OlderMarkupFormats.h"
 #include "platform/atl/Utf.h"
 #include "shared/FixedText.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -354,11 +355,6 @@ const Sample kSamples[] = {
       "verB500"}},
 };
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::filesystem::path KeptFile(const char* name) {
     return std::filesystem::path(VELLMARK_TEST_DATA) / "older" / name;
 }
@@ -395,15 +391,15 @@ TEST_F(OlderFormatsTest, KeptFilesAreWhatTheGeneratorMakes) {
                 std::ofstream(path, std::ios::binary) << bytes;
             }
         }
-        EXPECT_EQ(ReadFile(KeptFile(s.file)), bytes);
-        EXPECT_EQ(ReadFile(FuzzSeed(s.file)), bytes);
+        EXPECT_EQ(ReadFileBytes(KeptFile(s.file)), bytes);
+        EXPECT_EQ(ReadFileBytes(FuzzSeed(s.file)), bytes);
     }
 }
 
 TEST_F(OlderFormatsTest, EachVersionOpensThroughAPageAndSavesInTheCurrentFormat) {
     for (const Sample& s : kSamples) {
         SCOPED_TRACE(s.file);
-        Put(s.file, ReadFile(KeptFile(s.file)));
+        Put(s.file, ReadFileBytes(KeptFile(s.file)));
         std::vector<std::string> first;
         // A file of its own per sample: saving onto an earlier sample's file would merge with the
         // set stored there, and the earlier of two sets of one author is the one edited.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include "platform/sys/Files.h"
+#include "support/FileBytes.h"
+#include "support/TestFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,26 +22,12 @@ std::string Narrow(const std::u16string& text) {
     return std::string(text.begin(), text.end());
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/vm-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
     std::u16string W(const std::string& name) const { return Wide((m_Dir / name).string()); }
 
-    fs::path m_Dir;
+    TestFolder m_Folder{"vm-files"};
+    const fs::path& m_Dir = m_Folder.Dir();
 };
 
 TEST(PosixPathTest, ConvertsNamesAndRefusesBrokenUtf16) {
@@ -99,7 +87,7 @@ TEST_F(FilesTest, ReadWriteSeekAndSizeThroughHandles) {
 
 TEST_F(FilesTest, BackslashesSeparateFolders) {
     fs::create_directory(m_Dir / "sub");
-    WriteText(m_Dir / "sub" / "a.txt", "abc");
+    WriteFileBytes(m_Dir / "sub" / "a.txt", "abc");
     const std::u16string name = Wide(m_Dir.string()) + u"\\sub\\a.txt";
     EXPECT_EQ(GetFileAttributesW(name.c_str()), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(GetFileAttributesW((Wide(m_Dir.string()) + u"\\sub").c_str()),
@@ -113,10 +101,10 @@ TEST_F(FilesTest, BackslashesSeparateFolders) {
 }
 
 TEST_F(FilesTest, MoveAndReplace) {
-    WriteText(m_Dir / "old", "old");
-    WriteText(m_Dir / "new", "new");
+    WriteFileBytes(m_Dir / "old", "old");
+    WriteFileBytes(m_Dir / "new", "new");
     EXPECT_FALSE(MoveFileExW(W("new").c_str(), W("old").c_str(), 0));
-    EXPECT_EQ(ReadText(m_Dir / "old"), "old");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "old"), "old");
     EXPECT_TRUE(MoveFileExW(W("new").c_str(), W("moved").c_str(), 0));
     EXPECT_FALSE(fs::exists(m_Dir / "new"));
 
@@ -124,15 +112,15 @@ TEST_F(FilesTest, MoveAndReplace) {
     ::chmod((m_Dir / "old").c_str(), 0640);
     ::chmod((m_Dir / "moved").c_str(), 0600);
     EXPECT_TRUE(ReplaceFileW(W("old").c_str(), W("moved").c_str(), nullptr, 0, nullptr, nullptr));
-    EXPECT_EQ(ReadText(m_Dir / "old"), "new");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "old"), "new");
     struct stat st {};
     ASSERT_EQ(::stat((m_Dir / "old").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_FALSE(ReplaceFileW(W("absent").c_str(), W("old").c_str(), nullptr, 0, nullptr, nullptr));
 
-    WriteText(m_Dir / "x", "x");
+    WriteFileBytes(m_Dir / "x", "x");
     EXPECT_TRUE(MoveFileExW(W("x").c_str(), W("old").c_str(), MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(ReadText(m_Dir / "old"), "x");
+    EXPECT_EQ(ReadFileBytes(m_Dir / "old"), "x");
 }
 
 TEST_F(FilesTest, TemporaryNamesAreUniqueAndPrivate) {
@@ -176,10 +164,10 @@ TEST_F(FilesTest, TemporaryNamesAreUniqueAndPrivate) {
 TEST_F(FilesTest, FindListsMatchingNamesOfOneFolderOnly) {
     for (const char* name :
          {"hall.dwg", "hall.000", "Hall.X0A", "hall", "hallway.000", "other.000"})
-        WriteText(m_Dir / name, "x");
+        WriteFileBytes(m_Dir / name, "x");
     fs::create_directory(m_Dir / "hall.dir");
     // A name with a backslash cannot be a Windows name: it would turn into a path elsewhere.
-    WriteText(m_Dir / "hall.x\\..\\..\\escape", "x");
+    WriteFileBytes(m_Dir / "hall.x\\..\\..\\escape", "x");
 
     WIN32_FIND_DATAW data = {};
     const std::u16string pattern = Wide(m_Dir.string()) + u"\\hall.*";

@@ -1,13 +1,12 @@
 #include "support/TestFolder.h"
 
 #include "platform/atl/Utf.h"
+#include "support/FileBytes.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -38,10 +37,9 @@ std::u16string TestFolder::PathOf(const std::string& name) const {
 }
 
 std::string TestFolder::Read(const std::string& name) const {
-    std::ifstream in(m_Dir / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileBytes(m_Dir / name);
 }
 
 void TestFolder::Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(m_Dir / name, std::ios::binary) << bytes;
+    WriteFileBytes(m_Dir / name, bytes);
 }
