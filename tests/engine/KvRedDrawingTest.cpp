@@ -14,6 +14,7 @@
 #include "render/DrawOutput.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/EngineObjectTest.h"
 #include "support/FakeDispatch.h"
 #include "support/FakePageTransform.h"
 #include "support/GdiTestBitmap.h"
@@ -94,22 +95,14 @@ uint32_t PagePixel(HBITMAP dib, int x, int y) {
     return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 
-class KvRedDrawingTest : public ::testing::Test {
+class KvRedDrawingTest : public EngineObjectTest {
 protected:
     void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
+        ASSERT_NO_FATAL_FAILURE(EngineObjectTest::SetUp());
         ASSERT_EQ(red->SetBackImageSize(200, 100), S_FALSE); // no page yet
         State().m_ScreenWidth = 200;
         State().m_ScreenHeight = 100;
     }
-    void TearDown() override {
-        if (red != nullptr)
-            red->Release();
-    }
-    EngineState& State() { return red->State(); }
 
     // A page in the engine's table with one author and a probing transform.
     CRedFile* AddPage(const char16_t* drawing, PassProbe** probe = nullptr) {
@@ -145,8 +138,6 @@ protected:
         EXPECT_EQ(red->get_DibDC(&dc), S_OK);
         return dc;
     }
-
-    CKvRed* red = nullptr;
 };
 
 // The drawer notes the device's resolution on every element it is handed with a device context

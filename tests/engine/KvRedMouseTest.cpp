@@ -11,6 +11,7 @@
 #include "platform/sys/KeyState.h"
 #include "render/DrawOutput.h"
 #include "shared/FixedText.h"
+#include "support/EngineObjectTest.h"
 #include "support/EventConnection.h"
 #include "support/EventLog.h"
 #include "support/GdiTestBitmap.h"
@@ -70,13 +71,10 @@ struct Results {
 
 // An engine with one open page (no host transform: stored units are page pixels), a sink and a
 // small screen-sized bitmap as the host's device context.
-class KvRedMouseTest : public ::testing::Test {
+class KvRedMouseTest : public EngineObjectTest {
 protected:
     void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
+        ASSERT_NO_FATAL_FAILURE(EngineObjectTest::SetUp());
         ASSERT_EQ(events.Connect(red, &sink), S_OK);
         CComBSTR name(kPage);
         ASSERT_EQ(red->OpenFile(name), S_OK);
@@ -89,11 +87,9 @@ protected:
     void TearDown() override {
         ResetKeyStates();
         events.Disconnect();
-        if (red != nullptr)
-            red->Release();
+        EngineObjectTest::TearDown();
     }
 
-    EngineState& State() { return red->State(); }
     CRedFile* Page() { return red->GetActiveFile(); }
     CRedUser* User() { return red->GetCurrentUser(); }
     LONG Dc() { return static_cast<LONG>(reinterpret_cast<intptr_t>(hostDc)); }
@@ -173,7 +169,6 @@ protected:
     }
 
     static constexpr const char16_t* kPage = u"page.dwg";
-    CKvRed* red = nullptr;
     EventLog sink;
     EventConnection events;
     GdiTestBitmap host{64, 64, 24};

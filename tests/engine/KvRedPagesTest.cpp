@@ -4,6 +4,7 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/EngineObjectTest.h"
 #include "support/TestStream.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,8 @@
 
 namespace {
 
-class KvRedPagesTest : public ::testing::Test {
+class KvRedPagesTest : public EngineObjectTest {
 protected:
-    void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
-    }
-    void TearDown() override {
-        if (red != nullptr)
-            red->Release();
-    }
-
-    EngineState& State() { return red->State(); }
-
     HRESULT Open(const char16_t* name) {
         CComBSTR b(name);
         return red->OpenFile(b);
@@ -50,8 +38,6 @@ protected:
         CRedFile* page = red->GetActiveFile();
         return page ? Utf16ToUtf8(std::u16string(FixedTextView(page->m_DrawingPath))) : "";
     }
-
-    CKvRed* red = nullptr;
 };
 
 TEST_F(KvRedPagesTest, OpenFileMakesTheNewPageActiveWithAnEmptyMarkupName) {

@@ -7,6 +7,7 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/EngineObjectTest.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,8 @@ template <size_t N> std::u16string Str(const BoundedText<N>& field) {
 }
 
 // An engine object with pages put straight into its table, as the page members would.
-class KvRedXmlTest : public ::testing::Test {
+class KvRedXmlTest : public EngineObjectTest {
 protected:
-    void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
-    }
-    void TearDown() override {
-        if (red != nullptr)
-            red->Release();
-    }
-
     CRedFile* OpenPage(const char16_t* pageName) {
         EngineState& s = red->State();
         auto* page = new CRedFile(&s);
@@ -61,7 +51,6 @@ protected:
 
     TestFolder folder{"vellmark-kvredxml"};
     const fs::path& dir = folder.Dir();
-    CKvRed* red = nullptr;
 };
 
 TEST_F(KvRedXmlTest, WithoutAPage) {

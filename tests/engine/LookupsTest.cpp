@@ -4,6 +4,7 @@
 #include "page/CRedUser.h"
 #include "platform/gdi/Gdi.h"
 #include "shared/EngineState.h"
+#include "support/EngineObjectTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,8 @@
 namespace {
 
 // An engine object with pages put straight into its table, as the page members would.
-class LookupsTest : public ::testing::Test {
+class LookupsTest : public EngineObjectTest {
 protected:
-    void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
-    }
-    void TearDown() override {
-        if (red != nullptr)
-            red->Release();
-    }
-
-    EngineState& State() { return red->State(); }
-
     CRedFile* OpenPage() {
         EngineState& s = State();
         auto* page = new CRedFile(&s);
@@ -44,8 +32,6 @@ protected:
         e->Display().LabelAnchor = Point3D{(x0 + x1) / 2, (y0 + y1) / 2, 0};
         return e;
     }
-
-    CKvRed* red = nullptr;
 };
 
 TEST_F(LookupsTest, NothingIsFoundWithoutPagesOrAuthors) {

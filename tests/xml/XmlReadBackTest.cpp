@@ -18,6 +18,7 @@
 #include "platform/atl/Utf.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
+#include "support/EngineObjectTest.h"
 #include "support/TestFolder.h"
 #include "xml/XmlTextScan.h"
 
@@ -96,16 +97,8 @@ std::string TextOf(const StandardView& view, std::string_view element) {
     return "(no " + std::string(element) + ")";
 }
 
-class XmlReadBackTest : public ::testing::Test {
+class XmlReadBackTest : public EngineObjectTest {
 protected:
-    void SetUp() override {
-        IKvRed* object = nullptr;
-        ASSERT_EQ(CKvRed::CreateInstance(nullptr, IID_IKvRed, reinterpret_cast<void**>(&object)),
-                  S_OK);
-        red = static_cast<CKvRed*>(object);
-    }
-    void TearDown() override { red->Release(); }
-
     // A page opened through the interface, active, with one author.
     CRedFile* OpenPage(const char16_t* drawing, const char16_t* author) {
         EXPECT_EQ(red->OpenFile(CComBSTR(drawing)), S_OK);
@@ -152,7 +145,6 @@ protected:
     std::string Bytes(const char* name) const { return folder.Read(name); }
 
     TestFolder folder{"vellmark-readback"};
-    CKvRed* red = nullptr;
 };
 
 TEST_F(XmlReadBackTest, SavedFileReadsBackInAStandardParserAndInTheEngine) {
