@@ -21,6 +21,7 @@
 #include "shared/EngineState.h"
 #include "xml/XmlNode.h"
 
+#include "../tests/support/PackedDibBytes.h"
 #include "BenchTiming.h"
 
 namespace {
@@ -32,15 +33,8 @@ int64_t Scaled(int64_t n) {
 }
 
 std::vector<uint8_t> Picture() {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof(h);
-    h.biWidth = 64;
-    h.biHeight = 48;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::vector<uint8_t> dib(sizeof(h) + 64 * 3 * 48);
-    std::memcpy(dib.data(), &h, sizeof(h));
-    for (size_t i = sizeof(h); i < dib.size(); ++i)
+    std::vector<uint8_t> dib = PackedDib24(64, 48);
+    for (size_t i = sizeof(BITMAPINFOHEADER); i < dib.size(); ++i)
         dib[i] = static_cast<uint8_t>(i * 7);
     return dib;
 }

@@ -10,6 +10,7 @@
 #include "platform/sys/Clock.h"
 #include "platform/sys/GlobalMemory.h"
 #include "shared/FixedText.h"
+#include "support/PackedDibBytes.h"
 #include "support/TestFolder.h"
 
 #include <unistd.h>
@@ -324,28 +325,6 @@ TEST_F(AuthorsTest, LayerIndexesOutsideTheTablesAreRefused) {
     EXPECT_EQ(over, 1);
 }
 
-// A packed DIB of w by h 24-bit pixels; a negative h is a top-down DIB.
-std::vector<BYTE> Dib(int w, int h) {
-    const int rows = h < 0 ? -h : h;
-    const int stride = ((w * 24 + 31) / 32) * 4;
-    std::vector<BYTE> block(40 + size_t(stride) * rows, 0x80);
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = w;
-    hd.biHeight = h;
-    hd.biPlanes = 1;
-    hd.biBitCount = 24;
-    std::memcpy(block.data(), &hd, 40);
-    return block;
-}
-
-HGLOBAL Global(const std::vector<BYTE>& bytes) {
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(g), bytes.data(), bytes.size());
-    GlobalUnlock(g);
-    return g;
-}
-
 HENHMETAFILE Box20By10() {
     HDC meta = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     SelectObject(meta, GetStockObject(NULL_PEN));
@@ -393,20 +372,20 @@ TEST_F(AuthorsTest, PasteTakesAPictureFromTheClipboardAndUndoRemovesIt) {
     EXPECT_EQ(red->Undo(), S_OK); // nothing to undo: nothing happens
 
     // A top-down DIB counts its rows as its height.
-    PutOnClipboard(CF_DIB, Global(Dib(6, -4)));
+    PutOnClipboard(CF_DIB, GlobalCopy(GreyDib(6, -4)));
     ASSERT_EQ(red->PasteFromClipBoard(), S_OK);
     const CRedElement* dib = Current()->GetElement(0);
     EXPECT_EQ(dib->SubType, PICTURE_DIB);
     EXPECT_EQ(DeviceBox(Page(), *dib), "10,10 16,14");
 
     // A DIB whose header promises more rows than its block holds is no picture.
-    std::vector<BYTE> cut = Dib(6, 4);
+    std::vector<BYTE> cut = GreyDib(6, 4);
     cut.resize(cut.size() - 10);
-    PutOnClipboard(CF_DIB, Global(cut));
+    PutOnClipboard(CF_DIB, GlobalCopy(cut));
     EXPECT_EQ(red->PasteFromClipBoard(), E_FAIL);
-    std::vector<BYTE> shortHeader = Dib(6, 4);
+    std::vector<BYTE> shortHeader = GreyDib(6, 4);
     shortHeader.resize(20);
-    PutOnClipboard(CF_DIB, Global(shortHeader));
+    PutOnClipboard(CF_DIB, GlobalCopy(shortHeader));
     EXPECT_EQ(red->PasteFromClipBoard(), E_FAIL);
     EXPECT_EQ(Current()->GetElementCount(), 1);
 }
@@ -427,13 +406,13 @@ TEST_F(AuthorsTest, AddedPicturesAreFittedOrRefused) {
     EXPECT_EQ(Page()->Ok2Undo, 1u);
     const int made = user->GetElementCount();
 
-    HGLOBAL top = Global(Dib(600, -200));
+    HGLOBAL top = GlobalCopy(GreyDib(600, -200));
     ASSERT_EQ(user->AddPicture64(0, 0, 300, 300, top, CRedElement::kPictureKindDib, &handle), 1);
     EXPECT_EQ(DeviceBox(Page(), *Engine().FindElement(static_cast<DWORD>(handle))), "0,0 300,100");
     // Refused, with nothing left behind: a kind that names no picture, a block that is no
     // packed DIB, a DIB of no pixels, a metafile that measures nothing, no handle to answer.
-    HGLOBAL wide = Global(Dib(0, 4));
-    HGLOBAL junk = Global(std::vector<BYTE>(64, 0xEE));
+    HGLOBAL wide = GlobalCopy(GreyDib(0, 4));
+    HGLOBAL junk = GlobalCopy(std::vector<BYTE>(64, 0xEE));
     HDC emptyDc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     HENHMETAFILE empty = CloseEnhMetaFile(emptyDc);
     EXPECT_EQ(user->AddPicture64(0, 0, 9, 9, emf, 3, &handle), 0);

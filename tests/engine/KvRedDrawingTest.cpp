@@ -18,6 +18,7 @@
 #include "support/FakeDispatch.h"
 #include "support/FakePageTransform.h"
 #include "support/GdiTestBitmap.h"
+#include "support/PackedDibBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -554,16 +555,7 @@ std::vector<uint8_t> SquareMetafile(COLORREF color, bool invert = false) {
 
 // A packed 24-bit DIB of 2 by 2 black pixels.
 std::vector<uint8_t> BlackDib() {
-    std::vector<uint8_t> bytes(sizeof(BITMAPINFOHEADER) + 2 * 8, 0);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof(BITMAPINFOHEADER);
-    header.biWidth = 2;
-    header.biHeight = 2;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    std::copy_n(reinterpret_cast<const uint8_t*>(&header), sizeof(header), bytes.begin());
-    return bytes;
+    return PackedDib24(2, 2);
 }
 
 struct ElementKind {

@@ -8,33 +8,12 @@
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sys/GlobalMemory.h"
+#include "support/PackedDibBytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
-
-// A packed 24-bit DIB of w x h grey pixels.
-inline std::vector<BYTE> GreyDib(int w, int h) {
-    const int rows = h < 0 ? -h : h;
-    const int stride = ((w * 24 + 31) / 32) * 4;
-    std::vector<BYTE> block(40 + size_t(stride) * size_t(rows), 0x80);
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = w;
-    hd.biHeight = h;
-    hd.biPlanes = 1;
-    hd.biBitCount = 24;
-    std::memcpy(block.data(), &hd, 40);
-    return block;
-}
-
-inline HGLOBAL GlobalCopy(const std::vector<BYTE>& bytes) {
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(GlobalLock(g), bytes.data(), bytes.size());
-    GlobalUnlock(g);
-    return g;
-}
 
 // A metafile of a black box w x h units.
 inline HENHMETAFILE BoxMetafile(int w = 20, int h = 10) {

@@ -9,6 +9,7 @@
 #include "render/PackedDib.h"
 #include "support/DrawTestPage.h"
 #include "support/FakeVBlock.h"
+#include "support/PackedDibBytes.h"
 
 #include "platform/gdi/Emf.h"
 #include "platform/gdi/Gdi.h"
@@ -32,15 +33,8 @@ constexpr COLORREF kGreen = RGB(0, 160, 0);
 
 // A packed 24-bit DIB whose left half is one colour and right half another.
 std::vector<uint8_t> HalvesDib(int w, int h, COLORREF left, COLORREF right) {
-    const int stride = ((w * 24 + 31) / 32) * 4;
-    std::vector<uint8_t> block(40 + size_t(stride) * h, 0);
-    BITMAPINFOHEADER hd{};
-    hd.biSize = 40;
-    hd.biWidth = w;
-    hd.biHeight = h;
-    hd.biPlanes = 1;
-    hd.biBitCount = 24;
-    std::memcpy(block.data(), &hd, 40);
+    const size_t stride = Dib24Stride(w);
+    std::vector<uint8_t> block = PackedDib24(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const COLORREF c = x < w / 2 ? left : right;

@@ -26,6 +26,7 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
+#include "support/PackedDibBytes.h"
 #include "support/TestFolder.h"
 #include "xml/CR360Reader.h"
 #include "xml/CR360Writer.h"
@@ -61,16 +62,9 @@ std::vector<uint8_t> MetafileBits() {
 
 // A 3 × 2 24-bit bottom-up packed DIB with a distinct colour in every pixel.
 std::vector<uint8_t> SmallDib() {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof(h);
-    h.biWidth = 3;
-    h.biHeight = 2;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    std::vector<uint8_t> dib(sizeof(h) + 2 * 12);
-    std::memcpy(dib.data(), &h, sizeof(h));
+    std::vector<uint8_t> dib = PackedDib24(3, 2);
     for (size_t i = 0; i < 24; ++i)
-        dib[sizeof(h) + i] = static_cast<uint8_t>(i * 10 + 5);
+        dib[sizeof(BITMAPINFOHEADER) + i] = static_cast<uint8_t>(i * 10 + 5);
     return dib;
 }
 
