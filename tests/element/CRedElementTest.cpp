@@ -7,6 +7,7 @@
 #include "support/FakeElementPage.h"
 #include "support/FakeVBlock.h"
 #include "support/RecordBytes.h"
+#include "support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 #include <memory>
 
 namespace {
-
-template <size_t N> std::u16string Str(const BoundedText<N>& field) {
-    return std::u16string(field.View());
-}
 
 class CRedElementTest : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "shared/FixedText.h"
 #include "support/EngineObjectTest.h"
 #include "support/TestFolder.h"
+#include "support/TestText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return std::u16string(FixedTextView(field));
-}
-template <size_t N> std::u16string Str(const BoundedText<N>& field) {
-    return std::u16string(field.View());
-}
 
 // An engine object with pages put straight into its table, as the page members would.
 class KvRedXmlTest : public EngineObjectTest {

@@ -14,17 +14,11 @@
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
 #include "support/FakeElementPage.h"
+#include "support/TestText.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlValueReaders.h"
 
 namespace {
-
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return std::u16string(FixedTextView(field));
-}
-template <size_t N> std::u16string Str(const BoundedText<N>& field) {
-    return std::u16string(field.View());
-}
 
 std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
     std::mt19937 random(seed);

@@ -15,19 +15,13 @@
 #include "shared/FixedText.h"
 #include "support/FakePageTransform.h"
 #include "support/TestFolder.h"
+#include "support/TestText.h"
 #include "xml/NativeMarkupDocument.h"
 #include "xml/XmlNode.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return std::u16string(FixedTextView(field));
-}
-template <size_t N> std::u16string Str(const BoundedText<N>& field) {
-    return std::u16string(field.View());
-}
 
 std::u16string Wide(const std::string& text) {
     return Utf8ToUtf16(text);

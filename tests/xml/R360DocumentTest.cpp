@@ -28,6 +28,7 @@
 #include "support/FakePageTransform.h"
 #include "support/PackedDibBytes.h"
 #include "support/TestFolder.h"
+#include "support/TestText.h"
 #include "xml/CR360Reader.h"
 #include "xml/CR360Writer.h"
 #include "xml/PngPicture.h"
@@ -37,13 +38,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-template <size_t N> std::u16string Str(const char16_t (&field)[N]) {
-    return std::u16string(FixedTextView(field));
-}
-template <size_t N> std::u16string Str(const BoundedText<N>& field) {
-    return std::u16string(field.View());
-}
 
 std::vector<uint8_t> MetafileBits() {
     HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);

@@ -2,17 +2,11 @@
 
 #include <string>
 
+#include "support/TestText.h"
 #include "xml/XmlEntities.h"
 #include "xml/XmlTextScan.h"
 
 namespace {
-
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
 
 TEST(XmlNodeEntities, DefaultTableHasTheFiveReferencesInOrder) {
     const struct {

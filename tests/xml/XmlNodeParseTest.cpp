@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TestText.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlEntities.h"
 #include "xml/XmlNode.h"
@@ -33,13 +34,6 @@ std::u16string Dump(const XmlNode& node) {
         }
         out += u')';
     }
-    return out;
-}
-
-std::string Narrow(const std::u16string& s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
     return out;
 }
 

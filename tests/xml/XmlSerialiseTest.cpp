@@ -3,18 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "support/TestText.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlEntities.h"
 #include "xml/XmlNode.h"
 
 namespace {
-
-std::string Narrow(std::u16string_view s) {
-    std::string out;
-    for (char16_t c : s)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
 
 std::unique_ptr<XmlNode> Parse(const char16_t* text) {
     auto node = std::make_unique<XmlNode>();
