@@ -1,7 +1,9 @@
 #include "render/CVectorFont.h"
 
 #include "element/CRedElement.h"
+#include "element/ElementPage.h"
 #include "platform/gdi/Gdi.h"
+#include "render/DrawOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,8 @@ constexpr LONG kGlyphHeight = 1000;
 constexpr char16_t kCarriageReturn = 13;
 constexpr char16_t kLineFeed = 10;
 constexpr LONG kVerticalEscapement = 2700;
+// Curves flattened closer than this (in device pixels) look no different once filled.
+constexpr double kFlatPixels = 0.25;
 
 int32_t FixedBits(const FIXED& f) {
     int32_t v = 0;
@@ -185,6 +189,9 @@ void CVectorFont::BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex,
     if (font->lfCharSet == HEBREW_CHARSET || font->lfCharSet == ARABIC_CHARSET) {
         std::reverse(line.begin(), line.end());
     }
+    // A piece of a quadratic split into n strays at most |a − 2b + c| / (4n²) from the curve.
+    const double perUnit = DevicePixelsPerUnit() * m_Scale;
+    m_FlatBend = perUnit > 0.0 && std::isfinite(perUnit) ? 4.0 * kFlatPixels / perUnit : 0.0;
     MAT2 m;
     MakeIdentityMatrix(&m);
     std::vector<uint8_t> buffer;
@@ -283,11 +290,15 @@ int CVectorFont::WalkGlyphPolygons(HDC hdc, const void* data, DWORD size, int pe
                         spline[2].x = ToFixed(MidPoint(FixedBits(u.x), FixedBits(v.x)));
                         spline[2].y = ToFixed(MidPoint(FixedBits(u.y), FixedBits(v.y)));
                     }
-                    const int room = kMaxPoints - m_PointCount;
-                    const int written =
-                        room > 0 ? FlattenQSpline(m_pPoints.get() + m_PointCount, spline) : -1;
-                    ok = written >= 0;
-                    m_PointCount += std::max(written, 0);
+                    if (m_FlatBend > 0.0 && m_SplineDepth >= 1) {
+                        ok = AppendFlatSpline(spline, m_PointCount == s);
+                    } else {
+                        const int room = kMaxPoints - m_PointCount;
+                        const int written =
+                            room > 0 ? FlattenQSpline(m_pPoints.get() + m_PointCount, spline) : -1;
+                        ok = written >= 0;
+                        m_PointCount += std::max(written, 0);
+                    }
                     a = spline[2];
                 }
             }
@@ -376,6 +387,60 @@ int CVectorFont::SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTF
     }
     --m_Depth;
     return result;
+}
+
+double CVectorFont::DevicePixelsPerUnit() const {
+    if (m_pOwner == nullptr || m_pOwner->ExportMode != 0 || m_PolygonHook != 0) {
+        return 0.0;
+    }
+    ElementPage* page = DrawingPage(*m_pOwner);
+    if (page == nullptr) {
+        return 1.0; // the caller's units are the device's
+    }
+    // The page's mapping measured over one cell height at the text's place: the larger of its
+    // two stretches (turning the text with the element changes neither).
+    const double span = std::max(std::fabs(static_cast<double>(m_LogFont.lfHeight) * m_Scale), 1.0);
+    Point3D o = m_pOwner->Display().LabelTextPos;
+    Point3D u{o.x + span, o.y, o.z};
+    Point3D v{o.x, o.y + span, o.z};
+    page->FileToDevice(o);
+    page->FileToDevice(u);
+    page->FileToDevice(v);
+    const double ux = (u.x - o.x) / span, uy = (u.y - o.y) / span;
+    const double vx = (v.x - o.x) / span, vy = (v.y - o.y) / span;
+    const double sum = ux * ux + uy * uy + vx * vx + vy * vy;
+    const double det = ux * vy - uy * vx;
+    const double largest =
+        std::sqrt((sum + std::sqrt(std::max(sum * sum - 4.0 * det * det, 0.0))) / 2.0);
+    return std::isfinite(largest) ? largest : 0.0;
+}
+
+bool CVectorFont::AppendFlatSpline(const POINTFX pts[3], bool opensPolygon) {
+    const double bendX = ToDouble(pts[0].x) - 2.0 * ToDouble(pts[1].x) + ToDouble(pts[2].x);
+    const double bendY = ToDouble(pts[0].y) - 2.0 * ToDouble(pts[1].y) + ToDouble(pts[2].y);
+    const double bend = std::sqrt(bendX * bendX + bendY * bendY);
+    int levels = 0;
+    for (double pieces = 1.0; levels + 1 < m_SplineDepth && bend > m_FlatBend * pieces * pieces;
+         pieces *= 2.0) {
+        ++levels;
+    }
+    if (opensPolygon && !Append(ToDouble(pts[0].x), ToDouble(pts[0].y))) {
+        return false;
+    }
+    return AppendPieces(pts[0], pts[1], pts[2], levels);
+}
+
+bool CVectorFont::AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels) {
+    if (levels == 0) {
+        return Append(ToDouble(c.x), ToDouble(c.y));
+    }
+    auto half = [](const FIXED& u, const FIXED& v) {
+        return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
+    };
+    const POINTFX ab{half(a.x, b.x), half(a.y, b.y)};
+    const POINTFX bc{half(b.x, c.x), half(b.y, c.y)};
+    const POINTFX m{half(ab.x, bc.x), half(ab.y, bc.y)};
+    return AppendPieces(a, ab, m, levels - 1) && AppendPieces(m, bc, c, levels - 1);
 }
 
 std::vector<Point3D> CVectorFont::ScalePoints(const GlyphPoint* points, int count, double scale,

@@ -70,6 +70,15 @@ public:
     int m_SplineDepth = 4;
 
 private:
+    // Device pixels per caller unit around the text's place; 0 when the outlines go to the host
+    // or to the hook, which receive every point of the full subdivision.
+    double DevicePixelsPerUnit() const;
+    // On a device a spline is split no finer than a quarter pixel needs (never finer than the
+    // full depth), through the same midpoint steps; its joints are written once and its start
+    // only when it opens the polygon.
+    bool AppendFlatSpline(const POINTFX pts[3], bool opensPolygon);
+    bool AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels);
+
     // Copies the caller's record into the working record at 1000 units and makes the font.
     HFONT SetUpFont(const LOGFONTW* font, bool vertical);
     bool Append(double x, double y);
@@ -78,4 +87,7 @@ private:
     int m_PolygonCount = 0;
     int m_PointCount = 0;
     int m_Depth = 0; // of the subdivision under way
+    // The largest control-point bend, in glyph units, that a spline may have per piece; 0 for
+    // the full subdivision.
+    double m_FlatBend = 0.0;
 };
