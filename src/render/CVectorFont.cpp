@@ -90,7 +90,7 @@ GlyphFetch FetchGlyph(HDC hdc, char16_t c, const MAT2& m, GLYPHMETRICS& gm,
     if (size == 0 || size == GDI_ERROR) {
         return GlyphFetch::Empty;
     }
-    buffer.assign(size, 0);
+    buffer.resize(size); // the second call writes every byte it returns
     GLYPHMETRICS again{};
     const DWORD got = GetGlyphOutlineW(hdc, c, GGO_NATIVE, &again, size, buffer.data(), &m);
     return got == size ? GlyphFetch::Fetched : GlyphFetch::Changed;
@@ -446,12 +446,16 @@ bool CVectorFont::AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels) {
 std::vector<Point3D> CVectorFont::ScalePoints(const GlyphPoint* points, int count, double scale,
                                               int lineIndex) {
     std::vector<Point3D> out(static_cast<size_t>(std::max(count, 0)));
+    ScaleInto(points, count, scale, lineIndex, out.data());
+    return out;
+}
+
+void CVectorFont::ScaleInto(const GlyphPoint* points, int count, double scale, int lineIndex,
+                            Point3D* out) {
     const double lineOffset = static_cast<double>(int64_t{lineIndex} * 1000);
     for (int i = 0; i < count; ++i) {
-        out[size_t(i)] =
-            Point3D{points[i].x * scale, (1000.0 - points[i].y + lineOffset) * scale, 0.0};
+        out[i] = Point3D{points[i].x * scale, (1000.0 - points[i].y + lineOffset) * scale, 0.0};
     }
-    return out;
 }
 
 void CVectorFont::EmitPolygons(const GlyphPoint* points, const int* counts, int polygons) {
@@ -459,14 +463,15 @@ void CVectorFont::EmitPolygons(const GlyphPoint* points, const int* counts, int 
     for (int p = 0; p < polygons; ++p) {
         total += counts[p];
     }
-    std::vector<Point3D> placed;
+    // One list for every glyph of the object, grown to the largest.
     try {
-        placed = ScalePoints(points, total, m_Scale, m_LineIndex);
+        m_Placed.resize(static_cast<size_t>(std::max(total, 0)));
     } catch (const std::bad_alloc&) {
         return;
     }
+    ScaleInto(points, total, m_Scale, m_LineIndex, m_Placed.data());
     if (m_pOwner != nullptr) {
-        m_pOwner->FillPolyPolygon(m_hDC, placed.data(), counts, polygons);
+        m_pOwner->FillPolyPolygon(m_hDC, m_Placed.data(), counts, polygons);
     }
 }
 

@@ -78,6 +78,8 @@ private:
     // only when it opens the polygon.
     bool AppendFlatSpline(const POINTFX pts[3], bool opensPolygon);
     bool AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels);
+    static void ScaleInto(const GlyphPoint* points, int count, double scale, int lineIndex,
+                          Point3D* out);
 
     // Copies the caller's record into the working record at 1000 units and makes the font.
     HFONT SetUpFont(const LOGFONTW* font, bool vertical);
@@ -90,4 +92,5 @@ private:
     // The largest control-point bend, in glyph units, that a spline may have per piece; 0 for
     // the full subdivision.
     double m_FlatBend = 0.0;
+    std::vector<Point3D> m_Placed; // the caller-unit points of the glyph being emitted
 };
