@@ -4,6 +4,7 @@
 #include "element/ElementPage.h"
 #include "platform/gdi/Gdi.h"
 #include "render/DrawOutput.h"
+#include "render/PolyPolygonFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ constexpr char16_t kLineFeed = 10;
 constexpr LONG kVerticalEscapement = 2700;
 // Curves flattened closer than this (in device pixels) look no different once filled.
 constexpr double kFlatPixels = 0.25;
+// Glyphs gathered into one poly-polygon at most: each new one is checked against all of them.
+constexpr size_t kMaxGathered = 64;
 
 int32_t FixedBits(const FIXED& f) {
     int32_t v = 0;
@@ -192,6 +195,7 @@ void CVectorFont::BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex,
     // A piece of a quadratic split into n strays at most |a − 2b + c| / (4n²) from the curve.
     const double perUnit = DevicePixelsPerUnit() * m_Scale;
     m_FlatBend = perUnit > 0.0 && std::isfinite(perUnit) ? 4.0 * kFlatPixels / perUnit : 0.0;
+    m_Gathering = m_FlatBend > 0.0;
     MAT2 m;
     MakeIdentityMatrix(&m);
     std::vector<uint8_t> buffer;
@@ -218,6 +222,8 @@ void CVectorFont::BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex,
         }
         penX += vertical ? std::abs(gm.gmCellIncY) : gm.gmCellIncX;
     }
+    FlushGathered();
+    m_Gathering = false;
 }
 
 bool CVectorFont::Append(double x, double y) {
@@ -470,9 +476,73 @@ void CVectorFont::EmitPolygons(const GlyphPoint* points, const int* counts, int 
         return;
     }
     ScaleInto(points, total, m_Scale, m_LineIndex, m_Placed.data());
-    if (m_pOwner != nullptr) {
+    if (m_pOwner != nullptr && !(m_Gathering && Gather(counts, polygons, total))) {
         m_pOwner->FillPolyPolygon(m_hDC, m_Placed.data(), counts, polygons);
     }
+}
+
+CVectorFont::PixelBox CVectorFont::DeviceBox(int count) const {
+    double x0 = m_Placed[0].x, y0 = m_Placed[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, m_Placed[size_t(i)].x);
+        y0 = std::min(y0, m_Placed[size_t(i)].y);
+        x1 = std::max(x1, m_Placed[size_t(i)].x);
+        y1 = std::max(y1, m_Placed[size_t(i)].y);
+    }
+    // The corners placed as the owner places the points; the mapping is taken to be affine, and
+    // the margin covers what the cut to whole pixels and the pixel centres add.
+    ElementPage* page = DrawingPage(*m_pOwner);
+    PixelBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (Point3D corner :
+         {Point3D{x0, y0, 0}, Point3D{x1, y0, 0}, Point3D{x0, y1, 0}, Point3D{x1, y1, 0}}) {
+        PlaceGlyphPoint(*m_pOwner, page, corner);
+        box = {std::min(box.x0, corner.x), std::min(box.y0, corner.y), std::max(box.x1, corner.x),
+               std::max(box.y1, corner.y)};
+    }
+    return {std::floor(box.x0) - 1.0, std::floor(box.y0) - 1.0, std::ceil(box.x1) + 1.0,
+            std::ceil(box.y1) + 1.0};
+}
+
+bool CVectorFont::Gather(const int* counts, int polygons, int total) {
+    if (total <= 0) {
+        return false;
+    }
+    const PixelBox box = DeviceBox(total);
+    if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) ||
+        !std::isfinite(box.y1)) {
+        FlushGathered(); // no box to keep it apart by: drawn alone, in its turn
+        return false;
+    }
+    const bool meets = std::any_of(m_GatheredBoxes.begin(), m_GatheredBoxes.end(),
+                                   [&](const PixelBox& b) { return b.Meets(box); });
+    if (meets || m_GatheredBoxes.size() >= kMaxGathered) {
+        FlushGathered();
+    }
+    const size_t boxes = m_GatheredBoxes.size(), rings = m_GatheredCounts.size(),
+                 points = m_GatheredPoints.size();
+    try {
+        m_GatheredBoxes.push_back(box);
+        m_GatheredCounts.insert(m_GatheredCounts.end(), counts, counts + polygons);
+        m_GatheredPoints.insert(m_GatheredPoints.end(), m_Placed.begin(), m_Placed.begin() + total);
+    } catch (const std::bad_alloc&) {
+        // Without room the glyph is drawn by itself, after those gathered before it.
+        m_GatheredBoxes.resize(boxes);
+        m_GatheredCounts.resize(rings);
+        m_GatheredPoints.resize(points);
+        FlushGathered();
+        return false;
+    }
+    return true;
+}
+
+void CVectorFont::FlushGathered() {
+    if (!m_GatheredCounts.empty() && m_pOwner != nullptr) {
+        m_pOwner->FillPolyPolygon(m_hDC, m_GatheredPoints.data(), m_GatheredCounts.data(),
+                                  static_cast<int>(m_GatheredCounts.size()));
+    }
+    m_GatheredPoints.clear();
+    m_GatheredCounts.clear();
+    m_GatheredBoxes.clear();
 }
 
 void CVectorFont::PolygonHook(const GlyphPoint* /*points*/, int /*count*/) {}

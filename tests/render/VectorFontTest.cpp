@@ -447,4 +447,27 @@ TEST_F(DeviceFlattening, DiffersFromTheFullSubdivisionOnlyAlongEdges) {
     }
 }
 
+// Glyphs of a line go to the fill together only while they keep apart: a glyph drawn over
+// another (a carriage return puts the second W on the first) does not cut a hole into it.
+TEST_F(DeviceFlattening, OverlappingGlyphsAreFilledApart) {
+    for (const LONG height : {-16, -48}) {
+        GdiTestBitmap once(kWidth, kHeight, 24), twice(kWidth, kHeight, 24);
+        once.Fill(RGB(255, 255, 255));
+        twice.Fill(RGB(255, 255, 255));
+        LOGFONTW lf = Arial(height);
+        CVectorFont font(&element);
+        font.BuildOutlines(once.Dc(), &lf, 0, u"W");
+        font.BuildOutlines(twice.Dc(), &lf, 0, u"W\rW");
+        int inked = 0, differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                inked += Inked(once, x, y) ? 1 : 0;
+                differing += Inked(once, x, y) != Inked(twice, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 0) << height;
+        EXPECT_EQ(differing, 0) << height;
+    }
+}
+
 } // namespace
