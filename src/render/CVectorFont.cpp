@@ -45,6 +45,11 @@ double ToDouble(const FIXED& f) {
     return FixedBits(f) / 65536.0;
 }
 
+// Halfway between two 16.16 values, the sum taken wide and shifted (rounding down).
+FIXED Half(const FIXED& u, const FIXED& v) {
+    return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
+}
+
 POINTFX ReadPoint(const uint8_t* at) {
     POINTFX p;
     std::memcpy(&p, at, sizeof p);
@@ -378,12 +383,9 @@ int CVectorFont::SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTF
     ++m_Depth;
     int result = 1;
     if (m_Depth != m_SplineDepth) {
-        auto half = [](const FIXED& u, const FIXED& v) {
-            return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
-        };
-        const POINTFX ab{half(a.x, b.x), half(a.y, b.y)};
-        const POINTFX bc{half(b.x, c.x), half(b.y, c.y)};
-        const POINTFX m{half(ab.x, bc.x), half(ab.y, bc.y)};
+        const POINTFX ab{Half(a.x, b.x), Half(a.y, b.y)};
+        const POINTFX bc{Half(b.x, c.x), Half(b.y, c.y)};
+        const POINTFX m{Half(ab.x, bc.x), Half(ab.y, bc.y)};
         result = SubdivideQSpline(out, count, a, ab, m) && SubdivideQSpline(out, count, m, bc, c);
     } else if (m_PointCount + *count + 2 > kMaxPoints) {
         result = 0; // the glyph's point storage is full
@@ -405,7 +407,7 @@ double CVectorFont::DevicePixelsPerUnit() const {
     }
     // The page's mapping measured over one cell height at the text's place: the larger of its
     // two stretches (turning the text with the element changes neither).
-    const double span = std::max(std::fabs(static_cast<double>(m_LogFont.lfHeight) * m_Scale), 1.0);
+    const double span = std::max(kGlyphHeight * m_Scale, 1.0);
     Point3D o = m_pOwner->Display().LabelTextPos;
     Point3D u{o.x + span, o.y, o.z};
     Point3D v{o.x, o.y + span, o.z};
@@ -440,12 +442,9 @@ bool CVectorFont::AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels) {
     if (levels == 0) {
         return Append(ToDouble(c.x), ToDouble(c.y));
     }
-    auto half = [](const FIXED& u, const FIXED& v) {
-        return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
-    };
-    const POINTFX ab{half(a.x, b.x), half(a.y, b.y)};
-    const POINTFX bc{half(b.x, c.x), half(b.y, c.y)};
-    const POINTFX m{half(ab.x, bc.x), half(ab.y, bc.y)};
+    const POINTFX ab{Half(a.x, b.x), Half(a.y, b.y)};
+    const POINTFX bc{Half(b.x, c.x), Half(b.y, c.y)};
+    const POINTFX m{Half(ab.x, bc.x), Half(ab.y, bc.y)};
     return AppendPieces(a, ab, m, levels - 1) && AppendPieces(m, bc, c, levels - 1);
 }
 
