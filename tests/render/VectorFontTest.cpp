@@ -373,12 +373,12 @@ namespace {
 class DeviceFlattening : public ::testing::Test {
 protected:
     static constexpr int kWidth = 700;
-    static constexpr int kHeight = 330;
+    static constexpr int kHeight = 440;
     static constexpr COLORREF kInk = RGB(0, 0, 128);
 
     void SetUp() override {
         element.Color = kInk;
-        element.Display().LabelTextPos = Point3D{5, 5, 0};
+        element.Display().LabelTextPos = Point3D{5, 120, 0};
     }
     static LOGFONTW Arial(LONG height) {
         LOGFONTW lf{};
@@ -418,7 +418,15 @@ protected:
 
 TEST_F(DeviceFlattening, DiffersFromTheFullSubdivisionOnlyAlongEdges) {
     const std::u16string_view text = u"Sag 8@&";
-    for (const LONG height : {-9, -16, -48, -120, -300}) {
+    struct Case {
+        LONG height;
+        int rotation; // degrees, about the text's place
+    };
+    for (const Case c : {Case{-9, 0}, Case{-16, 0}, Case{-48, 0}, Case{-120, 0}, Case{-300, 0},
+                         Case{-16, 35}, Case{-48, -20}}) {
+        const LONG height = c.height;
+        element.Rotation = c.rotation;
+        element.Display().LabelAnchor = element.Display().LabelTextPos;
         GdiTestBitmap flat(kWidth, kHeight, 24), full(kWidth, kHeight, 24);
         flat.Fill(RGB(255, 255, 255));
         full.Fill(RGB(255, 255, 255));
@@ -438,11 +446,12 @@ TEST_F(DeviceFlattening, DiffersFromTheFullSubdivisionOnlyAlongEdges) {
             }
         }
         ASSERT_GT(inked, 0) << height;
-        EXPECT_EQ(inside, 0) << height; // no pixel away from an edge changes
-        EXPECT_LE(differing, edges / 4) << height;
+        EXPECT_EQ(inside, 0) << height << " " << c.rotation; // nothing away from an edge
+        EXPECT_LE(differing, edges / 4) << height << " " << c.rotation;
         if (::testing::Test::HasFailure()) {
-            WriteBitmapPng(flat.Bitmap(), TestPngPath("flat" + std::to_string(-height)));
-            WriteBitmapPng(full.Bitmap(), TestPngPath("full" + std::to_string(-height)));
+            const std::string name = std::to_string(-height) + "-" + std::to_string(c.rotation);
+            WriteBitmapPng(flat.Bitmap(), TestPngPath("flat" + name));
+            WriteBitmapPng(full.Bitmap(), TestPngPath("full" + name));
         }
     }
 }
