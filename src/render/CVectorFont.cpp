@@ -1,7 +1,10 @@
 #include "render/CVectorFont.h"
 
 #include "element/CRedElement.h"
+#include "element/ElementPage.h"
 #include "platform/gdi/Gdi.h"
+#include "render/DrawOutput.h"
+#include "render/PolyPolygonFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,10 @@ constexpr LONG kGlyphHeight = 1000;
 constexpr char16_t kCarriageReturn = 13;
 constexpr char16_t kLineFeed = 10;
 constexpr LONG kVerticalEscapement = 2700;
+// Curves flattened closer than this (in device pixels) look no different once filled.
+constexpr double kFlatPixels = 0.25;
+// Glyphs gathered into one poly-polygon at most: each new one is checked against all of them.
+constexpr size_t kMaxGathered = 64;
 
 int32_t FixedBits(const FIXED& f) {
     int32_t v = 0;
@@ -36,6 +43,11 @@ FIXED FixedFromDouble(double v) {
 
 double ToDouble(const FIXED& f) {
     return FixedBits(f) / 65536.0;
+}
+
+// Halfway between two 16.16 values, the sum taken wide and shifted (rounding down).
+FIXED Half(const FIXED& u, const FIXED& v) {
+    return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
 }
 
 POINTFX ReadPoint(const uint8_t* at) {
@@ -86,7 +98,7 @@ GlyphFetch FetchGlyph(HDC hdc, char16_t c, const MAT2& m, GLYPHMETRICS& gm,
     if (size == 0 || size == GDI_ERROR) {
         return GlyphFetch::Empty;
     }
-    buffer.assign(size, 0);
+    buffer.resize(size); // the second call writes every byte it returns
     GLYPHMETRICS again{};
     const DWORD got = GetGlyphOutlineW(hdc, c, GGO_NATIVE, &again, size, buffer.data(), &m);
     return got == size ? GlyphFetch::Fetched : GlyphFetch::Changed;
@@ -185,6 +197,10 @@ void CVectorFont::BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex,
     if (font->lfCharSet == HEBREW_CHARSET || font->lfCharSet == ARABIC_CHARSET) {
         std::reverse(line.begin(), line.end());
     }
+    // A piece of a quadratic split into n strays at most |a − 2b + c| / (4n²) from the curve.
+    const double perUnit = DevicePixelsPerUnit() * m_Scale;
+    m_FlatBend = perUnit > 0.0 && std::isfinite(perUnit) ? 4.0 * kFlatPixels / perUnit : 0.0;
+    m_Gathering = m_FlatBend > 0.0;
     MAT2 m;
     MakeIdentityMatrix(&m);
     std::vector<uint8_t> buffer;
@@ -211,6 +227,8 @@ void CVectorFont::BuildOutlines(HDC hdc, const LOGFONTW* font, int lineIndex,
         }
         penX += vertical ? std::abs(gm.gmCellIncY) : gm.gmCellIncX;
     }
+    FlushGathered();
+    m_Gathering = false;
 }
 
 bool CVectorFont::Append(double x, double y) {
@@ -283,11 +301,15 @@ int CVectorFont::WalkGlyphPolygons(HDC hdc, const void* data, DWORD size, int pe
                         spline[2].x = ToFixed(MidPoint(FixedBits(u.x), FixedBits(v.x)));
                         spline[2].y = ToFixed(MidPoint(FixedBits(u.y), FixedBits(v.y)));
                     }
-                    const int room = kMaxPoints - m_PointCount;
-                    const int written =
-                        room > 0 ? FlattenQSpline(m_pPoints.get() + m_PointCount, spline) : -1;
-                    ok = written >= 0;
-                    m_PointCount += std::max(written, 0);
+                    if (m_FlatBend > 0.0 && m_SplineDepth >= 1) {
+                        ok = AppendFlatSpline(spline, m_PointCount == s);
+                    } else {
+                        const int room = kMaxPoints - m_PointCount;
+                        const int written =
+                            room > 0 ? FlattenQSpline(m_pPoints.get() + m_PointCount, spline) : -1;
+                        ok = written >= 0;
+                        m_PointCount += std::max(written, 0);
+                    }
                     a = spline[2];
                 }
             }
@@ -361,12 +383,9 @@ int CVectorFont::SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTF
     ++m_Depth;
     int result = 1;
     if (m_Depth != m_SplineDepth) {
-        auto half = [](const FIXED& u, const FIXED& v) {
-            return ToFixed(static_cast<int32_t>((int64_t{FixedBits(u)} + FixedBits(v)) >> 1));
-        };
-        const POINTFX ab{half(a.x, b.x), half(a.y, b.y)};
-        const POINTFX bc{half(b.x, c.x), half(b.y, c.y)};
-        const POINTFX m{half(ab.x, bc.x), half(ab.y, bc.y)};
+        const POINTFX ab{Half(a.x, b.x), Half(a.y, b.y)};
+        const POINTFX bc{Half(b.x, c.x), Half(b.y, c.y)};
+        const POINTFX m{Half(ab.x, bc.x), Half(ab.y, bc.y)};
         result = SubdivideQSpline(out, count, a, ab, m) && SubdivideQSpline(out, count, m, bc, c);
     } else if (m_PointCount + *count + 2 > kMaxPoints) {
         result = 0; // the glyph's point storage is full
@@ -378,15 +397,70 @@ int CVectorFont::SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTF
     return result;
 }
 
+double CVectorFont::DevicePixelsPerUnit() const {
+    if (m_pOwner == nullptr || m_pOwner->ExportMode != 0 || m_PolygonHook != 0) {
+        return 0.0;
+    }
+    ElementPage* page = DrawingPage(*m_pOwner);
+    if (page == nullptr) {
+        return 1.0; // the caller's units are the device's
+    }
+    // The page's mapping measured over one cell height at the text's place: the larger of its
+    // two stretches (turning the text with the element changes neither).
+    const double span = std::max(kGlyphHeight * m_Scale, 1.0);
+    Point3D o = m_pOwner->Display().LabelTextPos;
+    Point3D u{o.x + span, o.y, o.z};
+    Point3D v{o.x, o.y + span, o.z};
+    page->FileToDevice(o);
+    page->FileToDevice(u);
+    page->FileToDevice(v);
+    const double ux = (u.x - o.x) / span, uy = (u.y - o.y) / span;
+    const double vx = (v.x - o.x) / span, vy = (v.y - o.y) / span;
+    const double sum = ux * ux + uy * uy + vx * vx + vy * vy;
+    const double det = ux * vy - uy * vx;
+    const double largest =
+        std::sqrt((sum + std::sqrt(std::max(sum * sum - 4.0 * det * det, 0.0))) / 2.0);
+    return std::isfinite(largest) ? largest : 0.0;
+}
+
+bool CVectorFont::AppendFlatSpline(const POINTFX pts[3], bool opensPolygon) {
+    const double bendX = ToDouble(pts[0].x) - 2.0 * ToDouble(pts[1].x) + ToDouble(pts[2].x);
+    const double bendY = ToDouble(pts[0].y) - 2.0 * ToDouble(pts[1].y) + ToDouble(pts[2].y);
+    const double bend = std::sqrt(bendX * bendX + bendY * bendY);
+    int levels = 0;
+    for (double pieces = 1.0; levels + 1 < m_SplineDepth && bend > m_FlatBend * pieces * pieces;
+         pieces *= 2.0) {
+        ++levels;
+    }
+    if (opensPolygon && !Append(ToDouble(pts[0].x), ToDouble(pts[0].y))) {
+        return false;
+    }
+    return AppendPieces(pts[0], pts[1], pts[2], levels);
+}
+
+bool CVectorFont::AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels) {
+    if (levels == 0) {
+        return Append(ToDouble(c.x), ToDouble(c.y));
+    }
+    const POINTFX ab{Half(a.x, b.x), Half(a.y, b.y)};
+    const POINTFX bc{Half(b.x, c.x), Half(b.y, c.y)};
+    const POINTFX m{Half(ab.x, bc.x), Half(ab.y, bc.y)};
+    return AppendPieces(a, ab, m, levels - 1) && AppendPieces(m, bc, c, levels - 1);
+}
+
 std::vector<Point3D> CVectorFont::ScalePoints(const GlyphPoint* points, int count, double scale,
                                               int lineIndex) {
     std::vector<Point3D> out(static_cast<size_t>(std::max(count, 0)));
+    ScaleInto(points, count, scale, lineIndex, out.data());
+    return out;
+}
+
+void CVectorFont::ScaleInto(const GlyphPoint* points, int count, double scale, int lineIndex,
+                            Point3D* out) {
     const double lineOffset = static_cast<double>(int64_t{lineIndex} * 1000);
     for (int i = 0; i < count; ++i) {
-        out[size_t(i)] =
-            Point3D{points[i].x * scale, (1000.0 - points[i].y + lineOffset) * scale, 0.0};
+        out[i] = Point3D{points[i].x * scale, (1000.0 - points[i].y + lineOffset) * scale, 0.0};
     }
-    return out;
 }
 
 void CVectorFont::EmitPolygons(const GlyphPoint* points, const int* counts, int polygons) {
@@ -394,15 +468,80 @@ void CVectorFont::EmitPolygons(const GlyphPoint* points, const int* counts, int 
     for (int p = 0; p < polygons; ++p) {
         total += counts[p];
     }
-    std::vector<Point3D> placed;
+    // One list for every glyph of the object, grown to the largest.
     try {
-        placed = ScalePoints(points, total, m_Scale, m_LineIndex);
+        m_Placed.resize(static_cast<size_t>(std::max(total, 0)));
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (m_pOwner != nullptr) {
-        m_pOwner->FillPolyPolygon(m_hDC, placed.data(), counts, polygons);
+    ScaleInto(points, total, m_Scale, m_LineIndex, m_Placed.data());
+    if (m_pOwner != nullptr && !(m_Gathering && Gather(counts, polygons, total))) {
+        m_pOwner->FillPolyPolygon(m_hDC, m_Placed.data(), counts, polygons);
     }
+}
+
+CVectorFont::PixelBox CVectorFont::DeviceBox(int count) const {
+    double x0 = m_Placed[0].x, y0 = m_Placed[0].y, x1 = x0, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min(x0, m_Placed[size_t(i)].x);
+        y0 = std::min(y0, m_Placed[size_t(i)].y);
+        x1 = std::max(x1, m_Placed[size_t(i)].x);
+        y1 = std::max(y1, m_Placed[size_t(i)].y);
+    }
+    // The corners placed as the owner places the points; the mapping is taken to be affine, and
+    // the margin covers what the cut to whole pixels and the pixel centres add.
+    ElementPage* page = DrawingPage(*m_pOwner);
+    PixelBox box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (Point3D corner :
+         {Point3D{x0, y0, 0}, Point3D{x1, y0, 0}, Point3D{x0, y1, 0}, Point3D{x1, y1, 0}}) {
+        PlaceGlyphPoint(*m_pOwner, page, corner);
+        box = {std::min(box.x0, corner.x), std::min(box.y0, corner.y), std::max(box.x1, corner.x),
+               std::max(box.y1, corner.y)};
+    }
+    return {std::floor(box.x0) - 1.0, std::floor(box.y0) - 1.0, std::ceil(box.x1) + 1.0,
+            std::ceil(box.y1) + 1.0};
+}
+
+bool CVectorFont::Gather(const int* counts, int polygons, int total) {
+    if (total <= 0) {
+        return false;
+    }
+    const PixelBox box = DeviceBox(total);
+    if (!std::isfinite(box.x0) || !std::isfinite(box.y0) || !std::isfinite(box.x1) ||
+        !std::isfinite(box.y1)) {
+        FlushGathered(); // no box to keep it apart by: drawn alone, in its turn
+        return false;
+    }
+    const bool meets = std::any_of(m_GatheredBoxes.begin(), m_GatheredBoxes.end(),
+                                   [&](const PixelBox& b) { return b.Meets(box); });
+    if (meets || m_GatheredBoxes.size() >= kMaxGathered) {
+        FlushGathered();
+    }
+    const size_t boxes = m_GatheredBoxes.size(), rings = m_GatheredCounts.size(),
+                 points = m_GatheredPoints.size();
+    try {
+        m_GatheredBoxes.push_back(box);
+        m_GatheredCounts.insert(m_GatheredCounts.end(), counts, counts + polygons);
+        m_GatheredPoints.insert(m_GatheredPoints.end(), m_Placed.begin(), m_Placed.begin() + total);
+    } catch (const std::bad_alloc&) {
+        // Without room the glyph is drawn by itself, after those gathered before it.
+        m_GatheredBoxes.resize(boxes);
+        m_GatheredCounts.resize(rings);
+        m_GatheredPoints.resize(points);
+        FlushGathered();
+        return false;
+    }
+    return true;
+}
+
+void CVectorFont::FlushGathered() {
+    if (!m_GatheredCounts.empty() && m_pOwner != nullptr) {
+        m_pOwner->FillPolyPolygon(m_hDC, m_GatheredPoints.data(), m_GatheredCounts.data(),
+                                  static_cast<int>(m_GatheredCounts.size()));
+    }
+    m_GatheredPoints.clear();
+    m_GatheredCounts.clear();
+    m_GatheredBoxes.clear();
 }
 
 void CVectorFont::PolygonHook(const GlyphPoint* /*points*/, int /*count*/) {}

@@ -70,6 +70,29 @@ public:
     int m_SplineDepth = 4;
 
 private:
+    // Device pixels per caller unit around the text's place; 0 when the outlines go to the host
+    // or to the hook, which receive every point of the full subdivision.
+    double DevicePixelsPerUnit() const;
+    // On a device a spline is split no finer than a quarter pixel needs (never finer than the
+    // full depth), through the same midpoint steps; its joints are written once and its start
+    // only when it opens the polygon.
+    bool AppendFlatSpline(const POINTFX pts[3], bool opensPolygon);
+    bool AppendPieces(POINTFX a, POINTFX b, POINTFX c, int levels);
+    static void ScaleInto(const GlyphPoint* points, int count, double scale, int lineIndex,
+                          Point3D* out);
+    // The glyphs of a line drawn on a device go to the owner together, as one poly-polygon,
+    // as long as no two of them come near a common pixel: filled apart or together they then
+    // colour the same pixels, whatever the fill rule and the raster operation.
+    struct PixelBox {
+        double x0, y0, x1, y1; // device pixels the glyph may touch, one pixel of margin added
+        bool Meets(const PixelBox& o) const {
+            return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1;
+        }
+    };
+    PixelBox DeviceBox(int count) const;
+    bool Gather(const int* counts, int polygons, int total);
+    void FlushGathered();
+
     // Copies the caller's record into the working record at 1000 units and makes the font.
     HFONT SetUpFont(const LOGFONTW* font, bool vertical);
     bool Append(double x, double y);
@@ -78,4 +101,12 @@ private:
     int m_PolygonCount = 0;
     int m_PointCount = 0;
     int m_Depth = 0; // of the subdivision under way
+    // The largest control-point bend, in glyph units, that a spline may have per piece; 0 for
+    // the full subdivision.
+    double m_FlatBend = 0.0;
+    std::vector<Point3D> m_Placed; // the caller-unit points of the glyph being emitted
+    bool m_Gathering = false;      // while a line for a device is being built
+    std::vector<Point3D> m_GatheredPoints;
+    std::vector<int> m_GatheredCounts;
+    std::vector<PixelBox> m_GatheredBoxes;
 };

@@ -167,8 +167,8 @@ void HostPolyPolygon(CRedElement& e, const RingsCall& c) {
     }
 }
 
-// Glyph outline points: relative to where the text starts, turned with the element, then
-// mapped to the device (or flipped for the host).
+} // namespace
+
 void PlaceGlyphPoint(const CRedElement& e, ElementPage* page, Point3D& p) {
     p = {p.x + e.Display().LabelTextPos.x, p.y + e.Display().LabelTextPos.y, 0.0};
     if (e.Rotation != 0)
@@ -180,6 +180,8 @@ void PlaceGlyphPoint(const CRedElement& e, ElementPage* page, Point3D& p) {
     else
         page->FileToDevice(p);
 }
+
+namespace {
 
 COLORREF GlyphColor(const CRedElement& e) {
     return e.Owner->m_Monochrome ? e.Owner->m_MonoColor : e.Color;

@@ -1,13 +1,18 @@
 // The vector font: spline subdivision, the native outline walk with its limits and its refusal of
-// records that do not fit, scale and line steps, layout of lines and measures.
+// records that do not fit, scale and line steps, layout of lines and measures, and the lighter
+// flattening of outlines drawn on a device.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "../platform/GdiTestBitmap.h"
+#include "DrawTestPage.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CVectorFont.h"
+#include "support/BitmapPng.h"
 
 namespace {
 
@@ -357,6 +362,121 @@ TEST(VectorFontTest, Matrices) {
     CVectorFont::MakeObliqueMatrix(&m);
     std::memcpy(&v, &m.eM21, 4);
     EXPECT_EQ(v, 16384);
+}
+
+} // namespace
+
+namespace {
+
+// On a device the outlines are flattened only as finely as a quarter pixel needs; filled, they
+// differ from the full subdivision at most in pixels along the edges.
+class DeviceFlattening : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 700;
+    static constexpr int kHeight = 440;
+    static constexpr COLORREF kInk = RGB(0, 0, 128);
+
+    void SetUp() override {
+        element.Color = kInk;
+        element.Display().LabelTextPos = Point3D{5, 120, 0};
+    }
+    static LOGFONTW Arial(LONG height) {
+        LOGFONTW lf{};
+        lf.lfHeight = height;
+        const std::u16string_view face = u"Arial";
+        std::copy(face.begin(), face.end(), lf.lfFaceName);
+        return lf;
+    }
+    // Every glyph of the full subdivision filled where the element would place it.
+    void DrawFullSubdivision(HDC dc, const LOGFONTW& lf, std::u16string_view text) {
+        CVectorFont font(&element);
+        font.m_PolygonHook = 1; // keeps the points of the last glyph, with every piece
+        for (size_t n = 1; n <= text.size(); ++n) {
+            const std::u16string prefix(text.substr(0, n));
+            font.BuildOutlines(dc, &lf, 0, prefix.c_str());
+            if (font.GlyphPolygonCount() == 0) {
+                continue;
+            }
+            const std::vector<Point3D> placed = CVectorFont::ScalePoints(
+                font.GlyphPoints(), font.GlyphPointCount(), font.m_Scale, 0);
+            element.FillPolyPolygon(dc, placed.data(), font.GlyphCounts().data(),
+                                    font.GlyphPolygonCount());
+        }
+    }
+    static bool Inked(const GdiTestBitmap& b, int x, int y) {
+        return x >= 0 && y >= 0 && x < kWidth && y < kHeight && b.At(x, y) == kInk;
+    }
+    static bool OnEdge(const GdiTestBitmap& b, int x, int y) {
+        const bool in = Inked(b, x, y);
+        return Inked(b, x - 1, y) != in || Inked(b, x + 1, y) != in || Inked(b, x, y - 1) != in ||
+               Inked(b, x, y + 1) != in;
+    }
+
+    DrawTestPage page;
+    CRedElement& element = page.NewElement(ELEMENT_TEXT);
+};
+
+TEST_F(DeviceFlattening, DiffersFromTheFullSubdivisionOnlyAlongEdges) {
+    const std::u16string_view text = u"Sag 8@&";
+    struct Case {
+        LONG height;
+        int rotation; // degrees, about the text's place
+    };
+    for (const Case c : {Case{-9, 0}, Case{-16, 0}, Case{-48, 0}, Case{-120, 0}, Case{-300, 0},
+                         Case{-16, 35}, Case{-48, -20}}) {
+        const LONG height = c.height;
+        element.Rotation = c.rotation;
+        element.Display().LabelAnchor = element.Display().LabelTextPos;
+        GdiTestBitmap flat(kWidth, kHeight, 24), full(kWidth, kHeight, 24);
+        flat.Fill(RGB(255, 255, 255));
+        full.Fill(RGB(255, 255, 255));
+        LOGFONTW lf = Arial(height);
+        const std::u16string line(text);
+        element.DrawTextOutlines(1, flat.Dc(), line.c_str(), &lf, nullptr, nullptr);
+        DrawFullSubdivision(full.Dc(), lf, text);
+        int inked = 0, edges = 0, differing = 0, inside = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                inked += Inked(full, x, y) ? 1 : 0;
+                edges += OnEdge(full, x, y) ? 1 : 0;
+                if (Inked(flat, x, y) != Inked(full, x, y)) {
+                    ++differing;
+                    inside += OnEdge(full, x, y) || OnEdge(flat, x, y) ? 0 : 1;
+                }
+            }
+        }
+        ASSERT_GT(inked, 0) << height;
+        EXPECT_EQ(inside, 0) << height << " " << c.rotation; // nothing away from an edge
+        EXPECT_LE(differing, edges / 4) << height << " " << c.rotation;
+        if (::testing::Test::HasFailure()) {
+            const std::string name = std::to_string(-height) + "-" + std::to_string(c.rotation);
+            WriteBitmapPng(flat.Bitmap(), TestPngPath("flat" + name));
+            WriteBitmapPng(full.Bitmap(), TestPngPath("full" + name));
+        }
+    }
+}
+
+// Glyphs of a line go to the fill together only while they keep apart: a glyph drawn over
+// another (a carriage return puts the second W on the first) does not cut a hole into it.
+TEST_F(DeviceFlattening, OverlappingGlyphsAreFilledApart) {
+    for (const LONG height : {-16, -48}) {
+        GdiTestBitmap once(kWidth, kHeight, 24), twice(kWidth, kHeight, 24);
+        once.Fill(RGB(255, 255, 255));
+        twice.Fill(RGB(255, 255, 255));
+        LOGFONTW lf = Arial(height);
+        CVectorFont font(&element);
+        font.BuildOutlines(once.Dc(), &lf, 0, u"W");
+        font.BuildOutlines(twice.Dc(), &lf, 0, u"W\rW");
+        int inked = 0, differing = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                inked += Inked(once, x, y) ? 1 : 0;
+                differing += Inked(once, x, y) != Inked(twice, x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 0) << height;
+        EXPECT_EQ(differing, 0) << height;
+    }
 }
 
 } // namespace

@@ -269,18 +269,27 @@ const BuiltOutline& CachedOutline(const FontInstance& font, uint32_t glyph, cons
                                   const OutlineTransform& t, double m11, double m12, double m21,
                                   double m22) {
     static std::unordered_map<OutlineKey, BuiltOutline, OutlineKeyHash> built;
+    // The glyph asked for last: a caller takes its size, then its bytes. Entries of the table
+    // stay where they are until it is cleared.
+    static OutlineKey lastKey{};
+    static const BuiltOutline* last = nullptr;
     const OutlineKey key{
         font.face,
         glyph,
         {m11, m12, m21, m22, font.escapement, font.scale, font.widthScale, font.shear}};
-    const auto found = built.find(key);
-    if (found != built.end()) {
-        return found->second;
+    if (last != nullptr && key == lastKey) {
+        return *last;
     }
-    if (built.size() >= kMaxBuiltOutlines) {
-        built.clear();
+    auto found = built.find(key);
+    if (found == built.end()) {
+        if (built.size() >= kMaxBuiltOutlines) {
+            built.clear();
+        }
+        found = built.emplace(key, Build(font, shape, t, m11, m12, m21, m22)).first;
     }
-    return built.emplace(key, Build(font, shape, t, m11, m12, m21, m22)).first->second;
+    lastKey = key;
+    last = &found->second;
+    return *last;
 }
 
 } // namespace
