@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../platform/GdiTestBitmap.h"
-#include "DrawTestPage.h"
 #include "platform/gdi/Gdi.h"
 #include "render/CVectorFont.h"
 #include "support/BitmapPng.h"
+#include "support/DrawTestPage.h"
+#include "support/GdiTestBitmap.h"
 
 namespace {
 
