@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/gdi/RasterOps.h"
-
 namespace {
 
 // Bit i set where mask byte i of the n (at most 64) is not 0.
@@ -74,78 +72,8 @@ void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span spa
     }
 }
 
-void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
-                const RopMasks& rop) {
-    const uint32_t keep = ~PixelValueMask(t);
-    switch (t.bitCount) {
-    case 24: {
-        const uint8_t a[3] = {static_cast<uint8_t>(rop.andMask),
-                              static_cast<uint8_t>(rop.andMask >> 8),
-                              static_cast<uint8_t>(rop.andMask >> 16)};
-        const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask),
-                              static_cast<uint8_t>(rop.xorMask >> 8),
-                              static_cast<uint8_t>(rop.xorMask >> 16)};
-        if ((rop.andMask & 0xFFFFFF) == 0) {
-            // The pen replaces the pixel (R2_COPYPEN and the like): store sixteen pixels (three
-            // whole vector stores) at a time, then four. Every pixel of a span takes the same
-            // bytes, so the last block may end at the span's end over pixels already written.
-            uint8_t sixteen[48];
-            for (int i = 0; i < 48; ++i) {
-                sixteen[i] = o[i % 3];
-            }
-            const uint8_t* four = sixteen;
-            ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-                uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-                uint8_t* const end = t.Row(y) + 3 * static_cast<ptrdiff_t>(x1);
-                const int n = x1 - x0;
-                if (n >= 16) {
-                    for (; end - p > 48; p += 48) {
-                        std::memcpy(p, sixteen, 48);
-                    }
-                    std::memcpy(end - 48, sixteen, 48);
-                } else if (n >= 4) {
-                    for (; end - p > 12; p += 12) {
-                        std::memcpy(p, four, 12);
-                    }
-                    std::memcpy(end - 12, four, 12);
-                } else {
-                    for (; p < end; p += 3) {
-                        std::memcpy(p, four, 3);
-                    }
-                }
-            });
-            break;
-        }
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-            for (int x = x0; x < x1; ++x, p += 3) {
-                p[0] = static_cast<uint8_t>((p[0] & a[0]) ^ o[0]);
-                p[1] = static_cast<uint8_t>((p[1] & a[1]) ^ o[1]);
-                p[2] = static_cast<uint8_t>((p[2] & a[2]) ^ o[2]);
-            }
-        });
-        break;
-    }
-    case 32:
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            uint8_t* row = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
-            for (int x = x0; x < x1; ++x, row += 4) {
-                uint32_t v;
-                std::memcpy(&v, row, 4);
-                v = (v & keep) | (rop.Apply(v) & ~keep);
-                std::memcpy(row, &v, 4);
-            }
-        });
-        break;
-    default:
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t v = ReadPixel(t, x, y);
-                WritePixel(t, x, y, (v & keep) | (rop.Apply(v) & ~keep));
-            }
-        });
-        break;
-    }
+void SolidSpans(const CoverageMask& mask, const CoverageMask* exclude, const SolidFill& fill) {
+    ForEachSpan(mask, exclude, [&](int y, int x0, int x1) { fill.Run(y, x0, x1); });
 }
 
 void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
@@ -184,6 +112,85 @@ void GapSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMas
 
 } // namespace
 
+SolidFill::SolidFill(const PixelSurface& target, uint32_t pixel, int rop2)
+    : m_Target(target), m_Rop(Rop2Masks(rop2, pixel)), m_Keep(~PixelValueMask(target)) {
+    if (target.bitCount == 24) {
+        // A pen that replaces the pixel (R2_COPYPEN and the like) needs no read of it.
+        m_Mode = (m_Rop.andMask & 0xFFFFFF) == 0 ? Mode::Copy24 : Mode::Rop24;
+        for (int i = 0; i < 3; ++i) {
+            m_And[i] = static_cast<uint8_t>(m_Rop.andMask >> (8 * i));
+        }
+        for (int i = 0; i < 48; ++i) {
+            m_Sixteen[i] = static_cast<uint8_t>(m_Rop.xorMask >> (8 * (i % 3)));
+        }
+    } else if (target.bitCount == 32) {
+        m_Mode = Mode::Pixel32;
+    }
+}
+
+// Sixteen pixels (three whole vector stores) at a time, then four. Every pixel takes the same
+// bytes, so the last block may end at the run's end over pixels already written.
+void SolidFill::Copy24(uint8_t* p, uint8_t* const end) const {
+    const ptrdiff_t bytes = end - p;
+    if (bytes >= 48) {
+        for (; end - p > 48; p += 48) {
+            std::memcpy(p, m_Sixteen, 48);
+        }
+        std::memcpy(end - 48, m_Sixteen, 48);
+    } else if (bytes >= 12) {
+        for (; end - p > 12; p += 12) {
+            std::memcpy(p, m_Sixteen, 12);
+        }
+        std::memcpy(end - 12, m_Sixteen, 12);
+    } else {
+        for (; p < end; p += 3) {
+            std::memcpy(p, m_Sixteen, 3);
+        }
+    }
+}
+
+void SolidFill::Run(int y, int x0, int x1) const {
+    const PixelSurface& t = m_Target;
+    switch (m_Mode) {
+    case Mode::Copy24: {
+        uint8_t* row = t.Row(y);
+        Copy24(row + 3 * static_cast<ptrdiff_t>(x0), row + 3 * static_cast<ptrdiff_t>(x1));
+        break;
+    }
+    case Mode::Rop24: {
+        uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, p += 3) {
+            p[0] = static_cast<uint8_t>((p[0] & m_And[0]) ^ m_Sixteen[0]);
+            p[1] = static_cast<uint8_t>((p[1] & m_And[1]) ^ m_Sixteen[1]);
+            p[2] = static_cast<uint8_t>((p[2] & m_And[2]) ^ m_Sixteen[2]);
+        }
+        break;
+    }
+    case Mode::Pixel32: {
+        uint8_t* p = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
+        for (int x = x0; x < x1; ++x, p += 4) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            v = (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep);
+            std::memcpy(p, &v, 4);
+        }
+        break;
+    }
+    case Mode::Any:
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t v = ReadPixel(t, x, y);
+            WritePixel(t, x, y, (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep));
+        }
+        break;
+    }
+}
+
+void SolidFill::Runs(int y, const int* runs, size_t count) const {
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        Run(y, runs[i], runs[i + 1]);
+    }
+}
+
 void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
                    const CoverageMask* exclude, const Paint& paint, int rop2) {
     if (!target.Valid() || mask.Box().Empty() || mask.Width() > target.width ||
@@ -195,7 +202,7 @@ void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
     } else if (paint.pattern != nullptr) {
         PatternSpans(target, mask, exclude, paint, rop2);
     } else {
-        SolidSpans(target, mask, exclude, Rop2Masks(rop2, paint.fore));
+        SolidSpans(mask, exclude, SolidFill(target, paint.fore, rop2));
     }
 }
 
