@@ -73,7 +73,7 @@ void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span spa
 }
 
 void SolidSpans(const CoverageMask& mask, const CoverageMask* exclude, const SolidFill& fill) {
-    ForEachSpan(mask, exclude, [&](int y, int x0, int x1) { fill.Run(y, x0, x1); });
+    fill.WithWriter([&](auto write) { ForEachSpan(mask, exclude, write); });
 }
 
 void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
@@ -125,69 +125,6 @@ SolidFill::SolidFill(const PixelSurface& target, uint32_t pixel, int rop2)
         }
     } else if (target.bitCount == 32) {
         m_Mode = Mode::Pixel32;
-    }
-}
-
-// Sixteen pixels (three whole vector stores) at a time, then four. Every pixel takes the same
-// bytes, so the last block may end at the run's end over pixels already written.
-void SolidFill::Copy24(uint8_t* p, uint8_t* const end) const {
-    const ptrdiff_t bytes = end - p;
-    if (bytes >= 48) {
-        for (; end - p > 48; p += 48) {
-            std::memcpy(p, m_Sixteen, 48);
-        }
-        std::memcpy(end - 48, m_Sixteen, 48);
-    } else if (bytes >= 12) {
-        for (; end - p > 12; p += 12) {
-            std::memcpy(p, m_Sixteen, 12);
-        }
-        std::memcpy(end - 12, m_Sixteen, 12);
-    } else {
-        for (; p < end; p += 3) {
-            std::memcpy(p, m_Sixteen, 3);
-        }
-    }
-}
-
-void SolidFill::Run(int y, int x0, int x1) const {
-    const PixelSurface& t = m_Target;
-    switch (m_Mode) {
-    case Mode::Copy24: {
-        uint8_t* row = t.Row(y);
-        Copy24(row + 3 * static_cast<ptrdiff_t>(x0), row + 3 * static_cast<ptrdiff_t>(x1));
-        break;
-    }
-    case Mode::Rop24: {
-        uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-        for (int x = x0; x < x1; ++x, p += 3) {
-            p[0] = static_cast<uint8_t>((p[0] & m_And[0]) ^ m_Sixteen[0]);
-            p[1] = static_cast<uint8_t>((p[1] & m_And[1]) ^ m_Sixteen[1]);
-            p[2] = static_cast<uint8_t>((p[2] & m_And[2]) ^ m_Sixteen[2]);
-        }
-        break;
-    }
-    case Mode::Pixel32: {
-        uint8_t* p = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
-        for (int x = x0; x < x1; ++x, p += 4) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            v = (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep);
-            std::memcpy(p, &v, 4);
-        }
-        break;
-    }
-    case Mode::Any:
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t v = ReadPixel(t, x, y);
-            WritePixel(t, x, y, (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep));
-        }
-        break;
-    }
-}
-
-void SolidFill::Runs(int y, const int* runs, size_t count) const {
-    for (size_t i = 0; i + 1 < count; i += 2) {
-        Run(y, runs[i], runs[i + 1]);
     }
 }
 

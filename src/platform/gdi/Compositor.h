@@ -3,7 +3,9 @@
 // Direct2D stand-in blends antialiased coverage with an opacity.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gdi/CoverageMask.h"
 #include "platform/gdi/PixelSurface.h"
@@ -35,11 +37,13 @@ public:
     SolidFill(const PixelSurface& target, uint32_t pixel, int rop2);
     // Runs [runs[2i], runs[2i + 1]) of row y, `count` ints in all, inside the target.
     void Runs(int y, const int* runs, size_t count) const;
-    void Run(int y, int x0, int x1) const;
+    // Calls use(write) once, write(y, x0, x1) writing one run: the target's format and the
+    // operation are settled once for all the runs `use` writes.
+    template <class Use> void WithWriter(Use use) const;
 
 private:
     enum class Mode { Copy24, Rop24, Pixel32, Any };
-    void Copy24(uint8_t* p, uint8_t* end) const;
+    __attribute__((always_inline)) void Copy24(uint8_t* p, uint8_t* end) const;
 
     const PixelSurface& m_Target;
     RopMasks m_Rop;
@@ -48,6 +52,76 @@ private:
     uint8_t m_And[3] = {};
     uint8_t m_Sixteen[48] = {}; // sixteen 24-bit pixels of the value a copy writes
 };
+
+// Sixteen pixels (three whole vector stores) at a time, then four. Every pixel takes the same
+// bytes, so the last block may end at the run's end over pixels already written.
+inline void SolidFill::Copy24(uint8_t* p, uint8_t* const end) const {
+    const ptrdiff_t bytes = end - p;
+    if (bytes >= 48) {
+        for (; end - p > 48; p += 48) {
+            std::memcpy(p, m_Sixteen, 48);
+        }
+        std::memcpy(end - 48, m_Sixteen, 48);
+    } else if (bytes >= 12) {
+        for (; end - p > 12; p += 12) {
+            std::memcpy(p, m_Sixteen, 12);
+        }
+        std::memcpy(end - 12, m_Sixteen, 12);
+    } else {
+        for (; p < end; p += 3) {
+            std::memcpy(p, m_Sixteen, 3);
+        }
+    }
+}
+
+template <class Use> void SolidFill::WithWriter(Use use) const {
+    const PixelSurface& t = m_Target;
+    switch (m_Mode) {
+    case Mode::Copy24:
+        use([this, &t](int y, int x0, int x1) {
+            uint8_t* const row = t.Row(y);
+            Copy24(row + 3 * static_cast<ptrdiff_t>(x0), row + 3 * static_cast<ptrdiff_t>(x1));
+        });
+        break;
+    case Mode::Rop24:
+        use([this, &t](int y, int x0, int x1) {
+            uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
+            for (int x = x0; x < x1; ++x, p += 3) {
+                p[0] = static_cast<uint8_t>((p[0] & m_And[0]) ^ m_Sixteen[0]);
+                p[1] = static_cast<uint8_t>((p[1] & m_And[1]) ^ m_Sixteen[1]);
+                p[2] = static_cast<uint8_t>((p[2] & m_And[2]) ^ m_Sixteen[2]);
+            }
+        });
+        break;
+    case Mode::Pixel32:
+        use([this, &t](int y, int x0, int x1) {
+            uint8_t* p = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
+            for (int x = x0; x < x1; ++x, p += 4) {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                v = (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep);
+                std::memcpy(p, &v, 4);
+            }
+        });
+        break;
+    case Mode::Any:
+        use([this, &t](int y, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t v = ReadPixel(t, x, y);
+                WritePixel(t, x, y, (v & m_Keep) | (m_Rop.Apply(v) & ~m_Keep));
+            }
+        });
+        break;
+    }
+}
+
+inline void SolidFill::Runs(int y, const int* runs, size_t count) const {
+    WithWriter([&](auto write) {
+        for (size_t i = 0; i + 1 < count; i += 2) {
+            write(y, runs[i], runs[i + 1]);
+        }
+    });
+}
 
 // Writes the paint through the raster operation wherever the mask covers, inside the mask's
 // box, leaving out what `exclude` covers (the outline drawn after a fill).

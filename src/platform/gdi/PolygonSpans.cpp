@@ -68,6 +68,8 @@ bool PolygonSpans::Build(const DevicePath& path, const MaskBox& guard, const Mas
     }
     std::sort(m_Edges.begin(), m_Edges.end(),
               [](const Edge& a, const Edge& b) { return a.top < b.top; });
+    // A row has at most one run per two edges.
+    m_Runs.resize(m_Edges.size() + 2);
     return true;
 }
 
@@ -123,8 +125,8 @@ void PolygonSpans::AddEdge(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     const int64_t dx = x2 - x1;
     const int64_t dy = y2 - y1;
     if (dx == 0) {
-        e.vertical = true;
         e.x = x1;
+        e.rem = -1;
     } else {
         // x at each row's centre less half a step, floored, then stepped exactly row by row.
         const QuoRem step = FlooredDiv(dx * kFixedOne, dy);
@@ -138,52 +140,60 @@ void PolygonSpans::AddEdge(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     m_Edges.push_back(e);
 }
 
-void PolygonSpans::Row() {
-    std::vector<Edge*>& a = m_Active;
-    const size_t n = a.size();
+size_t PolygonSpans::Row() {
+    Edge* const a = m_Active.data();
+    const size_t n = m_Active.size();
     // Nearly in order from the row before: an insertion sort costs a pass.
     for (size_t i = 1; i < n; ++i) {
-        Edge* e = a[i];
+        if (a[i - 1].x <= a[i].x) {
+            continue;
+        }
+        const Edge e = a[i];
         size_t j = i;
-        for (; j > 0 && a[j - 1]->x > e->x; --j) {
+        for (; j > 0 && a[j - 1].x > e.x; --j) {
             a[j] = a[j - 1];
         }
         a[j] = e;
     }
-    m_Runs.clear();
+    int* const runs = m_Runs.data();
+    size_t count = 0;
     int winding = 0;
     int start = kNoStart;
     size_t kept = 0;
+    int end = n != 0 ? PixelOf(a[0].x) : 0;
     for (size_t i = 0; i < n; ++i) {
-        Edge* e = a[i];
-        const int end = PixelOf(e->x);
-        winding += e->dir;
+        Edge& e = a[i];
+        // The next edge's pixel, before this one steps on.
+        const int after = i + 1 < n ? PixelOf(a[i + 1].x) : INT_MAX;
+        winding += e.dir;
         if ((static_cast<unsigned>(winding) & m_WindingMask) == 0) {
             // A gap of one pixel before the next edge does not end the run.
-            const int after = i + 1 < n ? PixelOf(a[i + 1]->x) : INT_MAX;
             if (after > end + 1) {
                 const int x0 = std::max(start, m_Box.x0);
                 const int x1 = std::min(end, m_Box.x1);
                 if (x1 > x0) {
-                    m_Runs.push_back(x0);
-                    m_Runs.push_back(x1);
+                    runs[count] = x0;
+                    runs[count + 1] = x1;
+                    count += 2;
                 }
                 start = kNoStart;
             }
         } else if (start == kNoStart) {
             start = end;
         }
-        if (--e->height > 0) {
-            if (!e->vertical) {
-                e->x += e->stepX;
-                e->rem += e->stepRem;
-                if (e->rem >= 0) {
-                    ++e->x;
-                    e->rem -= e->dy;
-                }
+        if (--e.height > 0) {
+            // The carry of the remainder, without a branch: it comes as it will.
+            e.rem += e.stepRem;
+            const int64_t carry = e.rem >= 0 ? 1 : 0;
+            e.x += e.stepX + carry;
+            e.rem -= e.dy & -carry;
+            if (kept != i) {
+                a[kept] = e;
             }
-            a[kept++] = e;
+            ++kept;
         }
+        end = after;
     }
-    a.resize(kept);
+    m_Active.resize(kept);
+    return count;
 }

@@ -27,27 +27,28 @@ public:
     template <class Rows> void ForEach(Rows rows);
 
 private:
+    // An upright edge steps by nothing: its remainder stays below 0.
     struct Edge {
+        int64_t x = 0;   // 24.8 fixed point at the current row, floored
+        int64_t rem = 0; // what the floor left, less dy: in [-dy, 0)
+        int64_t stepX = 0;
+        int64_t stepRem = 0;
+        int64_t dy = 1;
         int32_t top = 0;    // first row
         int32_t height = 0; // rows left
         int32_t dir = 0;
-        bool vertical = false;
-        int64_t x = 0; // 24.8 fixed point, floored
-        int64_t rem = 0;
-        int64_t stepX = 0;
-        int64_t stepRem = 0;
-        int64_t dy = 0;
     };
     bool AddFigure(const DevicePoint* pts, size_t n, double offset);
     void AddEdge(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
-    void Row();
+    // The runs of the current row into m_Runs (their count of ints), the edges stepped on.
+    size_t Row();
 
     MaskBox m_Box;
     unsigned m_WindingMask = 1;
-    bool m_Slanted = false;      // an edge neither level nor upright
-    std::vector<Edge> m_Edges;   // sorted by first row once built
-    std::vector<Edge*> m_Active; // sorted by x
-    std::vector<int> m_Runs;     // x0, x1 pairs of the current row
+    bool m_Slanted = false;     // an edge neither level nor upright
+    std::vector<Edge> m_Edges;  // sorted by first row once built
+    std::vector<Edge> m_Active; // those crossing the current row, sorted by x
+    std::vector<int> m_Runs;    // x0, x1 pairs of the current row, room for the most
     std::vector<DevicePoint> m_Cut;
 };
 
@@ -59,7 +60,7 @@ template <class Rows> void PolygonSpans::ForEach(Rows rows) {
     m_Active.clear();
     for (int y = m_Edges.front().top; y < m_Box.y1; ++y) {
         while (next < m_Edges.size() && m_Edges[next].top == y) {
-            m_Active.push_back(&m_Edges[next]);
+            m_Active.push_back(m_Edges[next]);
             ++next;
         }
         if (m_Active.empty()) {
@@ -69,9 +70,8 @@ template <class Rows> void PolygonSpans::ForEach(Rows rows) {
             y = m_Edges[next].top - 1;
             continue;
         }
-        Row();
-        if (!m_Runs.empty()) {
-            rows(y, m_Runs.data(), m_Runs.size());
+        if (const size_t count = Row(); count != 0) {
+            rows(y, m_Runs.data(), count);
         }
     }
 }
