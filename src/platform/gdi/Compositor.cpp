@@ -30,6 +30,19 @@ inline __attribute__((always_inline)) uint64_t CoveredBits(const uint8_t* m, int
     return bits;
 }
 
+// Whether all sixteen mask bytes are full coverage.
+inline bool AllFull16(const uint8_t* m) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) == 0xFFFF;
+#else
+    uint64_t a, b;
+    std::memcpy(&a, m, 8);
+    std::memcpy(&b, m + 8, 8);
+    return (a & b) == ~uint64_t{0};
+#endif
+}
+
 // Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`. The mask
 // is read 64 pixels at a time as a bit set, so runs cost a few bit operations each whatever
 // their length.
@@ -110,6 +123,59 @@ void GapSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMas
     });
 }
 
+// Reads one byte of every cache line of the target under the box. A blend reads each pixel it
+// mixes, one after another, while many lines come at once to a pass of plain loads; each row
+// lies on a page of its own, where a prefetch hint is dropped and a load is not.
+void TouchRows(const PixelSurface& target, const MaskBox& box, int bytes) {
+    unsigned sum = 0;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint8_t* row = target.Row(y);
+        const uint8_t* const end = row + static_cast<ptrdiff_t>(box.x1) * bytes;
+        for (const uint8_t* p = row + static_cast<ptrdiff_t>(box.x0) * bytes; p < end; p += 64) {
+            sum += *p;
+        }
+        sum += end[-1];
+    }
+    asm volatile("" : : "r"(sum)); // the loads are what is wanted, not their sum
+}
+
+// The mix of a source channel over a destination channel at coverage a (0 to 255): the source
+// itself at 255.
+inline int Mix(int s, int dst, int a) {
+    return (s * a + dst * (255 - a) + 127) / 255;
+}
+
+// An opaque colour by coverage into 24-bit pixels. Sixteen fully covered pixels in a row are
+// one copy; any other group is mixed pixel by pixel without a branch, so the edges of a figure,
+// where coverage comes and goes, cost no mispredicted jumps.
+void Blend24(const PixelSurface& target, const CoverageMask& mask, const int (&src)[3]) {
+    uint8_t sixteen[48];
+    Repeat24(RGB(src[0], src[1], src[2]), sixteen);
+    auto mixRun = [&src](const uint8_t* m, uint8_t* p, int n) {
+        for (int i = 0; i < n; ++i, p += 3) {
+            const int a = m[i];
+            p[0] = static_cast<uint8_t>(Mix(src[0], p[0], a));
+            p[1] = static_cast<uint8_t>(Mix(src[1], p[1], a));
+            p[2] = static_cast<uint8_t>(Mix(src[2], p[2], a));
+        }
+    };
+    TouchRows(target, mask.Box(), 3);
+    ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
+        const uint8_t* m = mask.Row(y);
+        uint8_t* const row = target.Row(y);
+        int x = x0;
+        for (; x + 16 <= x1; x += 16) {
+            uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+            if (AllFull16(m + x)) {
+                std::memcpy(p, sixteen, 48);
+            } else {
+                mixRun(m + x, p, 16);
+            }
+        }
+        mixRun(m + x, row + 3 * static_cast<ptrdiff_t>(x), x1 - x);
+    });
+}
+
 } // namespace
 
 SolidFill::SolidFill(const PixelSurface& target, uint32_t pixel, int rop2)
@@ -155,6 +221,10 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
         // Blue, green and red bytes in place; a 32-bit pixel keeps its fourth byte.
         const int bytes = target.bitCount / 8;
         const int src[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
+        if (bytes == 3 && alpha == 256) {
+            Blend24(target, mask, src);
+            return;
+        }
         ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
             const uint8_t* m = mask.Row(y);
             uint8_t* p = target.Row(y) + static_cast<ptrdiff_t>(x0) * bytes;

@@ -43,7 +43,6 @@ public:
 
 private:
     enum class Mode { Copy24, Rop24, Pixel32, Any };
-    __attribute__((always_inline)) void Copy24(uint8_t* p, uint8_t* end) const;
 
     const PixelSurface& m_Target;
     RopMasks m_Rop;
@@ -53,23 +52,32 @@ private:
     uint8_t m_Sixteen[48] = {}; // sixteen 24-bit pixels of the value a copy writes
 };
 
-// Sixteen pixels (three whole vector stores) at a time, then four. Every pixel takes the same
-// bytes, so the last block may end at the run's end over pixels already written.
-inline void SolidFill::Copy24(uint8_t* p, uint8_t* const end) const {
+// Sixteen 24-bit pixels of one value, the pattern Fill24 copies.
+inline void Repeat24(uint32_t value, uint8_t (&sixteen)[48]) {
+    for (int i = 0; i < 48; ++i) {
+        sixteen[i] = static_cast<uint8_t>(value >> (8 * (i % 3)));
+    }
+}
+
+// The 24-bit pixels [p, end) set to the pixel of `sixteen`: sixteen pixels (three whole vector
+// stores) at a time, then four. Every pixel takes the same bytes, so the last block may end at
+// the run's end over pixels already written.
+__attribute__((always_inline)) inline void Fill24(uint8_t* p, uint8_t* const end,
+                                                  const uint8_t (&sixteen)[48]) {
     const ptrdiff_t bytes = end - p;
     if (bytes >= 48) {
         for (; end - p > 48; p += 48) {
-            std::memcpy(p, m_Sixteen, 48);
+            std::memcpy(p, sixteen, 48);
         }
-        std::memcpy(end - 48, m_Sixteen, 48);
+        std::memcpy(end - 48, sixteen, 48);
     } else if (bytes >= 12) {
         for (; end - p > 12; p += 12) {
-            std::memcpy(p, m_Sixteen, 12);
+            std::memcpy(p, sixteen, 12);
         }
-        std::memcpy(end - 12, m_Sixteen, 12);
+        std::memcpy(end - 12, sixteen, 12);
     } else {
         for (; p < end; p += 3) {
-            std::memcpy(p, m_Sixteen, 3);
+            std::memcpy(p, sixteen, 3);
         }
     }
 }
@@ -80,7 +88,8 @@ template <class Use> void SolidFill::WithWriter(Use use) const {
     case Mode::Copy24:
         use([this, &t](int y, int x0, int x1) {
             uint8_t* const row = t.Row(y);
-            Copy24(row + 3 * static_cast<ptrdiff_t>(x0), row + 3 * static_cast<ptrdiff_t>(x1));
+            Fill24(row + 3 * static_cast<ptrdiff_t>(x0), row + 3 * static_cast<ptrdiff_t>(x1),
+                   m_Sixteen);
         });
         break;
     case Mode::Rop24:

@@ -92,7 +92,7 @@ void CoverageMask::Begin(MaskBox box) {
     box.x1 = std::clamp(box.x1, 0, m_Width);
     box.y0 = std::clamp(box.y0, 0, m_Height);
     box.y1 = std::clamp(box.y1, 0, m_Height);
-    m_Box = box.Empty() ? MaskBox{} : box;
+    m_Box = box.Empty() ? MaskBox{} : box; // every row outside it is clear
 }
 
 cairo_t* CoverageMask::Cairo(bool antialias) {
@@ -105,12 +105,26 @@ cairo_t* CoverageMask::Cairo(bool antialias) {
     if (m_Cairo == nullptr) {
         m_Surface = cairo_image_surface_create_for_data(m_Data.data(), CAIRO_FORMAT_A8, m_Width,
                                                         m_Height, m_Stride);
+        m_Offset = 0;
         m_Cairo = cairo_create(m_Surface);
         if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
             Release();
             return nullptr;
         }
         cairo_set_source_rgba(m_Cairo, 0, 0, 0, 1);
+    }
+    if (m_Offset != m_Box.y0) {
+        // The rows are turned round by the box's first row, which cairo takes as a device
+        // offset; a context notes the offset when it is made, so a new one follows it.
+        cairo_destroy(m_Cairo);
+        cairo_surface_set_device_offset(m_Surface, 0, -m_Box.y0);
+        m_Cairo = cairo_create(m_Surface);
+        if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
+            Release();
+            return nullptr;
+        }
+        cairo_set_source_rgba(m_Cairo, 0, 0, 0, 1);
+        m_Offset = m_Box.y0;
     }
     cairo_identity_matrix(m_Cairo);
     cairo_reset_clip(m_Cairo);
