@@ -2,8 +2,8 @@
 // (aliased for GDI, antialiased for Direct2D) or by the one-pixel line stepper, and read by the
 // compositor. Only the box of the current figure is cleared and read, so a small figure on a
 // large bitmap costs what the figure covers. The rows are stored turned round so that the box's
-// first row is the store's first: figure after figure the same few rows of memory are written
-// and read while they are still in the cache, wherever the figures lie on the bitmap.
+// first rows are near the store's first: figure after figure the same few rows of memory are
+// written and read while they are still in the cache, wherever the figures lie on the bitmap.
 #pragma once
 
 #include <cstddef>
@@ -72,9 +72,9 @@ public:
 
 private:
     void Release();
-    // Where row y (0 to the height) is kept: turned round by the first row of the box.
+    // Where row y (0 to the height) is kept: turned round by m_Turn.
     size_t Stored(int y) const {
-        const int r = y - m_Box.y0;
+        const int r = y - m_Turn;
         return static_cast<size_t>(r < 0 ? r + m_Height : r);
     }
 
@@ -85,5 +85,6 @@ private:
     MaskBox m_Box;
     cairo_surface_t* m_Surface = nullptr;
     cairo_t* m_Cairo = nullptr;
-    int m_Offset = 0; // the first row of the box the surface's device offset is set for
+    int m_Turn = 0;   // the row kept first: at or a little above the box's first row
+    int m_Offset = 0; // the turn the surface's device offset is set for
 };
