@@ -1,7 +1,8 @@
 // The aliased interior of a polygon as runs of pixels, row by row, without a coverage mask. It
 // samples exactly as the mask's aliased rasteriser does (cairo's: coordinates in 24.8 fixed
-// point, every edge stepped at each row's centre less half a step, a gap of one pixel between
-// runs closed), so a figure drawn either way covers the same pixels. Only figures whose every
+// point, each edge's crossing taken half a fixed step above the row's centre and rounded to the
+// nearest pixel edge, a half down, and a gap of one pixel between runs closed), so a figure
+// drawn either way covers the same pixels. Only figures whose every
 // point lies inside the box's columns are taken (cut at the box's sides, cairo's edges differ),
 // and only those with a slanted edge (cairo fills the others as boxes).
 // The tables are kept between figures, so a figure costs no allocation once they have grown.
