@@ -119,6 +119,28 @@ const char16_t* XmlArena::TextSlow(const char16_t* text, size_t length) {
     return copy;
 }
 
+const char16_t* XmlArena::CopySource(const char16_t* text, size_t length) {
+    EndSource();
+    if (length >= SIZE_MAX / sizeof(char16_t) - 1)
+        throw std::bad_alloc();
+    auto* copy = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+    if (length > 0)
+        std::memcpy(copy, text, length * sizeof(char16_t));
+    copy[length] = 0;
+    m_Source = copy;
+    m_SourceEnd = copy + length;
+    return copy;
+}
+
+const char16_t* XmlArena::AdoptSource(std::u16string&& text) {
+    EndSource();
+    m_Adopted.push_back(std::make_unique<std::u16string>(std::move(text)));
+    std::u16string& held = *m_Adopted.back();
+    m_Source = held.data();
+    m_SourceEnd = held.data() + held.size(); // the string's own terminator follows
+    return m_Source;
+}
+
 void XmlArena::Release(XmlArena* arena) {
     if (arena && --arena->m_Refs == 0)
         delete arena;

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 class XmlNode;
@@ -39,6 +41,34 @@ public:
     const char16_t* Text(const char16_t* text, size_t length);
 
     template <class T> T* Make() { return new (Allocate(sizeof(T))) T(this); }
+
+    // The text of a parse, held by the arena so that the names and values of the tree can stay
+    // in it. A copy of [text, text + length), or the adopted string itself, followed by a NUL.
+    // A parse reads the source forwards; the unit just past a view of it becomes NUL when the
+    // parse stores the next view or ends, so it is never read after it is written.
+    const char16_t* CopySource(const char16_t* text, size_t length);
+    const char16_t* AdoptSource(std::u16string&& text);
+    size_t SourceLength() const { return static_cast<size_t>(m_SourceEnd - m_Source); }
+    // Whether p lies in the source of the parse in progress (its closing NUL included).
+    bool InSource(const char16_t* p) const {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return at >= reinterpret_cast<uintptr_t>(m_Source) &&
+               at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
+    }
+    // [start, end) of the source as a text of the tree; end becomes NUL once the parse is past it.
+    const char16_t* View(const char16_t* start, const char16_t* end) {
+        if (m_Pending)
+            *m_Pending = 0;
+        m_Pending = m_Source + (end - m_Source);
+        return start;
+    }
+    // Ends the parse: the last view is closed and the source is kept only as storage.
+    void EndSource() {
+        if (m_Pending)
+            *m_Pending = 0;
+        m_Pending = nullptr;
+        m_Source = m_SourceEnd = nullptr;
+    }
 
     // Holders: the node that made the arena, and every record of it taken out of its tree.
     void AddRef() { ++m_Refs; }
@@ -73,7 +103,11 @@ private:
         uint32_t length;
         char16_t chars[kLongestShared];
     };
-    Shared* m_Shared = nullptr; // kSharedSlots texts by hash, made with the first short text
+    Shared* m_Shared = nullptr;   // kSharedSlots texts by hash, made with the first short text
+    char16_t* m_Source = nullptr; // the source of the parse in progress, null between parses
+    char16_t* m_SourceEnd = nullptr;
+    char16_t* m_Pending = nullptr; // the end of the last view, still to be written NUL
+    std::vector<std::unique_ptr<std::u16string>> m_Adopted;
     std::vector<XmlNode*> m_ForeignNodes;
     std::vector<XmlAttribute*> m_ForeignAttributes;
 };

@@ -54,6 +54,9 @@ public:
     // a failure stays in the tree.
     const char16_t* Load(const char16_t* text, XmlParseOptions& options);
     const char16_t* Load(const char16_t* text, size_t length, XmlParseOptions& options);
+    // As above, the tree taking the text itself instead of a copy: the result and an error's
+    // position lie in the text the tree now holds.
+    const char16_t* Load(std::u16string&& text, XmlParseOptions& options);
 
     // On an XmlDocument: parses the root element into a new child of the document, with the
     // instructions and comments around it. options null uses the document's own. Null on
@@ -151,6 +154,10 @@ private:
     XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(); }
     friend class XmlArena;
 
+    // Clears the node for a parse and gives the arena that keeps the parsed text.
+    XmlArena* PrepareLoad();
+    const char16_t* LoadDocumentSource(XmlDocument* document, const char16_t* text,
+                                       const char16_t* end, XmlParseOptions& options);
     const char16_t* LoadElement(const char16_t* text, const char16_t* end,
                                 XmlParseOptions& options);
     struct StartResult {
