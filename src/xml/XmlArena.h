@@ -55,6 +55,16 @@ public:
         return at >= reinterpret_cast<uintptr_t>(m_Source) &&
                at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
     }
+    // Whether [start, end) of the source may become a text of the tree where it stands: the
+    // unit the last view still waits to have written NUL is not inside it (a text that follows
+    // another without a unit between them is copied instead).
+    bool Rewritable(const char16_t* start, const char16_t* end) const {
+        const auto pending = reinterpret_cast<uintptr_t>(m_Pending);
+        return InSource(start) && (pending < reinterpret_cast<uintptr_t>(start) ||
+                                   pending >= reinterpret_cast<uintptr_t>(end));
+    }
+    // A position of the source (InSource), to write a text of the tree over it.
+    char16_t* Writable(const char16_t* p) { return m_Source + (p - m_Source); }
     // [start, end) of the source as a text of the tree; end becomes NUL once the parse is past it.
     const char16_t* View(const char16_t* start, const char16_t* end) {
         if (m_Pending)

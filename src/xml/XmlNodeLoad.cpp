@@ -195,14 +195,17 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
         return;
     }
     const size_t size = value.size();
-    auto* decoded = static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
+    // A value that lies in the parsed text is decoded where it stands: the parse is past it.
+    const bool inPlace = home->Rewritable(value.begin(), value.end());
+    auto* decoded = inPlace ? home->Writable(value.data())
+                            : static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
     // As XmlEntityTable::Decode, with the runs between references copied whole.
     const char16_t* p = value.begin();
     const char16_t* end = value.end();
     char16_t* out = decoded;
     while (p < end) {
         const char16_t* amp = FindFirstOf<u'&'>(p, end);
-        std::memcpy(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        std::memmove(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
         out += amp - p;
         p = amp;
         if (p == end)
@@ -211,6 +214,8 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
         *out++ = e ? e->m_Char : *p;
         p += e && e->m_Length > 1 ? e->m_Length : 1;
     }
+    if (inPlace && out == end)
+        return; // nothing decoded: the unit after the value may still be the parse's to read
     *out = 0;
     value.Adopt(decoded, static_cast<uint32_t>(out - decoded));
 }
@@ -220,7 +225,7 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
     const size_t n = static_cast<size_t>(end - start);
     XmlArena* home = target.Home();
-    if (home && n > 0 && n <= UINT32_MAX && home->InSource(start)) {
+    if (home && n > 0 && n <= UINT32_MAX && home->Rewritable(start, end)) {
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
     }
@@ -261,8 +266,16 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
             StoreRun(start, end, target, false);
         return true;
     }
-    const size_t length = XmlUnescapedLength(escape, start, end);
     XmlArena* home = target.Home();
+    if (home && home->Rewritable(start, end) && end - start <= UINT32_MAX) {
+        // Where it stands: the text is only shortened, and the parse is past it. An escape
+        // character is always dropped, so the closing NUL falls inside the range.
+        char16_t* text = home->Writable(start);
+        const char16_t* nul = XmlCopyUnescaped(text, escape, start, end);
+        target.AdoptInArena(text, static_cast<uint32_t>(nul - text));
+        return true;
+    }
+    const size_t length = XmlUnescapedLength(escape, start, end);
     if (home && length > 0 && length <= UINT32_MAX) {
         // Straight into the arena; the old text stays there until it goes.
         auto* text = static_cast<char16_t*>(home->Allocate((length + 1) * sizeof(char16_t)));

@@ -193,14 +193,17 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
     return n;
 }
 
-void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, const char16_t* end) {
+char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start,
+                           const char16_t* end) {
     if (start && end) {
         bool dropped = false;
         for (const char16_t* p = start; p < end; ++p) {
             // The run up to the next escape character is copied as it stands.
             const char16_t* next = escape != 0 ? std::find(p, end, escape) : end;
             if (next != p) {
-                dest = std::copy(p, next, dest);
+                // One unit at a time: dest may be the text itself, never ahead of p.
+                for (const char16_t* q = p; q < next; ++q)
+                    *dest++ = *q;
                 dropped = false;
                 p = next;
                 if (p == end)
@@ -221,6 +224,7 @@ void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, co
         }
     }
     *dest = 0;
+    return dest;
 }
 
 bool XmlSetString(const char16_t* start, const char16_t* end, std::u16string& target, bool trim,

@@ -397,6 +397,15 @@ TEST(XmlNodeParse, DocumentKeepsInstructionsAndComments) {
     EXPECT_EQ(document.m_Children[0]->m_Type, XML_NODE_PI);
     EXPECT_EQ(document.m_Children[1]->m_Type, XML_NODE_COMMENT);
     EXPECT_EQ(root->GetChildAt(0)->m_pParent, root);
+    EXPECT_TRUE(AllTextsEndInNul(document));
+
+    // Texts that follow one another without a unit between them (an instruction's name ending
+    // at ">", an unquoted value running into the next name) keep their own ends.
+    XmlDocument joined;
+    const std::u16string tight = u"<?pi>x y=1>z w=2?><r/>";
+    EXPECT_NE(joined.LoadDocument(tight.c_str(), nullptr), nullptr);
+    EXPECT_EQ(Narrow(Dump(joined)), "(pi[>x= y=1 >z= w=2],r)");
+    EXPECT_TRUE(AllTextsEndInNul(joined));
 }
 
 TEST(XmlNodeParse, InstructionAttributeErrorDoesNotEndTheParse) {
