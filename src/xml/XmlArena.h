@@ -48,6 +48,9 @@ public:
     // parse stores the next view or ends, so it is never read after it is written.
     const char16_t* CopySource(const char16_t* text, size_t length);
     const char16_t* AdoptSource(std::u16string&& text);
+    // As CopySource, the text ending at its first NUL or after length units, whichever comes
+    // first (SourceLength tells which).
+    const char16_t* CopySourceUpToNul(const char16_t* text, size_t length);
     size_t SourceLength() const { return static_cast<size_t>(m_SourceEnd - m_Source); }
     // Whether p lies in the source of the parse in progress (its closing NUL included).
     bool InSource(const char16_t* p) const {

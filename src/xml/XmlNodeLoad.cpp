@@ -314,6 +314,17 @@ private:
     XmlArena* m_Arena;
 };
 
+// Gives the arena a copy of the text, which ends at its first NUL or after length units. Up to
+// a size that memory surely holds, the copy takes room for the whole length and finds the end as
+// it goes; a longer length (the NUL may come long before it) is measured first.
+constexpr size_t kOnePassUnits = size_t{64} * 1024 * 1024;
+
+const char16_t* CopyText(XmlArena& arena, const char16_t* text, size_t length) {
+    if (length <= kOnePassUnits)
+        return arena.CopySourceUpToNul(text, length);
+    return arena.CopySource(text, static_cast<size_t>(TextEnd(text, length) - text));
+}
+
 // A position of the arena's copy [copy, copy + length] as the same position of the caller's text.
 const char16_t* InText(const char16_t* p, const char16_t* copy, size_t length,
                        const char16_t* text) {
@@ -338,12 +349,12 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
     // A text too large for memory fails like any other that does not parse; what was built so
     // far stays in the tree for the caller to destroy.
     try {
-        const size_t n = static_cast<size_t>(TextEnd(text, length) - text);
         // The tree keeps a copy of the text and its names and values stay in it. An error's
         // position and the result are given in the caller's text.
         XmlArena* arena = PrepareLoad();
         const bool hadError = options.m_ErrorOccurred;
-        const char16_t* copy = arena->CopySource(text, n);
+        const char16_t* copy = CopyText(*arena, text, length);
+        const size_t n = arena->SourceLength();
         const char16_t* result;
         {
             SourceParse parse(arena);
@@ -771,10 +782,10 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
 
     try {
-        const size_t n = static_cast<size_t>(TextEnd(text, length) - text);
         XmlArena* arena = MakeTreeArena();
         const bool hadError = opts.m_ErrorOccurred;
-        const char16_t* copy = arena->CopySource(text, n);
+        const char16_t* copy = CopyText(*arena, text, length);
+        const size_t n = arena->SourceLength();
         const char16_t* result;
         {
             SourceParse parse(arena);
