@@ -22,12 +22,13 @@ namespace {
 constexpr char16_t kBackslash = u'\\';
 
 // Whether the text at p begins with the two units of marker.
-bool At(const char16_t* p, const char16_t* end, const char16_t (&marker)[3]) {
+[[gnu::always_inline]] inline bool At(const char16_t* p, const char16_t* end,
+                                      const char16_t (&marker)[3]) {
     return p && end - p >= 2 && p[0] == marker[0] && p[1] == marker[1];
 }
 
 // Exact comparison of two texts of one length, four units at a time.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+[[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint64_t x, y;
@@ -43,7 +44,7 @@ bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
     return true;
 }
 
-bool Same(std::u16string_view a, std::u16string_view b) {
+inline bool Same(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && SameUnits(a.data(), b.data(), a.size());
 }
 
@@ -554,6 +555,15 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
+        // Mostly the end tag is this element's name and ">" right after "</": a name from a
+        // start tag holds no " " or ">", so when it does not begin with a blank the scan below
+        // would find just that.
+        const size_t n = m_Name.size();
+        if (n > 0 && m_Name[0] > u' ' && static_cast<size_t>(end - p) > n + 2 && p[n + 2] == u'>' &&
+            SameUnits(p + 2, m_Name.data(), n)) {
+            done = true;
+            return p + n + 3;
+        }
         const char16_t* name = SkipBlanks(p + 2, end);
         const char16_t* nameEnd = FindEndTagNameEnd(name, end);
         if (!nameEnd) {
