@@ -58,9 +58,16 @@ public:
         return at >= reinterpret_cast<uintptr_t>(m_Source) &&
                at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
     }
-    // Whether [start, end) of the source may become a text of the tree where it stands: the
-    // unit the last view still waits to have written NUL is not inside it (a text that follows
-    // another without a unit between them is copied instead).
+    // Whether a text from start on may become a text of the tree where it stands: it lies in
+    // the source after the unit the last view still waits to have written NUL (a text that
+    // follows another without a unit between them is copied instead).
+    bool Viewable(const char16_t* start) const {
+        const auto at = reinterpret_cast<uintptr_t>(start);
+        return at >= reinterpret_cast<uintptr_t>(m_ViewFrom) &&
+               at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
+    }
+    // Whether the text [start, end) of the tree may be rewritten where it stands: it lies in the
+    // source and the unit still to be written NUL is not inside it.
     bool Rewritable(const char16_t* start, const char16_t* end) const {
         const auto pending = reinterpret_cast<uintptr_t>(m_Pending);
         return InSource(start) && (pending < reinterpret_cast<uintptr_t>(start) ||
@@ -70,17 +77,16 @@ public:
     char16_t* Writable(const char16_t* p) { return m_Source + (p - m_Source); }
     // [start, end) of the source as a text of the tree; end becomes NUL once the parse is past it.
     const char16_t* View(const char16_t* start, const char16_t* end) {
-        if (m_Pending)
-            *m_Pending = 0;
+        *m_Pending = 0; // the source's closing NUL before the first view
         m_Pending = m_Source + (end - m_Source);
+        m_ViewFrom = m_Pending + 1;
         return start;
     }
     // Ends the parse: the last view is closed and the source is kept only as storage.
     void EndSource() {
         if (m_Pending)
             *m_Pending = 0;
-        m_Pending = nullptr;
-        m_Source = m_SourceEnd = nullptr;
+        m_Pending = m_ViewFrom = m_Source = m_SourceEnd = nullptr;
     }
 
     // Holders: the node that made the arena, and every record of it taken out of its tree.
@@ -96,6 +102,10 @@ public:
 
 private:
     ~XmlArena();
+    void BeginSource(char16_t* text, size_t length) { // text[length] is the closing NUL
+        m_Source = m_ViewFrom = text;
+        m_SourceEnd = m_Pending = text + length;
+    }
     void* AllocateSlow(size_t size);
     const char16_t* TextSlow(const char16_t* text, size_t length);
     static size_t Slot(const char16_t* text, size_t length); // of a short text in the table
@@ -119,7 +129,8 @@ private:
     Shared* m_Shared = nullptr;   // kSharedSlots texts by hash, made with the first short text
     char16_t* m_Source = nullptr; // the source of the parse in progress, null between parses
     char16_t* m_SourceEnd = nullptr;
-    char16_t* m_Pending = nullptr; // the end of the last view, still to be written NUL
+    char16_t* m_Pending = nullptr;  // the end of the last view, still to be written NUL
+    char16_t* m_ViewFrom = nullptr; // where the next view may begin
     std::vector<std::unique_ptr<std::u16string>> m_Adopted;
     std::vector<XmlNode*> m_ForeignNodes;
     std::vector<XmlAttribute*> m_ForeignAttributes;

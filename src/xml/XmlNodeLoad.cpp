@@ -226,7 +226,7 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
     const size_t n = static_cast<size_t>(end - start);
     XmlArena* home = target.Home();
-    if (home && n > 0 && n <= UINT32_MAX && home->Rewritable(start, end)) {
+    if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
     }
@@ -268,7 +268,7 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
         return true;
     }
     XmlArena* home = target.Home();
-    if (home && home->Rewritable(start, end) && end - start <= UINT32_MAX) {
+    if (home && home->Viewable(start) && end - start <= UINT32_MAX) {
         // Where it stands: the text is only shortened, and the parse is past it. An escape
         // character is always dropped, so the closing NUL falls inside the range.
         char16_t* text = home->Writable(start);

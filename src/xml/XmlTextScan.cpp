@@ -196,18 +196,14 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
 char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start,
                            const char16_t* end) {
     if (start && end) {
-        bool dropped = false;
+        // One pass, a unit at a time: dest may be the text itself, never ahead of p.
+        bool dropped = false; // the unit before was an escape character that was dropped
         for (const char16_t* p = start; p < end; ++p) {
-            // The run up to the next escape character is copied as it stands.
-            const char16_t* next = escape != 0 ? std::find(p, end, escape) : end;
-            if (next != p) {
-                // One unit at a time: dest may be the text itself, never ahead of p.
-                for (const char16_t* q = p; q < next; ++q)
-                    *dest++ = *q;
+            const char16_t c = *p;
+            if (c != escape || escape == 0) {
+                *dest++ = c;
                 dropped = false;
-                p = next;
-                if (p == end)
-                    break;
+                continue;
             }
             if (!dropped) {
                 char16_t unit = 0;
@@ -220,7 +216,7 @@ char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* star
                 continue;
             }
             dropped = false;
-            *dest++ = *p;
+            *dest++ = c;
         }
     }
     *dest = 0;
