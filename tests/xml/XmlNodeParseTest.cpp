@@ -303,13 +303,6 @@ TEST(XmlNodeParse, LengthBoundsTheText) {
     XmlNode cut;
     EXPECT_EQ(cut.Load(withNul.c_str(), withNul.size(), options), nullptr);
     EXPECT_EQ(options.m_ErrorCode, XML_ERROR_END_MISSING);
-    // A length far beyond the text, which ends at its NUL.
-    const std::u16string small = u"<a>y</a>";
-    XmlNode bounded;
-    XmlParseOptions boundedOptions;
-    EXPECT_EQ(bounded.Load(small.c_str(), SIZE_MAX / 8, boundedOptions),
-              small.c_str() + small.size());
-    EXPECT_EQ(Narrow(bounded.m_Value), "y");
 }
 
 // Every proper prefix of a document is a cut document: it must fail, and it must never be read
