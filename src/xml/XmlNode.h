@@ -165,7 +165,8 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
-    StartResult LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
+                                    XmlParseOptions& options);
     // Inline steps of the element loop, defined with the parser.
     inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options);
@@ -176,8 +177,10 @@ private:
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    inline const char16_t* FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                       XmlParseOptions& options, size_t capacity, bool& done);
+    [[gnu::always_inline]] inline const char16_t* FinishChild(XmlNode* child, const char16_t* p,
+                                                              const char16_t* end,
+                                                              XmlParseOptions& options,
+                                                              size_t capacity, bool& done);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);

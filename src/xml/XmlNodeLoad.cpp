@@ -461,8 +461,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     }
 }
 
-XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* end,
-                                           XmlParseOptions& options) {
+[[gnu::always_inline]] inline XmlNode::StartResult
+XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options) {
     if (!m_Children.empty() || !m_Attributes.empty())
         Clear();
     if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
@@ -497,7 +497,7 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
         return {false, nullptr, tag}; // the text ends in the name
     StoreRun(p + 1, nameEnd, m_Name, true);
 
-    p = LoadAttributes(nameEnd, end, options);
+    p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
         return {false, nullptr, tag};
     if (*p == u'/') {
