@@ -168,9 +168,9 @@ private:
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options);
     // Inline steps of the element loop, defined with the parser.
-    inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
+    [[gnu::always_inline]] inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options);
-    const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
+    inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
                                       XmlParseOptions& options, bool instruction);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);

@@ -237,7 +237,8 @@ inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& targ
 }
 
 // Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
-inline void StorePlain(const char16_t* start, const char16_t* end, XmlString& target) {
+[[gnu::always_inline]] inline void StorePlain(const char16_t* start, const char16_t* end,
+                                              XmlString& target) {
     if (end <= start)
         return;
     const size_t n = static_cast<size_t>(end - start);
@@ -708,8 +709,10 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
     return LoadAttributeList(start, end, options, true);
 }
 
-const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end,
-                                           XmlParseOptions& options, bool instruction) {
+[[gnu::always_inline]] inline const char16_t* XmlNode::LoadAttributeList(const char16_t* p,
+                                                                         const char16_t* end,
+                                                                         XmlParseOptions& options,
+                                                                         bool instruction) {
     for (;;) {
         if (!p)
             return nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -196,14 +197,23 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
 char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start,
                            const char16_t* end) {
     if (start && end) {
-        // One pass, a unit at a time: dest may be the text itself, never ahead of p.
+        // dest may be the text itself: it is never ahead of p, so runs are moved, not copied.
         bool dropped = false; // the unit before was an escape character that was dropped
         for (const char16_t* p = start; p < end; ++p) {
-            const char16_t c = *p;
-            if (c != escape || escape == 0) {
-                *dest++ = c;
+            // The run up to the next escape character is kept as it stands.
+            const char16_t* next = p;
+            if (escape == 0)
+                next = end;
+            else
+                while (next < end && *next != escape)
+                    ++next;
+            if (next != p) {
+                std::memmove(dest, p, static_cast<size_t>(next - p) * sizeof(char16_t));
+                dest += next - p;
                 dropped = false;
-                continue;
+                p = next;
+                if (p == end)
+                    break;
             }
             if (!dropped) {
                 char16_t unit = 0;
@@ -216,7 +226,7 @@ char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* star
                 continue;
             }
             dropped = false;
-            *dest++ = c;
+            *dest++ = *p;
         }
     }
     *dest = 0;
