@@ -350,24 +350,24 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
         return nullptr;
     // A text too large for memory fails like any other that does not parse; what was built so
     // far stays in the tree for the caller to destroy.
+    // The tree keeps a copy of the text and its names and values stay in it. An error's
+    // position and the result are given in the caller's text.
+    const bool hadError = options.m_ErrorOccurred;
+    const char16_t* copy = nullptr;
+    size_t n = 0;
+    const char16_t* result = nullptr;
     try {
-        // The tree keeps a copy of the text and its names and values stay in it. An error's
-        // position and the result are given in the caller's text.
         XmlArena* arena = PrepareLoad();
-        const bool hadError = options.m_ErrorOccurred;
-        const char16_t* copy = CopyText(*arena, text, length);
-        const size_t n = arena->SourceLength();
-        const char16_t* result;
-        {
-            SourceParse parse(arena);
-            result = LoadElement(copy, copy + n, options);
-        }
-        if (!hadError && options.m_ErrorOccurred)
-            options.m_pErrorPos = InText(options.m_pErrorPos, copy, n, text);
-        return InText(result, copy, n, text);
+        copy = CopyText(*arena, text, length);
+        n = arena->SourceLength();
+        SourceParse parse(arena);
+        result = LoadElement(copy, copy + n, options);
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        result = nullptr;
     }
+    if (copy && !hadError && options.m_ErrorOccurred)
+        options.m_pErrorPos = InText(options.m_pErrorPos, copy, n, text);
+    return copy ? InText(result, copy, n, text) : nullptr;
 }
 
 const char16_t* XmlNode::Load(std::u16string&& text, XmlParseOptions& options) {
@@ -794,22 +794,22 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
         return nullptr;
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
 
+    const bool hadError = opts.m_ErrorOccurred;
+    const char16_t* copy = nullptr;
+    size_t n = 0;
+    const char16_t* result = nullptr;
     try {
         XmlArena* arena = MakeTreeArena();
-        const bool hadError = opts.m_ErrorOccurred;
-        const char16_t* copy = CopyText(*arena, text, length);
-        const size_t n = arena->SourceLength();
-        const char16_t* result;
-        {
-            SourceParse parse(arena);
-            result = LoadDocumentSource(document, copy, copy + n, opts);
-        }
-        if (!hadError && opts.m_ErrorOccurred)
-            opts.m_pErrorPos = InText(opts.m_pErrorPos, copy, n, text);
-        return InText(result, copy, n, text);
+        copy = CopyText(*arena, text, length);
+        n = arena->SourceLength();
+        SourceParse parse(arena);
+        result = LoadDocumentSource(document, copy, copy + n, opts);
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        result = nullptr;
     }
+    if (copy && !hadError && opts.m_ErrorOccurred)
+        opts.m_pErrorPos = InText(opts.m_pErrorPos, copy, n, text);
+    return copy ? InText(result, copy, n, text) : nullptr;
 }
 
 const char16_t* XmlNode::LoadDocumentSource(XmlDocument* document, const char16_t* text,
