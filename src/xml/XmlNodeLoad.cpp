@@ -384,9 +384,8 @@ const char16_t* XmlNode::Load(std::u16string&& text, XmlParseOptions& options) {
 
 XmlArena* XmlNode::PrepareLoad() {
     // The start tag clears the node; done first, so that the arena that takes the text is the
-    // one the tree keeps.
-    if (!m_Children.empty() || !m_Attributes.empty())
-        Clear();
+    // one the tree keeps. A node of its own also lets go of the texts of its last parse.
+    Clear();
     return MakeTreeArena();
 }
 

@@ -285,6 +285,15 @@ TEST(XmlNodeParse, LoadReplacesChildrenAndAttributesOnly) {
     ASSERT_NE(node.Load(u"<a k='1'><b/></a>", XmlDefaultParseOptions), nullptr);
     ASSERT_NE(node.Load(u"<c/>", XmlDefaultParseOptions), nullptr);
     EXPECT_EQ(Narrow(Dump(node)), "c");
+    // A record taken out before the next parse keeps its texts.
+    ASSERT_NE(node.Load(u"<a><b k='1'>t</b></a>", XmlDefaultParseOptions), nullptr);
+    std::unique_ptr<XmlNode> taken = node.DetachChild(node.GetChildAt(0));
+    ASSERT_NE(taken, nullptr);
+    ASSERT_NE(node.Load(std::u16string(u"<d/>"), XmlDefaultParseOptions), nullptr);
+    ASSERT_NE(node.Load(u"<e/>", XmlDefaultParseOptions), nullptr);
+    EXPECT_EQ(Narrow(Dump(node)), "e");
+    EXPECT_EQ(Narrow(Dump(*taken)), "b[k=1]\"t\"");
+    EXPECT_TRUE(AllTextsEndInNul(*taken));
     // A node whose value is not blank keeps it and reads no text.
     XmlNode filled;
     filled.m_Value = u"kept";
