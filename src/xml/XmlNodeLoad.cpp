@@ -1,7 +1,6 @@
 // The parser: lenient, position-based, and iterative over the nesting of elements so that the
 // depth of a text costs no stack. Every read is bounded by the end of the text.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
