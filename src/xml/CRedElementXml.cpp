@@ -36,27 +36,28 @@ const TextField kLayoutField = {u"Layout",
 const TextField kViewField = {u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
                               CRedElement::kViewSize};
 const TextField kHyperlinkField = {
-    u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.Hyperlink; },
+    u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().Hyperlink; },
     CRedElement::kHyperlinkSize};
 const TextField kEntityNameField = {
-    u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EntityName; },
+    u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().EntityName; },
     CRedElement::kNameSize};
 const TextField kStampTextField = {
-    u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.StampText; },
+    u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().StampText; },
     CRedElement::kStampTextSize};
 const TextField kSymbolLinkField = {
-    u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolLink; },
+    u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolLink; },
     CRedElement::kSymbolTextSize};
 // Written after DimensionOffset.
 const TextField kSymbolFields[] = {
     {u"SymbolDescription",
-     [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolDescription; },
+     [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolDescription; },
      CRedElement::kSymbolTextSize},
-    {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolName; },
+    {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolName; },
      CRedElement::kSymbolSize},
-    {u"LibraryName", [](CRedElement& e) -> BoundedTextStorage& { return e.LibraryName; },
+    {u"LibraryName",
+     [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().LibraryName; },
      CRedElement::kSymbolSize},
-    {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolID; },
+    {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolID; },
      CRedElement::kSymbolSize},
 };
 
@@ -310,7 +311,7 @@ void ReadStamp(const XmlNode& node, BoundedText<CRedElement::kNameSize>& user, S
 // true/false text for the deleted mark.
 void ReadDeleted(CRedElement& e, const XmlNode& node, ReadState& state) {
     if (!node.m_Attributes.empty())
-        ReadStamp(node, e.DeletedBy, e.Deleted, state);
+        ReadStamp(node, e.EditExtra().DeletedBy, e.EditExtra().Deleted, state);
     else
         e.IsDeleted = static_cast<uint32_t>(ParseXmlBool(TextOf(node)));
 }
@@ -502,8 +503,8 @@ const KeyEntry kKeys[] = {
      [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementHeight = RealOf(n); }},
     {u"ElementWidth",
      [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementWidth = RealOf(n); }},
-    {u"DimensionOffset",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.DimensionOffset = RealOf(n); }},
+    {u"DimensionOffset", [](CRedElement& e, const XmlNode& n,
+                            ReadState&) { e.EditExtra().DimensionOffset = RealOf(n); }},
     {u"Marker", [](CRedElement& e, const XmlNode& n,
                    ReadState&) { e.Marker = static_cast<uint32_t>(ParseXmlBool(TextOf(n))); }},
     {u"On", [](CRedElement& e, const XmlNode& n,
@@ -524,12 +525,15 @@ const KeyEntry kKeys[] = {
                              ReadState&) { SetFlag(e, n, ELEMENT_FLAG_INCLUDE_PERIMETER); }},
     {u"AreaTextOffset",
      [](CRedElement& e, const XmlNode& n, ReadState&) {
-         e.AreaTextOffset = {XmlAttrReal(&n, u"x"), XmlAttrReal(&n, u"y"), XmlAttrReal(&n, u"z")};
+         e.EditExtra().AreaTextOffset = {XmlAttrReal(&n, u"x"), XmlAttrReal(&n, u"y"),
+                                         XmlAttrReal(&n, u"z")};
      }},
     {u"Created", [](CRedElement& e, const XmlNode& n,
                     ReadState& s) { ReadStamp(n, e.CreatedBy, e.Created, s); }},
-    {u"Modified", [](CRedElement& e, const XmlNode& n,
-                     ReadState& s) { ReadStamp(n, e.ModifiedBy, e.Modified, s); }},
+    {u"Modified",
+     [](CRedElement& e, const XmlNode& n, ReadState& s) {
+         ReadStamp(n, e.EditExtra().ModifiedBy, e.EditExtra().Modified, s);
+     }},
     {u"Deleted", ReadDeleted},
     {u"Rect",
      [](CRedElement& e, const XmlNode& n, ReadState&) {
@@ -598,8 +602,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
         WriteTextField(stream, *this, kEntityNameField, false);
         WriteTextField(stream, *this, kStampTextField, false);
         WriteTextField(stream, *this, kSymbolLinkField, false);
-        if (DimensionOffset != 0.0)
-            WriteXmlDouble(stream, u"DimensionOffset", DimensionOffset);
+        if (Extra().DimensionOffset != 0.0)
+            WriteXmlDouble(stream, u"DimensionOffset", Extra().DimensionOffset);
         for (const TextField& f : kSymbolFields)
             WriteTextField(stream, *this, f, false);
         if (MetaData)
@@ -616,7 +620,7 @@ void CRedElement::SaveXML(CRedIO* stream) {
             WriteXmlDouble(stream, u"ElementHeight", ElementHeight);
         if (Flags & ELEMENT_FLAG_ELEMENT_WIDTH)
             WriteXmlDouble(stream, u"ElementWidth", ElementWidth);
-        const Point3D& o = AreaTextOffset;
+        const Point3D& o = Extra().AreaTextOffset;
         if (o.x != 0.0 || o.y != 0.0 || o.z != 0.0) {
             if (depth)
                 WriteUtf8Format(stream, u"<AreaTextOffset x='%4.4f' y='%4.4f' z='%4.4f'/>\r\n", o.x,
@@ -625,10 +629,10 @@ void CRedElement::SaveXML(CRedIO* stream) {
                 WriteUtf8Format(stream, u"<AreaTextOffset x='%4.4f' y='%4.4f'/>\r\n", o.x, o.y);
         }
         WriteStamp(stream, u"Created", CreatedBy.View(), Created);
-        WriteStamp(stream, u"Modified", ModifiedBy.View(), Modified);
+        WriteStamp(stream, u"Modified", Extra().ModifiedBy.View(), Extra().Modified);
         // A pending modification counts once, at the first save of either kind after it.
         ApplyPendingRevision();
-        WriteStamp(stream, u"Deleted", DeletedBy.View(), Deleted);
+        WriteStamp(stream, u"Deleted", Extra().DeletedBy.View(), Extra().Deleted);
         WriteXmlInt(stream, u"Revision", static_cast<int32_t>(Revision));
         if (TextLength != 0 && !Text.empty())
             WriteXmlText(

@@ -23,23 +23,29 @@ struct LimitField {
 #member, [](CRedElement & e) -> BoundedTextStorage& { return e.member; },                  \
                                                                                CRedElement::limit  \
     }
+#define EXTRA_FIELD(member, limit)                                                                 \
+    LimitField {                                                                                   \
+#member, [](CRedElement &                                                                  \
+                    e) -> BoundedTextStorage& { return e.EditExtra().member; }, CRedElement::limit \
+    }
 const LimitField kFields[] = {
-    FIELD(Hyperlink, kHyperlinkSize),
+    EXTRA_FIELD(Hyperlink, kHyperlinkSize),
     FIELD(View, kViewSize),
     FIELD(Layout, kViewSize),
     FIELD(CreatedBy, kNameSize),
-    FIELD(ModifiedBy, kNameSize),
-    FIELD(DeletedBy, kNameSize),
-    FIELD(SymbolName, kSymbolSize),
-    FIELD(LibraryName, kSymbolSize),
-    FIELD(SymbolID, kSymbolSize),
-    FIELD(SymbolLink, kSymbolTextSize),
-    FIELD(SymbolDescription, kSymbolTextSize),
-    FIELD(EntityName, kNameSize),
-    FIELD(StampText, kStampTextSize),
-    FIELD(Category, kNameSize),
+    EXTRA_FIELD(ModifiedBy, kNameSize),
+    EXTRA_FIELD(DeletedBy, kNameSize),
+    EXTRA_FIELD(SymbolName, kSymbolSize),
+    EXTRA_FIELD(LibraryName, kSymbolSize),
+    EXTRA_FIELD(SymbolID, kSymbolSize),
+    EXTRA_FIELD(SymbolLink, kSymbolTextSize),
+    EXTRA_FIELD(SymbolDescription, kSymbolTextSize),
+    EXTRA_FIELD(EntityName, kNameSize),
+    EXTRA_FIELD(StampText, kStampTextSize),
+    EXTRA_FIELD(Category, kNameSize),
 };
 #undef FIELD
+#undef EXTRA_FIELD
 
 // A text of n units, different for each field so that no two fields can swap unseen.
 std::u16string TextOf(size_t n, size_t field) {
@@ -69,8 +75,8 @@ protected:
     CRedElement& Filled(size_t extra) {
         CRedElement& e = NewElement(*source);
         e.Type = ELEMENT_PICTURE;
-        e.Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
-        e.Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
+        e.EditExtra().Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
         for (size_t i = 0; i < std::size(kFields); ++i) {
             const LimitField& f = kFields[i];
             EXPECT_EQ(CopyFixedText(f.field(e), f.size, TextOf(f.size - 1 + extra, i)), extra == 0)
@@ -115,11 +121,11 @@ TEST_F(BinaryFieldLimitsTest, CutBeforeASurrogatePairKeepsWholeCharacters) {
     CRedElement& e = NewElement(*source);
     std::u16string text(CRedElement::kNameSize - 2, u'x');
     text += u"\U0001F600"; // its high half would be the last unit that fits
-    EXPECT_FALSE(CopyFixedText(e.EntityName, text));
-    EXPECT_EQ(e.EntityName.View(), text.substr(0, CRedElement::kNameSize - 2));
+    EXPECT_FALSE(CopyFixedText(e.EditExtra().EntityName, text));
+    EXPECT_EQ(e.Extra().EntityName.View(), text.substr(0, CRedElement::kNameSize - 2));
     const std::string first = Write(e);
     CRedElement& read = Read(first);
-    EXPECT_EQ(read.EntityName.View(), e.EntityName.View());
+    EXPECT_EQ(read.Extra().EntityName.View(), e.Extra().EntityName.View());
     EXPECT_EQ(Write(read), first);
 }
 
