@@ -365,7 +365,7 @@ public:
     ExtraFields& ReadableExtra(ExtraFields& scratch) { return m_Extra ? *m_Extra : scratch; }
     void TakeExtra(ExtraFields&& read);
 
-    // Members ordered by size, so that the element carries no padding.
+    // Members ordered by size, so that the element carries next to no padding.
     EngineState* Owner = nullptr;
     ElementPage* Page = nullptr;
     CRedUser* Parent = nullptr;

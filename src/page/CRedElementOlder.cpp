@@ -214,8 +214,9 @@ bool ReadOlderHyperlink(CRedElement& e, CRedIO* stream) {
         return false;
     MaskText16(units.data(), units.size());
     const auto nul = std::find(units.begin(), units.end(), u'\0');
-    CopyFixedText(e.EditExtra().Hyperlink,
-                  std::u16string_view(units.data(), size_t(nul - units.begin())));
+    if (nul != units.begin() || !e.Extra().Hyperlink.empty())
+        CopyFixedText(e.EditExtra().Hyperlink,
+                      std::u16string_view(units.data(), size_t(nul - units.begin())));
     return true;
 }
 

@@ -24,45 +24,59 @@
 namespace {
 
 // The fixed text fields a record carries, in the order the writer puts them out.
+// field gives the text to read into (making the element's extra fields when it lives there),
+// view the text to write out (reading absent extra fields as empty).
 struct TextField {
     const char16_t* key;
     BoundedTextStorage& (*field)(CRedElement&);
+    const BoundedTextStorage& (*view)(const CRedElement&);
     size_t size;
 };
 
-const TextField kLayoutField = {u"Layout",
-                                [](CRedElement& e) -> BoundedTextStorage& { return e.Layout; },
-                                CRedElement::kViewSize};
-const TextField kViewField = {u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
-                              CRedElement::kViewSize};
+const TextField kLayoutField = {
+    u"Layout", [](CRedElement& e) -> BoundedTextStorage& { return e.Layout; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Layout; },
+    CRedElement::kViewSize};
+const TextField kViewField = {
+    u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.View; },
+    CRedElement::kViewSize};
 const TextField kHyperlinkField = {
     u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().Hyperlink; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().Hyperlink; },
     CRedElement::kHyperlinkSize};
 const TextField kEntityNameField = {
     u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().EntityName; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().EntityName; },
     CRedElement::kNameSize};
 const TextField kStampTextField = {
     u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().StampText; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().StampText; },
     CRedElement::kStampTextSize};
 const TextField kSymbolLinkField = {
     u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolLink; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolLink; },
     CRedElement::kSymbolTextSize};
 // Written after DimensionOffset.
 const TextField kSymbolFields[] = {
     {u"SymbolDescription",
      [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolDescription; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolDescription; },
      CRedElement::kSymbolTextSize},
     {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolName; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolName; },
      CRedElement::kSymbolSize},
     {u"LibraryName",
      [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().LibraryName; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().LibraryName; },
      CRedElement::kSymbolSize},
     {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolID; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolID; },
      CRedElement::kSymbolSize},
 };
 
-void WriteTextField(CRedIO* stream, CRedElement& element, const TextField& f, bool always) {
-    const std::u16string_view text = f.field(element).View();
+void WriteTextField(CRedIO* stream, const CRedElement& element, const TextField& f, bool always) {
+    const std::u16string_view text = f.view(element).View();
     if (always || !text.empty())
         WriteXmlText(stream, f.key, text);
 }
@@ -232,6 +246,9 @@ void CopyField(BoundedTextStorage& field, size_t size, std::u16string_view text,
 }
 
 void ReadFixed(CRedElement& e, const XmlNode& node, const TextField& f, ReadState& state) {
+    // An empty text into an empty field changes nothing, and makes no extra fields.
+    if (std::u16string_view(node.m_Value).empty() && f.view(e).empty())
+        return;
     CopyField(f.field(e), f.size, node.m_Value, state);
 }
 

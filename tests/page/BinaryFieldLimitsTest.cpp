@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace binarytest;
@@ -127,6 +128,48 @@ TEST_F(BinaryFieldLimitsTest, CutBeforeASurrogatePairKeepsWholeCharacters) {
     CRedElement& read = Read(first);
     EXPECT_EQ(read.Extra().EntityName.View(), e.Extra().EntityName.View());
     EXPECT_EQ(Write(read), first);
+}
+
+// Each rarely set field alone, and none: read back it is the only one set, and the bytes written
+// again are the same.
+TEST_F(BinaryFieldLimitsTest, EachRareFieldAloneComesBackAlone) {
+    CRedElement& plain = NewElement(*source);
+    const std::string plainBytes = Write(plain);
+    CRedElement& plainRead = Read(plainBytes);
+    EXPECT_TRUE(plainRead.Extra().IsDefault());
+    EXPECT_EQ(Write(plainRead), plainBytes);
+
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const LimitField& f = kFields[i];
+        SCOPED_TRACE(f.name);
+        CRedElement& e = NewElement(*source);
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10}; // so that ModifiedBy is stored
+        e.EditExtra().Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
+        CopyFixedText(f.field(e), f.size, u"only");
+        const std::string bytes = Write(e);
+        CRedElement& read = Read(bytes);
+        for (size_t j = 0; j < std::size(kFields); ++j)
+            EXPECT_EQ(kFields[j].field(read).View(), kFields[j].field(e).View()) << kFields[j].name;
+        EXPECT_EQ(f.field(read).View(), u"only");
+        EXPECT_EQ(Write(read), bytes);
+    }
+
+    const SYSTEMTIME modified = {2023, 1, 0, 2, 3, 4, 5, 6};
+    CRedElement& stamped = NewElement(*source);
+    stamped.SetModified(modified);
+    CRedElement& stampedRead = Read(Write(stamped));
+    EXPECT_EQ(stampedRead.Extra().Modified.wYear, 2023);
+    EXPECT_EQ(stampedRead.Extra().Modified.wSecond, 5);
+    EXPECT_EQ(stampedRead.Extra().Deleted.wYear, 0);
+
+    CRedElement& offset = NewElement(*source);
+    offset.Type = ELEMENT_LINE;
+    offset.Flags |= ELEMENT_FLAG_DIMENSION_OFFSET; // stored once set, even as zero
+    offset.SetDimensionOffset(-0.0);
+    const std::string offsetBytes = Write(offset);
+    CRedElement& offsetRead = Read(offsetBytes);
+    EXPECT_TRUE(std::signbit(offsetRead.Extra().DimensionOffset));
+    EXPECT_EQ(Write(offsetRead), offsetBytes);
 }
 
 } // namespace
