@@ -45,7 +45,7 @@ protected:
                 std::vector<Point3D> points = {{1, 2, 0}, {3, 4, 0}, {5, 6.0 + i, 0}};
                 e->SetPoints(points);
                 e->SetText(u"note", true);
-                CopyFixedText(e->Hyperlink, u"http://h");
+                CopyFixedText(e->EditExtra().Hyperlink, u"http://h");
                 const uint8_t data[] = {1, 2, 3};
                 if (i == 2)
                     e->SetData(data, 3);
