@@ -51,6 +51,26 @@ int CRedUser::NewElement() {
 }
 
 int CRedUser::NewElement(CRedElement** element) {
+    return AppendElement(false, element);
+}
+
+int CRedUser::NewRecordElement(CRedElement** element) {
+    return AppendElement(true, element);
+}
+
+void CRedUser::ReserveElements(int count) {
+    if (m_ElementCount < 0 || count <= 0)
+        return;
+    const int wanted = m_ElementCount + std::min(count, kMaxElements - m_ElementCount);
+    try {
+        m_ppElements.reserve(size_t(wanted));
+    } catch (const std::bad_alloc&) {
+        return; // the list then grows as elements come
+    }
+    m_Capacity = std::max<INT>(m_Capacity, static_cast<INT>(m_ppElements.capacity()));
+}
+
+int CRedUser::AppendElement(bool forRecord, CRedElement** element) {
     if (element != nullptr)
         *element = nullptr;
     if (m_ElementCount < 0 || m_ElementCount >= kMaxElements)
@@ -60,7 +80,9 @@ int CRedUser::NewElement(CRedElement** element) {
             m_ppElements.reserve(size_t(m_Capacity) + kGrowStep);
             m_Capacity += kGrowStep;
         }
-        m_ppElements.push_back(std::make_unique<CRedElement>(this, m_pOwner, m_pFile));
+        m_ppElements.push_back(forRecord ? std::make_unique<CRedElement>(this, m_pOwner, m_pFile,
+                                                                         CRedElement::ForRecord{})
+                                         : std::make_unique<CRedElement>(this, m_pOwner, m_pFile));
     } catch (const std::bad_alloc&) {
         return 0;
     }

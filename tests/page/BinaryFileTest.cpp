@@ -123,6 +123,42 @@ TEST_F(BinaryFileTest, SavedPageReadBackSavesTheSameBytes) {
     EXPECT_EQ(SavePage(*read), bytes);
 }
 
+// Elements read from a file take the layout and page names and the creation stamp of their
+// records, not those of the reading page; a creation stamp without a year stores no author, so
+// that element keeps the reader's signature as a newly made one would.
+TEST_F(BinaryFileTest, RecordsBringTheirNamesAndStamps) {
+    auto page = MakePage();
+    CopyFixedText(page->m_LayoutName, u"Sheet 2");
+    CopyFixedText(page->m_PageName, u"Second floor");
+    page->AddUser(u"Ann");
+    CRedUser* user = page->GetCurrentUser();
+    CRedElement* stamped = nullptr;
+    CRedElement* yearless = nullptr;
+    user->NewElement(&stamped);
+    user->NewElement(&yearless);
+    stamped->Created = {2021, 5, 0, 6, 7, 8, 9, 0};
+    CopyFixedText(stamped->CreatedBy, u"Cid");
+    yearless->Created = {};
+    CopyFixedText(yearless->CreatedBy, u"Dee");
+    const std::string bytes = SavePage(*page);
+    CopyFixedText(state.m_Signature, u"Reader");
+    auto read = MakePage();
+    ASSERT_EQ(LoadInto(*read, bytes).taken, 1);
+    ASSERT_EQ(read->m_UserCount, 1);
+    ASSERT_EQ(read->GetUser(0)->GetElementCount(), 2);
+    const CRedElement* a = read->GetUser(0)->GetElement(0);
+    const CRedElement* b = read->GetUser(0)->GetElement(1);
+    for (const CRedElement* e : {a, b}) {
+        EXPECT_EQ(FixedTextView(e->Layout), u"Sheet 2");
+        EXPECT_EQ(FixedTextView(e->View), u"Second floor");
+    }
+    EXPECT_EQ(a->Created.wYear, 2021);
+    EXPECT_EQ(a->Created.wSecond, 9);
+    EXPECT_EQ(FixedTextView(a->CreatedBy), u"Cid");
+    EXPECT_EQ(b->Created.wYear, 0);
+    EXPECT_EQ(FixedTextView(b->CreatedBy), u"Reader");
+}
+
 std::string ReadFixture(const char* name) {
     std::ifstream in(std::string(VELLMARK_TEST_DATA) + "/binary/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
