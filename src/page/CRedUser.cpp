@@ -28,7 +28,20 @@ CRedUser::CRedUser(const char16_t* name, CRedFile* file, EngineState* owner)
     m_pSnapDib = std::make_unique<CRedDib>(16, 16, int16_t(24));
 }
 
-CRedUser::~CRedUser() = default;
+// A page of many elements is taken apart in list order, each element long out of the cache by
+// then: the next few are fetched while one is freed, instead of waiting for each in turn.
+CRedUser::~CRedUser() {
+    constexpr size_t kAhead = 4;
+    const size_t count = m_ppElements.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const auto* next = reinterpret_cast<const char*>(m_ppElements[i + kAhead].get());
+            for (size_t at = 0; at < sizeof(CRedElement); at += 64)
+                __builtin_prefetch(next + at);
+        }
+        m_ppElements[i].reset();
+    }
+}
 
 // Scratch and frame elements belong to the author and live on its page (with its layout and
 // page names, so the drawer shows them there), but take no element handle: they are never
