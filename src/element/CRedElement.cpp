@@ -98,6 +98,17 @@ bool IsZeroTime(const SYSTEMTIME& t) {
 } // namespace
 
 CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page)
+    : CRedElement(parent, owner, page, ForRecord{}) {
+    if (page != nullptr) {
+        CopyFixedText(Layout, page->GetLayoutName());
+        CopyFixedText(View, page->GetPageName());
+    }
+    Created = LocalTimeNow();
+    if (owner != nullptr)
+        CopyFixedText(CreatedBy, owner->m_Signature);
+}
+
+CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord)
     : Owner(owner), Page(page), Parent(parent) {
     Version = kElementVersion;
     On = 1;
@@ -107,20 +118,14 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
         Rotation = owner->m_Rotation;
         Width = static_cast<double>(owner->m_LineSize);
     }
-    if (page != nullptr) {
-        CopyFixedText(Layout, page->GetLayoutName());
-        CopyFixedText(View, page->GetPageName());
+    if (page != nullptr)
         Handle = NextElementHandle(page);
-    }
     if (owner != nullptr && owner->m_Enable360Mode) {
         Flags = ELEMENT_FLAG_COLORS | ELEMENT_FLAG_OPACITY;
         Flags2 = ELEMENT_FLAG2_360_MODE;
     }
-    Created = LocalTimeNow();
-    if (owner != nullptr) {
-        CopyFixedText(CreatedBy, owner->m_Signature);
+    if (owner != nullptr)
         Flags |= LabelDefaultFlags(*owner);
-    }
 }
 
 CRedElement::~CRedElement() {

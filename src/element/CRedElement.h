@@ -73,6 +73,11 @@ public:
     // and page names and the handle; either pointer may be null for an element that belongs to
     // no page yet (it then gets handle 0 and empty names).
     CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page);
+    // The same for an element that a binary record of 0xB000 or later is read into next: the
+    // layout and page names, the creation stamp and its author are left empty, as the record
+    // brings them (Read gives the author's default back when the record's stamp is empty).
+    struct ForRecord {};
+    CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord);
     virtual ~CRedElement();
     CRedElement(const CRedElement&) = delete;
     CRedElement& operator=(const CRedElement&) = delete;

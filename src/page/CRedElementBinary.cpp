@@ -22,6 +22,7 @@
 namespace {
 
 constexpr size_t kFaceNameUnits = LF_FACESIZE;
+constexpr uint32_t kSmallText = 4096;
 static_assert(kElementFaceNameOffset + kFaceNameUnits * 2 <= kElementAttributesSize);
 
 // The face name of the block is masked unit by unit, little-endian, all 32 units.
@@ -329,6 +330,10 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     VisitOptionalItems(*this, extra, r);
     VisitStamps(*this, extra, r);
     TakeExtra(std::move(scratch));
+    // A creation stamp without a year stores no author: the element keeps the default one (an
+    // element made for a record starts without it).
+    if (r.ok && Created.wYear == 0 && CreatedBy.empty() && Owner != nullptr)
+        CopyFixedText(CreatedBy, Owner->m_Signature);
     std::vector<uint32_t> rings;
     struct StyleReader : ItemReader {
         std::vector<uint32_t>* rings;
@@ -369,10 +374,13 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             return;
     } else if (textLength != 0) {
         std::vector<char16_t> text;
-        if (!ReadVector(stream, textLength, text))
-            return;
-        MaskText16(text.data(), text.size());
         try {
+            // A label's text and its NUL in one allocation; a long text grows as it arrives.
+            if (textLength <= kSmallText)
+                text.reserve(textLength + 1);
+            if (!ReadVector(stream, textLength, text))
+                return;
+            MaskText16(text.data(), text.size());
             text.push_back(u'\0');
         } catch (const std::bad_alloc&) {
             RefuseRecord(stream);
