@@ -2,9 +2,10 @@
 //
 // Both sides start from the same UTF-8 bytes of one large markup document and build and destroy
 // a whole tree. Two pairs are reported, each as the median of its repetitions:
-//   parse:      XmlNode::Load of the text already in UTF-16 / pugixml load_buffer of the bytes
-//   with UTF-16: the UTF-8 to UTF-16 step and XmlNode::Load, as the engine's readers do / the same
-//               pugixml run
+//   parse:      XmlNode::Load of the text already in UTF-16, which the tree copies as pugixml's
+//               load_buffer copies its bytes / pugixml load_buffer of the bytes
+//   with UTF-16: the UTF-8 to UTF-16 step and XmlNode::Load taking the converted text, as the
+//               engine's file reader does / the same pugixml run
 // "ratio" is the median of our times over the median of pugixml's. The heap's trimming and mapping
 // thresholds are fixed for the whole run: left to adjust themselves, they made pugixml's time swing
 // between 20 and 100 ms with what ran before it, a measure of the heap and not of either parser.
@@ -85,13 +86,11 @@ double Since(Clock::time_point start) {
 double SecondsOfXmlNode(bool convert) {
     const auto start = Clock::now();
     {
-        std::u16string converted;
-        if (convert)
-            converted = Utf8ToUtf16(Utf8Document());
-        const std::u16string& text = convert ? converted : Utf16Document();
         XmlParseOptions options;
         XmlNode node;
-        const char16_t* end = node.Load(text.c_str(), text.size(), options);
+        const std::u16string& text = Utf16Document();
+        const char16_t* end = convert ? node.Load(Utf8ToUtf16(Utf8Document()), options)
+                                      : node.Load(text.c_str(), text.size(), options);
         benchmark::DoNotOptimize(end);
         if (!end)
             std::abort();

@@ -70,7 +70,7 @@ void Populate(FuzzPage& page) {
     area->Alternative = 1;
     GiveExtents(*area);
     CRedElement* linked = Add(user, ELEMENT_SHAPE, 1, {25, 0, 0}, {35, 8, 0});
-    CopyFixedText(linked->Hyperlink, u"\\\\server\\share\\file.pdf");
+    CopyFixedText(linked->EditExtra().Hyperlink, u"\\\\server\\share\\file.pdf");
     GiveExtents(*linked);
     CRedElement* note = Add(user, ELEMENT_NOTE, 0, {5, 25, 0}, {15, 35, 0});
     note->SetText(u"note", false);

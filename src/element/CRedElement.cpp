@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -84,9 +85,30 @@ template <size_t N> void CopyField(BoundedText<N>& to, const BoundedText<N>& fro
     to = from;
 }
 
+// Values compared bit for bit: a -0.0 read from a file is kept as read.
+template <class T> bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool IsZeroTime(const SYSTEMTIME& t) {
+    return t.wYear == 0 && t.wMonth == 0 && t.wDayOfWeek == 0 && t.wDay == 0 && t.wHour == 0 &&
+           t.wMinute == 0 && t.wSecond == 0 && t.wMilliseconds == 0;
+}
+
 } // namespace
 
 CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page)
+    : CRedElement(parent, owner, page, ForRecord{}) {
+    if (page != nullptr) {
+        CopyFixedText(Layout, page->GetLayoutName());
+        CopyFixedText(View, page->GetPageName());
+    }
+    Created = LocalTimeNow();
+    if (owner != nullptr)
+        CopyFixedText(CreatedBy, owner->m_Signature);
+}
+
+CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord)
     : Owner(owner), Page(page), Parent(parent) {
     Version = kElementVersion;
     On = 1;
@@ -96,20 +118,14 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
         Rotation = owner->m_Rotation;
         Width = static_cast<double>(owner->m_LineSize);
     }
-    if (page != nullptr) {
-        CopyFixedText(Layout, page->GetLayoutName());
-        CopyFixedText(View, page->GetPageName());
+    if (page != nullptr)
         Handle = NextElementHandle(page);
-    }
     if (owner != nullptr && owner->m_Enable360Mode) {
         Flags = ELEMENT_FLAG_COLORS | ELEMENT_FLAG_OPACITY;
         Flags2 = ELEMENT_FLAG2_360_MODE;
     }
-    Created = LocalTimeNow();
-    if (owner != nullptr) {
-        CopyFixedText(CreatedBy, owner->m_Signature);
+    if (owner != nullptr)
         Flags |= LabelDefaultFlags(*owner);
-    }
 }
 
 CRedElement::~CRedElement() {
@@ -118,12 +134,14 @@ CRedElement::~CRedElement() {
 }
 
 void CRedElement::ReleaseHostBlock() {
-    if (VBlock != nullptr)
-        VBlock->Release();
-    if (VBlockD != nullptr)
-        VBlockD->Release();
-    VBlock = nullptr;
-    VBlockD = nullptr;
+    if (!m_Work)
+        return;
+    if (m_Work->VBlock != nullptr)
+        m_Work->VBlock->Release();
+    if (m_Work->VBlockD != nullptr)
+        m_Work->VBlockD->Release();
+    m_Work->VBlock = nullptr;
+    m_Work->VBlockD = nullptr;
 }
 
 void CRedElement::ReleaseMetafileCache() {
@@ -149,9 +167,73 @@ void CRedElement::FreeGeometry() {
     CutoutCount = 0;
 }
 
+const CRedElement::DrawWork& CRedElement::Work() const {
+    static const DrawWork none;
+    return m_Work ? *m_Work : none;
+}
+
+CRedElement::CreationWork& CRedElement::Creation() {
+    DrawWork& work = EditWork();
+    return work.Creation ? *work.Creation : work.Creation.emplace();
+}
+
+CRedElement::DisplayGeometry& CRedElement::Display() {
+    DrawWork& work = EditWork();
+    return work.Display ? *work.Display : work.Display.emplace();
+}
+
 const CRedElement::DisplayGeometry& CRedElement::Display() const {
     static const DisplayGeometry zeros;
-    return m_Display ? *m_Display : zeros;
+    return m_Work && m_Work->Display ? *m_Work->Display : zeros;
+}
+
+const CRedElement::ExtraFields& CRedElement::Extra() const {
+    static const ExtraFields defaults;
+    return m_Extra ? *m_Extra : defaults;
+}
+
+void CRedElement::SetModified(const SYSTEMTIME& time) {
+    if (m_Extra || !IsZeroTime(time))
+        EditExtra().Modified = time;
+}
+
+void CRedElement::SetDeleted(const SYSTEMTIME& time) {
+    if (m_Extra || !IsZeroTime(time))
+        EditExtra().Deleted = time;
+}
+
+void CRedElement::SetDimensionOffset(double offset) {
+    if (m_Extra || !SameBits(offset, 0.0))
+        EditExtra().DimensionOffset = offset;
+}
+
+void CRedElement::SetAreaTextOffset(Point3D offset) {
+    if (m_Extra || !SameBits(offset, Point3D{}))
+        EditExtra().AreaTextOffset = offset;
+}
+
+void CRedElement::TakeExtra(ExtraFields&& read) {
+    if (!m_Extra && !read.IsDefault())
+        m_Extra.emplace(std::move(read));
+}
+
+bool CRedElement::ExtraFields::IsDefault() const {
+    static const ExtraFields defaults;
+    const BoundedTextStorage* texts[] = {&ModifiedBy,        &DeletedBy,   &Hyperlink, &Signature,
+                                         &SymbolName,        &LibraryName, &SymbolID,  &SymbolLink,
+                                         &SymbolDescription, &EntityName,  &StampText, &Category};
+    for (const BoundedTextStorage* text : texts)
+        if (!text->empty())
+            return false;
+    return IsZeroTime(Modified) && IsZeroTime(Deleted) &&
+           SameBits(AreaTextOffset, defaults.AreaTextOffset) &&
+           SameBits(DimensionOffset, defaults.DimensionOffset) &&
+           SameBits(LeaderLineOffset, defaults.LeaderLineOffset) &&
+           SameBits(PageRotation, defaults.PageRotation) &&
+           SameBits(InnerRadius, defaults.InnerRadius) &&
+           SameBits(OuterRadius, defaults.OuterRadius) &&
+           SameBits(LineStyleScale, defaults.LineStyleScale) &&
+           SameBits(ArrowSize, defaults.ArrowSize) && StrokePointTotal == 0 && Consolidated == 0;
 }
 
 CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
@@ -161,11 +243,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     Page = source.Page; // the parent's page goes with the parent
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
     std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
-    BodyExtents = source.BodyExtents;
-    if (source.m_Display || m_Display) { // copying zeros into no part leaves it absent
-        Display().LabelAnchor = source.Display().LabelAnchor;
-        Display().TextOrigin = source.Display().TextOrigin;
-    }
+    CopyWork(source);
     Selected = source.Selected;
     WasSelected = source.WasSelected;
     IsDeleted = source.IsDeleted;
@@ -177,33 +255,53 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     HasAttached = source.HasAttached;
     Created = source.Created;
     CopyField(CreatedBy, source.CreatedBy);
-    Modified = source.Modified;
-    Deleted = source.Deleted;
-    CopyField(Hyperlink, source.Hyperlink);
-    CopyField(ModifiedBy, source.ModifiedBy);
-    CopyField(DeletedBy, source.DeletedBy);
-    CopyField(SymbolName, source.SymbolName);
-    CopyField(LibraryName, source.LibraryName);
-    CopyField(SymbolID, source.SymbolID);
-    CopyField(EntityName, source.EntityName);
-    CopyField(Category, source.Category);
-    CopyField(StampText, source.StampText);
-    CopyField(SymbolLink, source.SymbolLink);
-    CopyField(SymbolDescription, source.SymbolDescription);
-
-    AreaTextOffset = source.AreaTextOffset;
-    DimensionOffset = source.DimensionOffset;
+    CopyExtra(source);
     Revision = source.Revision;
     Hidden = source.Hidden;
-    DeviceBox = source.DeviceBox;
     LineStyle = source.LineStyle;
-    LineStyleScale = source.LineStyleScale;
     HatchStyle = source.HatchStyle;
     TextBackColor = source.TextBackColor;
 
     CopyStrings(source);
     CopyBuffers(source);
     return *this;
+}
+
+// Copying absent parts into absent parts leaves them absent.
+void CRedElement::CopyWork(const CRedElement& source) {
+    if (!source.m_Work && !m_Work)
+        return;
+    DrawWork& work = EditWork();
+    work.BodyExtents = source.Work().BodyExtents;
+    work.DeviceBox = source.Work().DeviceBox;
+    if (source.Work().Display || work.Display) {
+        Display().LabelAnchor = source.Display().LabelAnchor;
+        Display().TextOrigin = source.Display().TextOrigin;
+    }
+}
+
+// The stored fields a copy takes over; the others of this element stay as they are.
+void CRedElement::CopyExtra(const CRedElement& source) {
+    if (!source.m_Extra && !m_Extra)
+        return;
+    const ExtraFields& from = source.Extra();
+    ExtraFields& to = EditExtra();
+    to.Modified = from.Modified;
+    to.Deleted = from.Deleted;
+    CopyField(to.Hyperlink, from.Hyperlink);
+    CopyField(to.ModifiedBy, from.ModifiedBy);
+    CopyField(to.DeletedBy, from.DeletedBy);
+    CopyField(to.SymbolName, from.SymbolName);
+    CopyField(to.LibraryName, from.LibraryName);
+    CopyField(to.SymbolID, from.SymbolID);
+    CopyField(to.EntityName, from.EntityName);
+    CopyField(to.Category, from.Category);
+    CopyField(to.StampText, from.StampText);
+    CopyField(to.SymbolLink, from.SymbolLink);
+    CopyField(to.SymbolDescription, from.SymbolDescription);
+    to.AreaTextOffset = from.AreaTextOffset;
+    to.DimensionOffset = from.DimensionOffset;
+    to.LineStyleScale = from.LineStyleScale;
 }
 
 // The copy takes the source's strings, and loses its own when the source has none, so that a
@@ -251,20 +349,23 @@ void CRedElement::CopyBuffers(const CRedElement& source) {
 
 void CRedElement::MarkDeleted(const char16_t* name) {
     IsDeleted = 1;
-    Deleted = LocalTimeNow();
-    CopyFixedText(DeletedBy, name);
+    ExtraFields& extra = EditExtra();
+    extra.Deleted = LocalTimeNow();
+    CopyFixedText(extra.DeletedBy, name);
     if (ModifyPending) {
         // A deletion cancels the modification that waited to be written.
-        Modified = SYSTEMTIME{};
-        ClearFixedText(ModifiedBy);
+        extra.Modified = SYSTEMTIME{};
+        ClearFixedText(extra.ModifiedBy);
         ModifyPending = 0;
     }
 }
 
 void CRedElement::Undelete() {
     IsDeleted = 0;
-    Deleted = SYSTEMTIME{};
-    ClearFixedText(DeletedBy);
+    if (m_Extra) {
+        m_Extra->Deleted = SYSTEMTIME{};
+        ClearFixedText(m_Extra->DeletedBy);
+    }
     // The stored deleted mark goes too: a writer that found it set would store the element as
     // deleted again.
     Flags &= ~uint32_t(ELEMENT_FLAG_DELETED);
@@ -273,8 +374,9 @@ void CRedElement::Undelete() {
 void CRedElement::MarkModified(const char16_t* name) {
     if (NoStamp)
         return;
-    CopyFixedText(ModifiedBy, name);
-    Modified = LocalTimeNow();
+    ExtraFields& extra = EditExtra();
+    CopyFixedText(extra.ModifiedBy, name);
+    extra.Modified = LocalTimeNow();
     ModifyPending = 1;
 }
 

@@ -73,6 +73,11 @@ public:
     // and page names and the handle; either pointer may be null for an element that belongs to
     // no page yet (it then gets handle 0 and empty names).
     CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page);
+    // The same for an element that a binary record of 0xB000 or later is read into next: the
+    // layout and page names, the creation stamp and its author are left empty, as the record
+    // brings them (Read gives the author's default back when the record's stamp is empty).
+    struct ForRecord {};
+    CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord);
     virtual ~CRedElement();
     CRedElement(const CRedElement&) = delete;
     CRedElement& operator=(const CRedElement&) = delete;
@@ -286,113 +291,141 @@ public:
     void FillPolyPolygonGdi(HDC hdc, POINT* points, const int* ringCounts, int ringCount);
     // Gives back the host vector block interfaces of the last export.
     void ReleaseHostBlock();
-    // Set by the drawer when it opened the host entity of the current export.
-    uint32_t ExportEntityOpen = 0;
-
-    // Export state.
-    uint32_t ExportMode = 0;
-    IVBlock* VBlock = nullptr;   // attached by ExportTo
-    IVBlockD* VBlockD = nullptr; // attached by ExportTo when the host has no IVBlock
-    OnDemandArray<Point3D, 2> DeviceBox;
-    EngineState* Owner = nullptr;
-    ElementPage* Page = nullptr;
-    // Creation work state: only an element being drawn by mouse has it, made on first use.
+    // Drawing work: what the drawer, the export and creation by mouse leave between calls; none
+    // of it is stored. Only an element that was drawn or exported has it, made on first write;
+    // Work() reads an absent part as zeros.
     struct CreationWork {
         Point3D MouseDevicePoint = {};
         Point3D MousePoint = {};
         double CreateWidth = 0.0;
     };
-    CreationWork& Creation() { return m_Creation ? *m_Creation : m_Creation.emplace(); }
-    // Label and text geometry the drawer leaves for display, hit tests and editing; none of it
-    // is stored. Made on first write; the const reader gives zeros until then.
+    // Label and text geometry the drawer leaves for display, hit tests and editing.
     struct DisplayGeometry {
         Point3D LabelAnchor = {};
         Point3D LabelTextPos = {}; // where label and text output starts
         Point3D TextOrigin = {};
         Point3D DimensionTextPoint = {};
     };
-    DisplayGeometry& Display() { return m_Display ? *m_Display : m_Display.emplace(); }
+    struct DrawWork {
+        IVBlock* VBlock = nullptr;   // attached by ExportTo
+        IVBlockD* VBlockD = nullptr; // attached by ExportTo when the host has no IVBlock
+        uint32_t ExportMode = 0;
+        // Set by the drawer when it opened the host entity of the current export.
+        uint32_t ExportEntityOpen = 0;
+        OnDemandArray<Point3D, 2> DeviceBox;
+        // The figure of a line element: ends, end shapes, cross ticks and the label centre.
+        OnDemandArray<Point3D, 11> LineEndPoints;
+        OnDemandArray<Point3D, 2> StoredExtents;
+        OnDemandArray<Point3D, 2> BodyExtents;
+        HeapOptional<CreationWork> Creation;
+        HeapOptional<DisplayGeometry> Display;
+    };
+    const DrawWork& Work() const;
+    DrawWork& EditWork() { return m_Work ? *m_Work : m_Work.emplace(); }
+    CreationWork& Creation();
+    DisplayGeometry& Display();
     const DisplayGeometry& Display() const;
-    // The figure of a line element: ends, end shapes, cross ticks and the label centre.
-    OnDemandArray<Point3D, 11> LineEndPoints;
-    double DimensionOffset = 0.0;
-    Point3D AreaTextOffset = {};
-    double LeaderLineOffset = 0.0;
-    double PageRotation = 0.0;
+
+    // Stored fields that most elements leave at their defaults: the modification and deletion
+    // stamps, the link, symbol and stamp texts, the measurement label offsets and the values only
+    // the 360 dialect carries. Extra() reads them as their defaults until EditExtra() first makes
+    // them.
+    struct ExtraFields {
+        SYSTEMTIME Modified = {};
+        SYSTEMTIME Deleted = {};
+        BoundedText<kNameSize> ModifiedBy;
+        BoundedText<kNameSize> DeletedBy;
+        BoundedText<kHyperlinkSize> Hyperlink;
+        BoundedText<kNameSize> Signature;
+        BoundedText<kSymbolSize> SymbolName;
+        BoundedText<kSymbolSize> LibraryName;
+        BoundedText<kSymbolSize> SymbolID;
+        BoundedText<kSymbolTextSize> SymbolLink;
+        BoundedText<kSymbolTextSize> SymbolDescription;
+        BoundedText<kNameSize> EntityName;
+        BoundedText<kStampTextSize> StampText;
+        BoundedText<kNameSize> Category;
+        Point3D AreaTextOffset = {};
+        double DimensionOffset = 0.0;
+        double LeaderLineOffset = 0.0;
+        double PageRotation = 0.0;
+        double InnerRadius = 0.0;
+        double OuterRadius = 0.0;
+        double LineStyleScale = 1.0;
+        double ArrowSize = 20.0;
+        uint32_t StrokePointTotal = 0;
+        uint32_t Consolidated = 0;
+        bool IsDefault() const;
+    };
+    const ExtraFields& Extra() const;
+    ExtraFields& EditExtra() { return m_Extra ? *m_Extra : m_Extra.emplace(); }
+    // Writers of values that are often the default: the default into absent fields makes
+    // nothing.
+    void SetModified(const SYSTEMTIME& time);
+    void SetDeleted(const SYSTEMTIME& time);
+    void SetDimensionOffset(double offset);
+    void SetAreaTextOffset(Point3D offset);
+    // For readers of records: the fields to read into, scratch when the element has none yet;
+    // TakeExtra then keeps scratch only when it carries anything but defaults.
+    ExtraFields& ReadableExtra(ExtraFields& scratch) { return m_Extra ? *m_Extra : scratch; }
+    void TakeExtra(ExtraFields&& read);
+
+    // Members ordered by size, so that the element carries next to no padding.
+    EngineState* Owner = nullptr;
+    ElementPage* Page = nullptr;
     CRedUser* Parent = nullptr;
     // Owned geometry, text and picture bytes.
     std::vector<Point3D> Points;
     std::vector<char16_t> Text;
     OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
+    OnDemandVector<uint32_t> CutoutCounts;
+    OnDemandVector<uint32_t> StrokeCounts;
+    OnDemandVector<ElementReply> Replies;
+    HeapOptional<std::u16string> CustomData; // absent until set
+    HeapOptional<std::u16string> MetaData;   // absent until set
+    HeapOptional<std::u16string> SvgContent; // absent until read
+    HENHMETAFILE MetafileCache = nullptr;
+    // Display state left by the drawer: min corner [0], max corner [1].
+    Point3D Extents[2] = {};
     double ElementHeight = 0.0;
     double ElementWidth = 0.0;
-    uint32_t Handle = 0;
-    uint32_t Associated = 0;
-    SYSTEMTIME Created = {};
-    SYSTEMTIME Modified = {};
-    SYSTEMTIME Deleted = {};
+    double TextOpacity = 1.0;
+    double FillOpacity = 1.0;
+    double LineOpacity = 1.0;
     int64_t TimeStamp = 0;
-    uint32_t Flags = 0;
-    uint32_t Flags2 = 0;
-    BoundedText<kHyperlinkSize> Hyperlink;
     BoundedText<kViewSize> View;
     BoundedText<kViewSize> Layout;
+    BoundedText<kNameSize> CreatedBy;
+    SYSTEMTIME Created = {};
+    uint32_t Handle = 0;
+    uint32_t Associated = 0;
+    uint32_t Flags = 0;
+    uint32_t Flags2 = 0;
     uint32_t Revision = 1;
     uint32_t HatchStyle = 3;
     uint32_t LineStyle = 0;
     int32_t CutoutCount = 0;
-    double LineStyleScale = 1.0;
-    double ArrowSize = 20.0;
-    OnDemandVector<uint32_t> CutoutCounts;
     COLORREF TextBackColor = kElementTextBackNone;
     COLORREF FillColor = 0;
     COLORREF LineColor = 0;
     COLORREF TextColor = 0;
-    double TextOpacity = 1.0;
-    double FillOpacity = 1.0;
-    double LineOpacity = 1.0;
-    OnDemandVector<uint32_t> StrokeCounts;
     uint32_t StrokeCount = 0;
-    uint32_t StrokePointTotal = 0;
-    uint32_t Consolidated = 0;
     uint32_t ReplyCount = 0;
-    double InnerRadius = 0.0;
-    double OuterRadius = 0.0;
-    BoundedText<kNameSize> Signature;
-    BoundedText<kNameSize> CreatedBy;
-    BoundedText<kNameSize> ModifiedBy;
-    BoundedText<kNameSize> DeletedBy;
-    BoundedText<kSymbolSize> SymbolName;
-    BoundedText<kSymbolSize> LibraryName;
-    BoundedText<kSymbolSize> SymbolID;
-    BoundedText<kSymbolTextSize> SymbolLink;
-    BoundedText<kSymbolTextSize> SymbolDescription;
-    BoundedText<kNameSize> EntityName;
-    BoundedText<kStampTextSize> StampText;
-    BoundedText<kNameSize> Category;
-    HeapOptional<std::u16string> CustomData; // absent until set
-    HeapOptional<std::u16string> MetaData;   // absent until set
-    // Display state left by the drawer: min corner [0], max corner [1].
-    Point3D Extents[2] = {};
-    OnDemandArray<Point3D, 2> StoredExtents;
-    OnDemandArray<Point3D, 2> BodyExtents;
-    uint32_t Selected = 0;
-    uint32_t WasSelected = 0;
-    uint32_t ModifyPending = 0;
-    uint32_t NoStamp = 1;
-    HENHMETAFILE MetafileCache = nullptr;
-    OnDemandVector<ElementReply> Replies;
-    HeapOptional<std::u16string> SvgContent; // absent until read
-    uint32_t IsDeleted = 0;
-    uint32_t Hidden = 0;
-    // Other elements are attached to this one (their Associated is its Handle). Run time only.
-    uint32_t HasAttached = 0;
     uint32_t DeviceDpi = 0;
+    // Marks of 0 or 1.
+    uint8_t Selected = 0;
+    uint8_t WasSelected = 0;
+    uint8_t ModifyPending = 0;
+    uint8_t NoStamp = 1;
+    uint8_t IsDeleted = 0;
+    uint8_t Hidden = 0;
+    // Other elements are attached to this one (their Associated is its Handle). Run time only.
+    uint8_t HasAttached = 0;
     uint8_t FrameFlag = 0;
 
 private:
-    HeapOptional<CreationWork> m_Creation;
-    HeapOptional<DisplayGeometry> m_Display;
+    HeapOptional<DrawWork> m_Work;
+    HeapOptional<ExtraFields> m_Extra;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.
@@ -419,6 +452,8 @@ private:
     void PlaceDimensionLabel(Point3D to);
     void ResizeFontBy(double dy);
     void ReleaseMetafileCache();
+    void CopyWork(const CRedElement& source);
+    void CopyExtra(const CRedElement& source);
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);
 };

@@ -81,10 +81,10 @@ void CRedElement::UpdateExtents(int count, const Point3D* points, double width) 
         Display().LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
     }
     if (Page != nullptr && Page->HasDepth()) {
-        StoredExtents[0] = Point3D{Extents[0].x, Extents[0].y, 0.0};
-        StoredExtents[1] = Point3D{Extents[1].x, Extents[1].y, 0.0};
-        Page->DeviceToFile(StoredExtents[0]);
-        Page->DeviceToFile(StoredExtents[1]);
+        EditWork().StoredExtents[0] = Point3D{Extents[0].x, Extents[0].y, 0.0};
+        EditWork().StoredExtents[1] = Point3D{Extents[1].x, Extents[1].y, 0.0};
+        Page->DeviceToFile(EditWork().StoredExtents[0]);
+        Page->DeviceToFile(EditWork().StoredExtents[1]);
         return;
     }
     if (Alternative != 2 && width != 0.0) {

@@ -75,19 +75,19 @@ void Write(const CRedElement& e, std::u16string_view author, uint8_t* out) {
     F64At(out, kLineOpacity, e.LineOpacity);
     F64At(out, kFillOpacity, e.FillOpacity);
     F64At(out, kTextOpacity, e.TextOpacity);
-    F64At(out, kPageRotation, mode360 ? e.PageRotation : 0.0);
+    F64At(out, kPageRotation, mode360 ? e.Extra().PageRotation : 0.0);
     U32At(out, kHatchStyle, e.HatchStyle);
     U32At(out, kLineStyle, e.LineStyle);
-    F64At(out, kLineStyleScale, e.LineStyleScale);
-    F64At(out, kOffset, mode360 ? e.LeaderLineOffset : e.DimensionOffset);
-    F64At(out, kArrowSize, e.ArrowSize);
+    F64At(out, kLineStyleScale, e.Extra().LineStyleScale);
+    F64At(out, kOffset, mode360 ? e.Extra().LeaderLineOffset : e.Extra().DimensionOffset);
+    F64At(out, kArrowSize, e.Extra().ArrowSize);
     const bool ring = e.Type == ELEMENT_RING;
-    F64At(out, kInnerRadius, ring ? e.InnerRadius : 0.0);
-    F64At(out, kOuterRadius, ring ? e.OuterRadius : 0.0);
+    F64At(out, kInnerRadius, ring ? e.Extra().InnerRadius : 0.0);
+    F64At(out, kOuterRadius, ring ? e.Extra().OuterRadius : 0.0);
     U32At(out, kFlags, e.Flags);
     // Bit 0x4 of the second flags tells the host the element was consolidated.
-    U32At(out, kFlags2, e.Consolidated != 0 ? (e.Flags2 | 0x4u) : e.Flags2);
-    const std::u16string_view name = mode360 ? e.Signature.View() : author;
+    U32At(out, kFlags2, e.Extra().Consolidated != 0 ? (e.Flags2 | 0x4u) : e.Flags2);
+    const std::u16string_view name = mode360 ? e.Extra().Signature.View() : author;
     for (size_t i = 0; i < name.size() && i + 1 < kAuthorUnits && name[i] != 0; ++i)
         U16At(out, kAuthor + 2 * i, name[i]);
     U16At(out, kSubType, static_cast<uint16_t>(e.SubType));

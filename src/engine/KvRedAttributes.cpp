@@ -306,9 +306,9 @@ HRESULT CKvRed::get_Hyperlink(BSTR* pVal) {
     EngineState& s = m_State;
     ClearFixedText(s.m_Hyperlink);
     if (const CRedElement* element = EditedElement(*this)) {
-        const std::u16string_view link = element->Hyperlink.empty()
-                                             ? FixedTextView(element->SymbolLink)
-                                             : FixedTextView(element->Hyperlink);
+        const std::u16string_view link = element->Extra().Hyperlink.empty()
+                                             ? FixedTextView(element->Extra().SymbolLink)
+                                             : FixedTextView(element->Extra().Hyperlink);
         CopyFixedText(s.m_Hyperlink, link);
     }
     return NewBstr(FixedTextView(s.m_Hyperlink), pVal);
@@ -319,7 +319,7 @@ HRESULT CKvRed::put_Hyperlink(BSTR newVal) {
     EngineState& s = m_State;
     CopyFixedText(s.m_Hyperlink, BstrView(newVal));
     if (CRedElement* element = EditedElement(*this)) {
-        CopyFixedText(element->Hyperlink, FixedTextView(s.m_Hyperlink));
+        CopyFixedText(element->EditExtra().Hyperlink, FixedTextView(s.m_Hyperlink));
         if (CRedFile* page = GetActiveFile())
             page->RedlinesChanged = 1;
     }

@@ -714,7 +714,7 @@ HRESULT TextStamp(TextCommand& t) {
     // An area polyline has the same subtype number; only a picture is a stamp.
     if (e == nullptr || e->Type != ELEMENT_PICTURE || e->SubType != PICTURE_STAMP)
         return E_FAIL;
-    t.answer = e->StampText.View();
+    t.answer = e->Extra().StampText.View();
     return S_OK;
 }
 
@@ -738,8 +738,8 @@ HRESULT TextAreaOffset(TextCommand& t) {
     if (e == nullptr)
         return E_FAIL;
     char text[kAnswerTextMax + 1];
-    std::snprintf(text, sizeof text, "%4.6f;%4.6f;%4.6f", e->AreaTextOffset.x, e->AreaTextOffset.y,
-                  e->AreaTextOffset.z);
+    std::snprintf(text, sizeof text, "%4.6f;%4.6f;%4.6f", e->Extra().AreaTextOffset.x,
+                  e->Extra().AreaTextOffset.y, e->Extra().AreaTextOffset.z);
     t.answer = Ascii(text);
     return S_OK;
 }

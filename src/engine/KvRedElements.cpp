@@ -304,14 +304,14 @@ HRESULT CKvRed::GetLastModified(LONG handle, LONG* Version, DATE* Time, BSTR* Us
     if (e == nullptr)
         return E_POINTER;
     Put(Version, e->Revision);
-    return StampOut(e->Modified, e->ModifiedBy.View(), Time, User);
+    return StampOut(e->Extra().Modified, e->Extra().ModifiedBy.View(), Time, User);
 }
 
 HRESULT CKvRed::GetDeleted(LONG handle, DATE* Time, BSTR* User) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_POINTER;
-    return StampOut(e->Deleted, e->DeletedBy.View(), Time, User);
+    return StampOut(e->Extra().Deleted, e->Extra().DeletedBy.View(), Time, User);
 }
 
 HRESULT CKvRed::get_IsDeleted(LONG handle, LONG* pVal) {
@@ -332,7 +332,7 @@ HRESULT CKvRed::get_HasHyperLink(LONG handle, LONG* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_POINTER;
-    *pVal = !e->Hyperlink.empty() || !e->SymbolLink.empty() ? 1 : 0;
+    *pVal = !e->Extra().Hyperlink.empty() || !e->Extra().SymbolLink.empty() ? 1 : 0;
     return S_OK;
 }
 
@@ -343,10 +343,10 @@ HRESULT CKvRed::get_EntityHyperLink(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_POINTER;
-    if (!e->Hyperlink.empty())
-        return NewBstr(e->Hyperlink.View(), pVal);
-    if (!e->SymbolLink.empty())
-        return NewBstr(e->SymbolLink.View(), pVal);
+    if (!e->Extra().Hyperlink.empty())
+        return NewBstr(e->Extra().Hyperlink.View(), pVal);
+    if (!e->Extra().SymbolLink.empty())
+        return NewBstr(e->Extra().SymbolLink.View(), pVal);
     return S_OK;
 }
 
@@ -354,7 +354,7 @@ HRESULT CKvRed::put_EntityHyperLink(LONG handle, BSTR newVal) {
     CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (newVal == nullptr || e == nullptr)
         return E_POINTER;
-    CopyFixedText(e->Hyperlink, BstrView(newVal));
+    CopyFixedText(e->EditExtra().Hyperlink, BstrView(newVal));
     GetActiveFile()->RedlinesChanged = 1;
     return S_OK;
 }
@@ -447,15 +447,15 @@ HRESULT CKvRed::get_EntityName(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return NewBstr(e->EntityName.View(), pVal);
+    return NewBstr(e->Extra().EntityName.View(), pVal);
 }
 
 HRESULT CKvRed::put_EntityName(LONG handle, BSTR newVal) {
     CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    CopyFixedText(e->EntityName, BstrView(newVal));
-    if (!e->EntityName.empty())
+    CopyFixedText(e->EditExtra().EntityName, BstrView(newVal));
+    if (!e->Extra().EntityName.empty())
         e->Flags |= ELEMENT_FLAG_ENTITY_NAME;
     return S_OK;
 }
@@ -518,14 +518,14 @@ HRESULT CKvRed::get_Category(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return NewBstr(e->Category.View(), pVal);
+    return NewBstr(e->Extra().Category.View(), pVal);
 }
 
 HRESULT CKvRed::put_Category(LONG handle, BSTR newVal) {
     CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    CopyFixedText(e->Category, BstrView(newVal));
+    CopyFixedText(e->EditExtra().Category, BstrView(newVal));
     return S_OK;
 }
 

@@ -143,7 +143,7 @@ HRESULT CKvRed::get_SymbolName(LONG handle, BSTR* pVal) {
         return E_FAIL;
     if (!IsSymbol(*e))
         return S_FALSE;
-    return NamesOut({{e->SymbolName.View(), pVal}});
+    return NamesOut({{e->Extra().SymbolName.View(), pVal}});
 }
 
 HRESULT CKvRed::GetSymbolInfo(LONG handle, BSTR* SymbolName, BSTR* LibraryName, BSTR* SymbolID) {
@@ -152,9 +152,9 @@ HRESULT CKvRed::GetSymbolInfo(LONG handle, BSTR* SymbolName, BSTR* LibraryName, 
         return E_FAIL;
     if (!IsSymbol(*e))
         return S_FALSE;
-    return NamesOut({{e->SymbolName.View(), SymbolName},
-                     {e->LibraryName.View(), LibraryName},
-                     {e->SymbolID.View(), SymbolID}});
+    return NamesOut({{e->Extra().SymbolName.View(), SymbolName},
+                     {e->Extra().LibraryName.View(), LibraryName},
+                     {e->Extra().SymbolID.View(), SymbolID}});
 }
 
 HRESULT CKvRed::GetSymbolInfoEx(LONG handle, BSTR* bstrSymbolName, BSTR* bstrLibraryName,
@@ -164,9 +164,9 @@ HRESULT CKvRed::GetSymbolInfoEx(LONG handle, BSTR* bstrSymbolName, BSTR* bstrLib
         return E_FAIL;
     if (!IsSymbol(*e))
         return S_FALSE;
-    return NamesOut({{e->SymbolName.View(), bstrSymbolName},
-                     {e->LibraryName.View(), bstrLibraryName},
-                     {e->SymbolID.View(), bstrSymbolID},
-                     {e->SymbolLink.View(), bstrHyperLink},
-                     {e->SymbolDescription.View(), bstrDescription}});
+    return NamesOut({{e->Extra().SymbolName.View(), bstrSymbolName},
+                     {e->Extra().LibraryName.View(), bstrLibraryName},
+                     {e->Extra().SymbolID.View(), bstrSymbolID},
+                     {e->Extra().SymbolLink.View(), bstrHyperLink},
+                     {e->Extra().SymbolDescription.View(), bstrDescription}});
 }

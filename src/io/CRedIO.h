@@ -73,6 +73,18 @@ public:
         }
         return ReadSlow(pBuffer, length);
     }
+    // The next length bytes where they lie in the read buffer, the stream moved past them, when
+    // the buffer holds them all and no failure is pending; otherwise null and nothing is read
+    // (the caller then takes them with Read). They stay valid until the next read or seek.
+    const BYTE* ReadInPlace(DWORD length) {
+        const BYTE* next = m_pReadNext;
+        if (length > static_cast<size_t>(m_pReadEnd - next) || *m_pError != 0)
+            return nullptr;
+        m_pReadNext = next + length;
+        m_BytesDone = length;
+        m_Position += length;
+        return next;
+    }
     // origin: 0 start, 1 current position, 2 end. From the current position or the end the
     // offset counts as signed, so that a reader can step back.
     virtual void Seek(DWORD offset, DWORD origin);

@@ -24,7 +24,7 @@ public:
     // in Output() until the next call.
     bool Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uint64_t& length);
     const uint8_t* Output() const { return m_Output.get(); }
-    // The compressed bytes of the block being read.
+    // The compressed bytes of a block that the read buffer does not hold whole.
     std::vector<uint8_t>& Packed() { return m_Packed; }
 
 private:

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr size_t kFaceNameUnits = LF_FACESIZE;
+constexpr uint32_t kSmallText = 4096;
 static_assert(kElementFaceNameOffset + kFaceNameUnits * 2 <= kElementAttributesSize);
 
 // The face name of the block is masked unit by unit, little-endian, all 32 units.
@@ -34,26 +35,28 @@ void MaskFaceName(uint8_t (&block)[kElementAttributesSize]) {
 }
 
 // Items 7 to 18 of the record, in stored order, each with the Flags bit that marks it present.
-template <class Visitor> void VisitOptionalItems(CRedElement& e, Visitor&& v) {
-    v.Fixed(ELEMENT_FLAG_HYPERLINK, e.Hyperlink);
-    v.Fixed(ELEMENT_FLAG_SYMBOL_NAME, e.SymbolName);
-    v.Fixed(ELEMENT_FLAG_LIBRARY_NAME, e.LibraryName);
-    v.Fixed(ELEMENT_FLAG_SYMBOL_ID, e.SymbolID);
+// x: the element's extra fields (read-only to the writer).
+template <class Fields, class Visitor>
+void VisitOptionalItems(CRedElement& e, Fields& x, Visitor&& v) {
+    v.Fixed(ELEMENT_FLAG_HYPERLINK, x.Hyperlink);
+    v.Fixed(ELEMENT_FLAG_SYMBOL_NAME, x.SymbolName);
+    v.Fixed(ELEMENT_FLAG_LIBRARY_NAME, x.LibraryName);
+    v.Fixed(ELEMENT_FLAG_SYMBOL_ID, x.SymbolID);
     v.Heap(ELEMENT_FLAG_METADATA, e.MetaData);
-    v.Fixed(ELEMENT_FLAG_ENTITY_NAME, e.EntityName);
-    v.Number(ELEMENT_FLAG_DIMENSION_OFFSET, e.DimensionOffset);
-    v.Point(ELEMENT_FLAG_AREA_TEXT_OFFSET, e.AreaTextOffset);
-    v.Fixed(ELEMENT_FLAG_STAMP_TEXT, e.StampText);
-    v.Fixed(ELEMENT_FLAG_SYMBOL_LINK, e.SymbolLink);
-    v.Fixed(ELEMENT_FLAG_SYMBOL_DESCRIPTION, e.SymbolDescription);
+    v.Fixed(ELEMENT_FLAG_ENTITY_NAME, x.EntityName);
+    v.Number(ELEMENT_FLAG_DIMENSION_OFFSET, x.DimensionOffset);
+    v.Point(ELEMENT_FLAG_AREA_TEXT_OFFSET, x.AreaTextOffset);
+    v.Fixed(ELEMENT_FLAG_STAMP_TEXT, x.StampText);
+    v.Fixed(ELEMENT_FLAG_SYMBOL_LINK, x.SymbolLink);
+    v.Fixed(ELEMENT_FLAG_SYMBOL_DESCRIPTION, x.SymbolDescription);
     v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e.CustomData);
 }
 
 // The three stamps with the names that follow them when their year is not 0.
-template <class Visitor> void VisitStamps(CRedElement& e, Visitor&& v) {
+template <class Fields, class Visitor> void VisitStamps(CRedElement& e, Fields& x, Visitor&& v) {
     v.Stamp(e.Created, e.CreatedBy);
-    v.Stamp(e.Modified, e.ModifiedBy);
-    v.Stamp(e.Deleted, e.DeletedBy);
+    v.Stamp(x.Modified, x.ModifiedBy);
+    v.Stamp(x.Deleted, x.DeletedBy);
 }
 
 // Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them).
@@ -187,17 +190,17 @@ void CRedElement::Write(CRedIO* stream) {
     // Presence bits are only ever set: an item once stored is stored on every later save. The
     // deleted bit is the one exception, the stored form of IsDeleted and nothing else.
     const std::pair<bool, uint32_t> presence[] = {
-        {!Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
-        {!SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
-        {!LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
-        {!SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
+        {!Extra().Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
+        {!Extra().SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
+        {!Extra().LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
+        {!Extra().SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
         {MetaData.has_value(), ELEMENT_FLAG_METADATA},
-        {!EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
-        {DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
-        {AnyNonZero(AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
-        {!StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
-        {!SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
-        {!SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
+        {!Extra().EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
+        {Extra().DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
+        {AnyNonZero(Extra().AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
+        {!Extra().StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
+        {!Extra().SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
+        {!Extra().SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
         {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
@@ -210,7 +213,7 @@ void CRedElement::Write(CRedIO* stream) {
         if (present)
             Flags |= bit;
     Flags = IsDeleted ? (Flags | ELEMENT_FLAG_DELETED) : (Flags & ~uint32_t(ELEMENT_FLAG_DELETED));
-    if (!Category.empty())
+    if (!Extra().Category.empty())
         Flags2 |= ELEMENT_FLAG2_CATEGORY;
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
@@ -239,8 +242,8 @@ void CRedElement::Write(CRedIO* stream) {
     WriteU32(stream, Flags);
     WriteU32(stream, Flags2);
     ItemWriter w{stream, Flags};
-    VisitOptionalItems(*this, w);
-    VisitStamps(*this, w);
+    VisitOptionalItems(*this, Extra(), w);
+    VisitStamps(*this, Extra(), w);
     ApplyPendingRevision();
     struct StyleWriter : ItemWriter {
         const CRedElement* e;
@@ -264,7 +267,7 @@ void CRedElement::Write(CRedIO* stream) {
         WriteF64(stream, TextOpacity);
     }
     if (Flags2 & ELEMENT_FLAG2_CATEGORY)
-        WriteMaskedString(stream, Category.View());
+        WriteMaskedString(stream, Extra().Category.View());
     WriteU32(stream, Revision);
 
     if (hasText) {
@@ -322,8 +325,15 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     IsDeleted = (Flags & ELEMENT_FLAG_DELETED) ? 1 : 0;
 
     ItemReader r{stream, Flags, ansi};
-    VisitOptionalItems(*this, r);
-    VisitStamps(*this, r);
+    ExtraFields scratch;
+    ExtraFields& extra = ReadableExtra(scratch);
+    VisitOptionalItems(*this, extra, r);
+    VisitStamps(*this, extra, r);
+    TakeExtra(std::move(scratch));
+    // A creation stamp without a year stores no author: the element keeps the default one (an
+    // element made for a record starts without it).
+    if (r.ok && Created.wYear == 0 && CreatedBy.empty() && Owner != nullptr)
+        CopyFixedText(CreatedBy, Owner->m_Signature);
     std::vector<uint32_t> rings;
     struct StyleReader : ItemReader {
         std::vector<uint32_t>* rings;
@@ -354,7 +364,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         (!ReadF64(stream, LineOpacity) || !ReadF64(stream, FillOpacity) ||
          !ReadF64(stream, TextOpacity)))
         return;
-    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadMaskedString(stream, Category))
+    if ((Flags2 & ELEMENT_FLAG2_CATEGORY) && !ReadMaskedString(stream, EditExtra().Category))
         return;
     if (!ReadU32(stream, Revision))
         return;
@@ -364,10 +374,13 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             return;
     } else if (textLength != 0) {
         std::vector<char16_t> text;
-        if (!ReadVector(stream, textLength, text))
-            return;
-        MaskText16(text.data(), text.size());
         try {
+            // A label's text and its NUL in one allocation; a long text grows as it arrives.
+            if (textLength <= kSmallText)
+                text.reserve(textLength + 1);
+            if (!ReadVector(stream, textLength, text))
+                return;
+            MaskText16(text.data(), text.size());
             text.push_back(u'\0');
         } catch (const std::bad_alloc&) {
             RefuseRecord(stream);
@@ -441,7 +454,7 @@ void CRedElement::PlaceRead(MarkupHeaderInfo& header, double pageScale, double t
             ConvertOldPoint(old, pageScale, translationX, translationY, p);
         const double headerScale = UsableScale(header.Scale);
         Width = Width / headerScale * pageScale;
-        DimensionOffset = DimensionOffset / headerScale * pageScale;
+        SetDimensionOffset(Extra().DimensionOffset / headerScale * pageScale);
         Font.lfHeight = ScaledFontSize(Font.lfHeight, headerScale, pageScale);
     }
     if (!(Flags & ELEMENT_FLAG_COLORS))

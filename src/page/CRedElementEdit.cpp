@@ -115,7 +115,7 @@ void CRedElement::PlaceDimensionLabel(Point3D to) {
     } else {
         negate = (foot.y > to.y) != (c2.x > c1.x);
     }
-    DimensionOffset = negate ? -offset : offset;
+    EditExtra().DimensionOffset = negate ? -offset : offset;
 }
 
 void CRedElement::ShiftBy(double dx, double dy) {
@@ -195,8 +195,9 @@ void CRedElement::MoveBy(BOOL editPoints, INT part, INT pressAngle, Point3D from
     if (part >= 0 && part < total)
         Points[size_t(part)] = to;
     else if (IsMeasurePath(*this))
-        AreaTextOffset = Point3D{to.x - Display().LabelAnchor.x, to.y - Display().LabelAnchor.y,
-                                 to.z - Display().LabelAnchor.z};
+        EditExtra().AreaTextOffset =
+            Point3D{to.x - Display().LabelAnchor.x, to.y - Display().LabelAnchor.y,
+                    to.z - Display().LabelAnchor.z};
     UpdateMeasureText();
 }
 

@@ -214,7 +214,9 @@ bool ReadOlderHyperlink(CRedElement& e, CRedIO* stream) {
         return false;
     MaskText16(units.data(), units.size());
     const auto nul = std::find(units.begin(), units.end(), u'\0');
-    CopyFixedText(e.Hyperlink, std::u16string_view(units.data(), size_t(nul - units.begin())));
+    if (nul != units.begin() || !e.Extra().Hyperlink.empty())
+        CopyFixedText(e.EditExtra().Hyperlink,
+                      std::u16string_view(units.data(), size_t(nul - units.begin())));
     return true;
 }
 
@@ -385,7 +387,9 @@ bool CRedElement::ReadOlderRecord(CRedIO* stream, const MarkupHeaderInfo& header
     const uint16_t version = header.Version;
     FreeGeometry();
     // These records carry no stamps of their own: the set's stamp stands for their creation.
-    Created = Modified = Deleted = SYSTEMTIME{};
+    Created = SYSTEMTIME{};
+    SetModified(SYSTEMTIME{});
+    SetDeleted(SYSTEMTIME{});
     ClearFixedText(CreatedBy);
     if (Parent != nullptr)
         Created = Parent->m_TimeStamp;
@@ -493,7 +497,8 @@ int CRedElement::ReadLegacy(CRedIO* stream, MarkupHeaderInfo& header, double sca
         return kHeadWords;
     NoStamp = 0;
     FreeGeometry();
-    Modified = Deleted = SYSTEMTIME{};
+    SetModified(SYSTEMTIME{});
+    SetDeleted(SYSTEMTIME{});
     CopyFixedText(CreatedBy, author.Name);
     Created = author.Stamp;
     Revision = 1;

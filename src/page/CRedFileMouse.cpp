@@ -92,16 +92,16 @@ void CRedFile::OnMouse(HDC hdc, INT key, SHORT lBut, SHORT rBut, INT pageUnits, 
         s.m_MouseStatus = 1;
     }
     if (link) {
-        const std::u16string_view hyperlink = FixedTextView(element->Hyperlink);
+        const std::u16string_view hyperlink = FixedTextView(element->Extra().Hyperlink);
         CopyFixedText(s.m_StatusText,
-                      hyperlink.empty() ? FixedTextView(element->SymbolLink) : hyperlink);
+                      hyperlink.empty() ? FixedTextView(element->Extra().SymbolLink) : hyperlink);
         ResolveLinkTarget(click);
         CopyFixedText(s.m_RedText, FixedTextView(s.m_StatusText));
         s.m_MouseStatus = 1;
     }
     if (type == ELEMENT_TEXT)
         CopyFixedText(s.m_RedText,
-                      link ? FixedTextView(element->Hyperlink) : ElementText(*element));
+                      link ? FixedTextView(element->Extra().Hyperlink) : ElementText(*element));
     if (click) {
         if (type != ELEMENT_NOTE && !link) {
             CopyFixedText(s.m_RedText, ElementText(*element));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "element/CRedElement.h"
 #include "io/CRedIO.h"
@@ -365,7 +366,7 @@ CRedFile::XmlFileLoad CRedFile::LoadXmlMarkupFile(LPCWSTR path, XmlAuthorMode mo
         return XmlFileNotMarkup;
     XmlDefaultParseOptions.ClearError();
     XmlNode root;
-    if (root.Load(text.c_str(), text.size(), XmlDefaultParseOptions) == nullptr)
+    if (root.Load(std::move(text), XmlDefaultParseOptions) == nullptr)
         return XmlFileBroken;
     return ReadMarkupXml(&root, mode) ? XmlFileTaken : XmlFileBroken;
 }

@@ -28,7 +28,20 @@ CRedUser::CRedUser(const char16_t* name, CRedFile* file, EngineState* owner)
     m_pSnapDib = std::make_unique<CRedDib>(16, 16, int16_t(24));
 }
 
-CRedUser::~CRedUser() = default;
+// A page of many elements is taken apart in list order, each element long out of the cache by
+// then: the next few are fetched while one is freed, instead of waiting for each in turn.
+CRedUser::~CRedUser() {
+    constexpr size_t kAhead = 4;
+    const size_t count = m_ppElements.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            const auto* next = reinterpret_cast<const char*>(m_ppElements[i + kAhead].get());
+            for (size_t at = 0; at < sizeof(CRedElement); at += 64)
+                __builtin_prefetch(next + at);
+        }
+        m_ppElements[i].reset();
+    }
+}
 
 // Scratch and frame elements belong to the author and live on its page (with its layout and
 // page names, so the drawer shows them there), but take no element handle: they are never
@@ -51,6 +64,26 @@ int CRedUser::NewElement() {
 }
 
 int CRedUser::NewElement(CRedElement** element) {
+    return AppendElement(false, element);
+}
+
+int CRedUser::NewRecordElement(CRedElement** element) {
+    return AppendElement(true, element);
+}
+
+void CRedUser::ReserveElements(int count) {
+    if (m_ElementCount < 0 || count <= 0)
+        return;
+    const int wanted = m_ElementCount + std::min(count, kMaxElements - m_ElementCount);
+    try {
+        m_ppElements.reserve(size_t(wanted));
+    } catch (const std::bad_alloc&) {
+        return; // the list then grows as elements come
+    }
+    m_Capacity = std::max<INT>(m_Capacity, static_cast<INT>(m_ppElements.capacity()));
+}
+
+int CRedUser::AppendElement(bool forRecord, CRedElement** element) {
     if (element != nullptr)
         *element = nullptr;
     if (m_ElementCount < 0 || m_ElementCount >= kMaxElements)
@@ -60,7 +93,9 @@ int CRedUser::NewElement(CRedElement** element) {
             m_ppElements.reserve(size_t(m_Capacity) + kGrowStep);
             m_Capacity += kGrowStep;
         }
-        m_ppElements.push_back(std::make_unique<CRedElement>(this, m_pOwner, m_pFile));
+        m_ppElements.push_back(forRecord ? std::make_unique<CRedElement>(this, m_pOwner, m_pFile,
+                                                                         CRedElement::ForRecord{})
+                                         : std::make_unique<CRedElement>(this, m_pOwner, m_pFile));
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -64,6 +64,12 @@ public:
     // makes it current; 0 (and a null out) when memory runs out or the list holds 32767.
     int NewElement();
     int NewElement(CRedElement** element);
+    // The same for an element that a binary record of 0xB000 or later is read into next
+    // (CRedElement::ForRecord).
+    int NewRecordElement(CRedElement** element);
+    // Makes room for count more elements at once (never past the list's limit), so that a block
+    // announcing its count is read without growing the list step by step.
+    void ReserveElements(int count);
     // Deletes the element at the index and closes the gap; with onlyIfNew nothing happens to an
     // element read from a file. The current index becomes the last index (0 when empty).
     void RemoveElement(int index, BOOL onlyIfNew);
@@ -230,6 +236,8 @@ private:
     // when the element is shown (not culled).
     int DrawElement(CRedElement& element, HDC hdc, int mode);
     std::unique_ptr<CRedElement> MakeElement();
+    // NewElement's work, the element made with the defaults of a record read or all of them.
+    int AppendElement(bool forRecord, CRedElement** element);
     void SelectOne(int index);
     void ApplyGripTable(CRedElement& element);
     void MoveSelectionBack();

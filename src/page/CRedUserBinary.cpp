@@ -54,9 +54,13 @@ void CRedUser::ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double sc
         RefuseRecord(stream);
         return;
     }
+    // The count is at most 32767: room for all of it is never a large allocation.
+    ReserveElements(count);
+    const bool forRecord = header.Version >= kMarkupOldestUtf16;
     for (int i = 0; i < count && StreamError(stream) == 0; ++i) {
         CRedElement* element = nullptr;
-        if (!NewElement(&element) || element == nullptr) {
+        if (!(forRecord ? NewRecordElement(&element) : NewElement(&element)) ||
+            element == nullptr) {
             // The record cannot be taken, so the rest of the file is out of step.
             RefuseRecord(stream);
             break;

@@ -137,10 +137,12 @@ struct ImportFit {
             CopyFixedText(e.Layout, page->GetLayoutName());
             CopyFixedText(e.View, page->GetPageName());
         }
-        e.Modified = SYSTEMTIME{};
-        e.Deleted = SYSTEMTIME{};
-        ClearFixedText(e.ModifiedBy);
-        ClearFixedText(e.DeletedBy);
+        e.SetModified(SYSTEMTIME{});
+        e.SetDeleted(SYSTEMTIME{});
+        if (!e.Extra().ModifiedBy.empty())
+            ClearFixedText(e.EditExtra().ModifiedBy);
+        if (!e.Extra().DeletedBy.empty())
+            ClearFixedText(e.EditExtra().DeletedBy);
         e.Created = now;
         CopyFixedText(e.CreatedBy, author.m_Name);
         e.NoStamp = 1;
@@ -152,10 +154,9 @@ struct ImportFit {
             author.ScaleImportedPoint(header, scale, point);
         e.Font.lfHeight = ScaledHeight(e.Font.lfHeight, scale);
         e.Width *= scale;
-        e.DimensionOffset *= scale;
-        e.AreaTextOffset.x *= scale;
-        e.AreaTextOffset.y *= scale;
-        e.AreaTextOffset.z *= scale;
+        e.SetDimensionOffset(e.Extra().DimensionOffset * scale);
+        const Point3D& offset = e.Extra().AreaTextOffset;
+        e.SetAreaTextOffset({offset.x * scale, offset.y * scale, offset.z * scale});
     }
 };
 

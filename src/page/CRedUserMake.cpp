@@ -174,11 +174,11 @@ int CRedUser::AddSymbolEx(INT x, INT y, INT maxSize, HENHMETAFILE metafile, cons
     if (e == nullptr)
         return 0;
     // Each string is cut to its field.
-    CopyFixedText(e->SymbolName, name);
-    CopyFixedText(e->SymbolID, id);
-    CopyFixedText(e->LibraryName, library);
-    CopyFixedText(e->SymbolDescription, description);
-    CopyFixedText(e->SymbolLink, link);
+    CopyFixedText(e->EditExtra().SymbolName, name);
+    CopyFixedText(e->EditExtra().SymbolID, id);
+    CopyFixedText(e->EditExtra().LibraryName, library);
+    CopyFixedText(e->EditExtra().SymbolDescription, description);
+    CopyFixedText(e->EditExtra().SymbolLink, link);
     return FinishAdd(*e, handle);
 }
 
@@ -188,7 +188,7 @@ int CRedUser::AddStamp(INT x, INT y, INT maxSize, HENHMETAFILE metafile, const c
         MakeAdded(*this, [&](CRedElement& n) { return n.SetStamp(x, y, maxSize, metafile) != 0; });
     if (e == nullptr)
         return 0;
-    CopyFixedText(e->StampText, text);
+    CopyFixedText(e->EditExtra().StampText, text);
     return FinishAdd(*e, handle);
 }
 
@@ -198,7 +198,7 @@ int CRedUser::AddStampEx(double x1, double y1, double x2, double y2, HENHMETAFIL
         *this, [&](CRedElement& n) { return n.SetStampRect(x1, y1, x2, y2, metafile) != 0; });
     if (e == nullptr)
         return 0;
-    CopyFixedText(e->StampText, text);
+    CopyFixedText(e->EditExtra().StampText, text);
     return FinishAdd(*e, handle);
 }
 

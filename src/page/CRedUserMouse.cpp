@@ -507,8 +507,8 @@ int CRedUser::HitTest(HDC hdc, BOOL any, SHORT* type, SHORT* layer, Point3D poin
             const bool note = (element.Type == ELEMENT_TEXT && element.SubType == TEXT_NOTE) ||
                               element.Type == ELEMENT_NOTE;
             if (!note) {
-                if (FixedTextView(element.Hyperlink).empty() &&
-                    FixedTextView(element.SymbolLink).empty())
+                if (FixedTextView(element.Extra().Hyperlink).empty() &&
+                    FixedTextView(element.Extra().SymbolLink).empty())
                     continue;
                 isLink = true;
             }

@@ -225,8 +225,8 @@ int CRedUser::UpdateSelectionFrame() {
     if (m_SingleSelection && current != nullptr) {
         frame.Rotation = current->Rotation;
         if (current->Type == ELEMENT_TEXT && current->SubType == TEXT_CALLOUT) {
-            frame.BodyExtents[0] = current->BodyExtents[0];
-            frame.BodyExtents[1] = current->BodyExtents[1];
+            frame.EditWork().BodyExtents[0] = current->Work().BodyExtents[0];
+            frame.EditWork().BodyExtents[1] = current->Work().BodyExtents[1];
             frame.Display().TextOrigin = current->Box[1];
             frame.FrameFlag = 1;
         }
@@ -253,7 +253,7 @@ bool CRedUser::IsNear(Point3D a, Point3D b, double tolerance) const {
 
 int CRedUser::HitTestFrameCorners(Point3D point, double tolerance) {
     const CRedElement& frame = *m_pFrame;
-    const Point3D* rect = frame.FrameFlag ? frame.BodyExtents : frame.Extents;
+    const Point3D* rect = frame.FrameFlag ? frame.Work().BodyExtents : frame.Extents;
     const Point3D centre =
         frame.FrameFlag ? Point3D{(rect[0].x + rect[1].x) / 2, (rect[0].y + rect[1].y) / 2, 0.0}
                         : frame.Display().LabelAnchor;

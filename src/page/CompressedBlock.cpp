@@ -19,7 +19,7 @@ constexpr uint64_t kInflateSlack = 1024;
 
 // Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
 template <class T>
-bool Inflate(ZlibCoder& coder, const std::vector<uint8_t>& in, uint64_t count,
+bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t count,
              std::vector<T>& out) {
     const uint64_t rawBytes = count * sizeof(T);
     z_stream* stream = coder.Inflater();
@@ -27,10 +27,10 @@ bool Inflate(ZlibCoder& coder, const std::vector<uint8_t>& in, uint64_t count,
         return false;
     z_stream& z = *stream;
     // First guess: a few times the compressed length; grows by doubling up to the raw size.
-    uint64_t room = std::min<uint64_t>(count, (uint64_t(in.size()) * 4 + 4096) / sizeof(T) + 1);
+    uint64_t room = std::min<uint64_t>(count, (inSize * 4 + 4096) / sizeof(T) + 1);
     out.resize(static_cast<size_t>(room));
-    z.next_in = const_cast<Bytef*>(in.data());
-    uint64_t inLeft = in.size();
+    z.next_in = const_cast<Bytef*>(in);
+    uint64_t inLeft = inSize;
     uint64_t produced = 0;
     for (;;) {
         if (z.avail_in == 0 && inLeft > 0) {
@@ -76,15 +76,20 @@ bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw
         *wasRaw = length == 0;
     if (length == 0)
         return ReadVector(stream, count, out);
-    std::vector<uint8_t>& packed = stream->m_Zlib.Packed();
-    if (!ReadVector(stream, length, packed))
-        return false;
+    // The packed bytes are inflated where they lie in the read buffer when it holds them all.
+    const uint8_t* packed = stream->ReadInPlace(length);
+    if (packed == nullptr) {
+        std::vector<uint8_t>& copy = stream->m_Zlib.Packed();
+        if (!ReadVector(stream, length, copy))
+            return false;
+        packed = copy.data();
+    }
     const uint64_t rawBytes = count * sizeof(T);
     bool ok = false;
     if (count <= std::numeric_limits<uint64_t>::max() / sizeof(T) &&
         rawBytes <= uint64_t(length) * kMaxInflateRatio + kInflateSlack) {
         try {
-            ok = Inflate(stream->m_Zlib, packed, count, out);
+            ok = Inflate(stream->m_Zlib, packed, length, count, out);
         } catch (const std::bad_alloc&) {
             ok = false;
         } catch (const std::length_error&) {

@@ -14,7 +14,8 @@ VARIANT_BOOL FilledFlag(bool filled) {
 } // namespace
 
 CHostBlockWriter::CHostBlockWriter(const CRedElement& element)
-    : m_Block(element.VBlock), m_BlockD(element.VBlock != nullptr ? nullptr : element.VBlockD) {}
+    : m_Block(element.Work().VBlock),
+      m_BlockD(element.Work().VBlock != nullptr ? nullptr : element.Work().VBlockD) {}
 
 void CHostBlockWriter::BeginEntity(uint32_t handle) const {
     if (m_Block != nullptr)

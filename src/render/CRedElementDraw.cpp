@@ -56,7 +56,7 @@ DrawBranch FindBranch(int16_t type) {
 bool IsCulled(const CRedElement& e, const ElementPage& page) {
     Point3D viewMin{};
     Point3D viewMax{};
-    return page.GetCullView(viewMin, viewMax) && e.ExportMode == 0 &&
+    return page.GetCullView(viewMin, viewMax) && e.Work().ExportMode == 0 &&
            e.Extents[1].x != e.Extents[0].x && IsOutsideView(e.Extents, viewMin, viewMax);
 }
 
@@ -82,7 +82,7 @@ void SendDate(const CHostBlockWriter& host, const std::u16string& prefix, std::u
 void OpenExportEntity(CRedElement& e, COLORREF color) {
     const CHostBlockWriter host(e);
     host.BeginEntity(e.Handle);
-    e.ExportEntityOpen = 1;
+    e.EditWork().ExportEntityOpen = 1;
     const std::u16string prefix = FormatW(u"%x_", e.Handle);
     const std::u16string user(FixedTextView(e.CreatedBy));
     if (host.TakesDoubles()) {
@@ -92,7 +92,7 @@ void OpenExportEntity(CRedElement& e, COLORREF color) {
         SendDate(host, prefix, u"Created", e.Created);
         SendProperty(host, prefix, u"User", CComVariant(user.c_str()));
     }
-    const std::u16string name(FixedTextView(e.EntityName));
+    const std::u16string name(FixedTextView(e.Extra().EntityName));
     if (!name.empty())
         SendProperty(host, prefix, u"Name", CComVariant(name.c_str()));
     if (e.CustomData.has_value())
@@ -100,8 +100,8 @@ void OpenExportEntity(CRedElement& e, COLORREF color) {
     host.SetLineColor(color);
     host.SetFillColor(color);
     host.SetRasterOp(e.Marker != 0 ? kVBlockRopHighlight : kVBlockRopCopy);
-    if (e.Modified.wYear != 0)
-        SendDate(host, prefix, u"Modified", e.Modified);
+    if (e.Extra().Modified.wYear != 0)
+        SendDate(host, prefix, u"Modified", e.Extra().Modified);
 }
 
 } // namespace
@@ -128,7 +128,7 @@ int CRedElement::Draw(HDC hdc, int mode) {
         return 0;
 
     ElementDrawState state = PrepareDrawState(*this, *page, *Owner);
-    if (ExportMode != 0) {
+    if (Work().ExportMode != 0) {
         OpenExportEntity(*this, state.Color);
         CHostBlockWriter(*this).SetLineWidth(Width == 0.0 ? 1.0 : Width);
     }
@@ -143,17 +143,17 @@ int CRedElement::Draw(HDC hdc, int mode) {
 
 bool CRedElement::ExportTo(IUnknown* host) {
     ReleaseHostBlock();
-    if (!CHostBlockWriter::Attach(host, &VBlock, &VBlockD))
+    if (!CHostBlockWriter::Attach(host, &EditWork().VBlock, &EditWork().VBlockD))
         return false;
     HDC screen = GetDC(nullptr);
-    ExportMode = 1;
-    ExportEntityOpen = 0;
+    EditWork().ExportMode = 1;
+    EditWork().ExportEntityOpen = 0;
     Draw(screen, DRAW_MODE_NORMAL);
     // Only an entity the drawer opened is closed: an element it does not show sends nothing.
-    if (ExportEntityOpen != 0)
+    if (Work().ExportEntityOpen != 0)
         CHostBlockWriter(*this).EndEntity();
-    ExportEntityOpen = 0;
-    ExportMode = 0;
+    EditWork().ExportEntityOpen = 0;
+    EditWork().ExportMode = 0;
     if (screen != nullptr)
         ReleaseDC(nullptr, screen);
     return true;

@@ -80,7 +80,7 @@ private:
 // exported (stored units go to the host), maps it to the device.
 void TurnAndMap(const CRedElement& e, ElementPage& page, Point3D centre, BoxOutline& outline) {
     outline.Turn(e.Rotation, centre);
-    if (e.ExportMode == 0)
+    if (e.Work().ExportMode == 0)
         outline.ToDevice(page);
 }
 
@@ -136,7 +136,7 @@ int DrawMarkerCircle(CRedElement& e, HDC hdc, int mode, const ElementDrawState& 
     const double r0 = (state.Box[1].x - state.Box[0].x) / 2;
     Point3D centre{state.Box[0].x + r0, state.Box[0].y + r0, 0.0};
     double radius = r0;
-    if (e.ExportMode == 0) {
+    if (e.Work().ExportMode == 0) {
         e.Page->FileToDevice(centre);
         radius = e.Page->LengthToDevice(r0);
     }
@@ -183,7 +183,7 @@ int CRedElement::DrawShapeBranch(HDC hdc, int mode, ElementDrawState& state) {
     if (mode == DRAW_MODE_EXTENTS || !outline.IsDrawable())
         return 1;
     if ((Flags & ELEMENT_FLAG_COLORS) != 0) {
-        const double width = ExportMode != 0 ? Width : state.DeviceWidth;
+        const double width = Work().ExportMode != 0 ? Width : state.DeviceWidth;
         DrawPolygonEx(hdc, Alternative, static_cast<int>(Marker), LineColor, FillColor,
                       state.BackColor, width, static_cast<int>(HatchStyle),
                       static_cast<int>(LineStyle), outline.Points(), outline.Count());
@@ -237,9 +237,10 @@ int CRedElement::DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& s
     // Around one selected callout the frame outlines its text box; the extents stay the
     // selection's.
     if (FrameFlag != 0)
-        outline.TakeScratch(Owner->m_ScratchPoints, BuildRectangle(BodyExtents), 0.0);
+        outline.TakeScratch(Owner->m_ScratchPoints, BuildRectangle(Work().BodyExtents), 0.0);
     if (!Page->HasDepth()) {
-        const Point3D centre = FrameFlag != 0 ? CentreOf(BodyExtents) : Display().LabelAnchor;
+        const Point3D centre =
+            FrameFlag != 0 ? CentreOf(Work().BodyExtents) : Display().LabelAnchor;
         outline.Turn(Rotation, centre);
         outline.ToDevice(*Page);
     }
@@ -253,7 +254,7 @@ int CRedElement::DrawSelectionFrameBranch(HDC hdc, int mode, ElementDrawState& s
 }
 
 int CRedElement::DrawOldFrameBranch(HDC /*hdc*/, int /*mode*/, ElementDrawState& state) {
-    if (ExportMode != 0)
+    if (Work().ExportMode != 0)
         return 1;
     // The frame sits at its first point; a record that came without one keeps its box corner.
     const Point3D origin = Points.empty() ? state.Box[0] : Points[0];

@@ -89,7 +89,7 @@ constexpr double kScreenReach = 4194304.0;    // 2^22 device units
 constexpr double kExportReach = 1073741824.0; // 2^30 stored units
 
 double ReachOf(const CRedElement& e) {
-    return e.ExportMode != 0 ? kExportReach : kScreenReach;
+    return e.Work().ExportMode != 0 ? kExportReach : kScreenReach;
 }
 
 bool IsWithin(const CRedElement& e, std::initializer_list<Point3D> points) {
@@ -161,7 +161,7 @@ Point3D SidewaysUnit(const CRedElement& e, const Point3D box[2]) {
 // moved sideways by the offset; a horizontal line is level with D1, a vertical one plumb.
 void OffsetEnds(const CRedElement& e, const Point3D box[2], LineFigure& f) {
     const Point3D side = SidewaysUnit(e, box);
-    const double offset = e.DimensionOffset;
+    const double offset = e.Extra().DimensionOffset;
     f.storedD1 = {box[0].x + offset * side.x, box[0].y + offset * side.y, box[0].z};
     f.storedD2 = {box[1].x + offset * side.x, box[1].y + offset * side.y, box[1].z};
     if (e.SubType == LINE_DIMENSION_HORIZONTAL)
@@ -173,8 +173,8 @@ void OffsetEnds(const CRedElement& e, const Point3D box[2], LineFigure& f) {
 // Turns the figure about the element's (stored) label anchor and maps it to the device, unless
 // it is exported.
 void PlaceFigure(CRedElement& e, ElementPage& page, LineFigure& f) {
-    Point3D* w = e.LineEndPoints;
-    const bool exporting = e.ExportMode != 0;
+    Point3D* w = e.EditWork().LineEndPoints;
+    const bool exporting = e.Work().ExportMode != 0;
     auto place = [&](Point3D& p) {
         CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
         if (!exporting)
@@ -197,7 +197,7 @@ void PlaceFigure(CRedElement& e, ElementPage& page, LineFigure& f) {
 // The figure of a flat page: built in stored units, extents taken, then turned and placed.
 LineFigure BuildFlatFigure(CRedElement& e, ElementPage& page, const ElementDrawState& state) {
     LineFigure f;
-    Point3D* w = e.LineEndPoints;
+    Point3D* w = e.EditWork().LineEndPoints;
     if (!IsDimension(e)) {
         e.BuildLineEnds(0, e.Alternative, state.DeviceWidth, state.Box[0], state.Box[1]);
         f.workCount = kArrowWorkCount;
@@ -218,10 +218,10 @@ LineFigure BuildFlatFigure(CRedElement& e, ElementPage& page, const ElementDrawS
 // in stored units) and the figure is built where it is drawn; nothing is offset or turned.
 LineFigure BuildDepthFigure(CRedElement& e, ElementPage& page, const ElementDrawState& state) {
     LineFigure f;
-    Point3D* w = e.LineEndPoints;
+    Point3D* w = e.EditWork().LineEndPoints;
     Point3D p1 = state.Box[0];
     Point3D p2 = state.Box[1];
-    if (e.ExportMode == 0) {
+    if (e.Work().ExportMode == 0) {
         page.FileToDevice(p1);
         page.FileToDevice(p2);
     }
@@ -287,7 +287,7 @@ DimensionLabel PlaceScreenLabel(CRedElement& e, ElementPage& page, HDC hdc,
     label.font.lfHeight = DeviceFontHeight(page, state.Font.lfHeight);
     const TextSize size = MeasureLabel(e, hdc, state.Color, label.font);
     label.h = size.h;
-    Point3D* w = e.LineEndPoints;
+    Point3D* w = e.EditWork().LineEndPoints;
     if (!page.HasDepth())
         page.FileToDevice(e.Display().LabelAnchor);
     if (f.offset) {
@@ -330,7 +330,7 @@ DimensionLabel PlaceExportLabel(CRedElement& e, HDC hdc, const ElementDrawState&
         centre = OffsetLabelCentre(e, f, size.h, middle);
     }
     centre.z = 0.0;
-    e.LineEndPoints[kLabelCentre] = centre;
+    e.EditWork().LineEndPoints[kLabelCentre] = centre;
     label.box[0] = {centre.x - label.w / 2, centre.y - label.h / 2, 0.0};
     label.box[1] = {centre.x + label.w / 2, centre.y + label.h / 2, 0.0};
     e.Display().LabelTextPos = {label.box[0].x + 0.05 * label.w, label.box[0].y, 0.0};
@@ -346,7 +346,7 @@ COLORREF LabelTextColor(const CRedElement& e, COLORREF color) {
 // text upright in it.
 void DrawBoxedLabel(CRedElement& e, HDC hdc, const ElementDrawState& state, DimensionLabel& label) {
     const bool boxed = (e.Flags & ELEMENT_FLAG_NO_LABEL_BOX) == 0;
-    if (e.ExportMode == 0) {
+    if (e.Work().ExportMode == 0) {
         if (boxed)
             e.DrawBox(hdc, FILL_COLOR, 0, state.Color, state.BackColor, 1.0, label.box);
         Point3D drawn[2] = {};
@@ -385,12 +385,12 @@ int16_t UprightDegrees(const Point3D& from, const Point3D& to) {
 // about the label centre.
 void DrawAlongLabel(CRedElement& e, ElementPage& page, HDC hdc, const ElementDrawState& state,
                     const LineFigure& f, const DimensionLabel& label) {
-    const bool exporting = e.ExportMode != 0;
+    const bool exporting = e.Work().ExportMode != 0;
     const Point3D keptPos = e.Display().LabelTextPos;
     const Point3D keptAnchor = e.Display().LabelAnchor;
     const int16_t keptRotation = e.Rotation;
     const int16_t deg = UprightDegrees(f.storedD2, f.storedD1);
-    Point3D centre = e.LineEndPoints[kLabelCentre];
+    Point3D centre = e.Work().LineEndPoints[kLabelCentre];
     double w = label.w;
     double h = label.h;
     if (!exporting) {
@@ -431,7 +431,7 @@ void DrawAlongLabel(CRedElement& e, ElementPage& page, HDC hdc, const ElementDra
 // Every point the branch draws from is a number: a figure of NaN or infinite coordinates (from
 // a hostile file or a failed mapping) is not drawn at all.
 bool IsDrawable(const CRedElement& e, const LineFigure& f) {
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     const int count = IsDimension(e) ? kDimensionWorkCount + 1 : f.workCount;
     for (int i = 0; i < count; ++i)
         if (!IsFinite(w[i]))
@@ -461,7 +461,7 @@ ArrowEnds ArrowEndsOf(int16_t alternative) {
 // The shaft and heads of an arrow line. A filled head takes the fill colour inside its line
 // colour, and the shaft stops at its base.
 void DrawArrowFigure(CRedElement& e, HDC hdc, const ElementDrawState& state, double width) {
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     const bool ownColors = (e.Flags & ELEMENT_FLAG_COLORS) != 0;
     const COLORREF line = ownColors ? e.LineColor : state.Color;
     const COLORREF fill = ownColors ? e.FillColor : state.Color;
@@ -483,7 +483,7 @@ void DrawArrowFigure(CRedElement& e, HDC hdc, const ElementDrawState& state, dou
 // The dimension line and, for an offset dimension, the extension lines to the measured points.
 void DrawDimensionLines(CRedElement& e, HDC hdc, const ElementDrawState& state, const LineFigure& f,
                         double width) {
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     Stroke(e, hdc, state.Color, width, f.d1, f.d2, 1);
     if (!f.offset)
         return;
@@ -507,7 +507,7 @@ void DrawEndDot(CRedElement& e, const ElementDrawState& state, HDC hdc, const Po
 // (the builder put the ticks where the barbs go); arrowheads get cross ticks besides.
 void DrawDimensionEnds(CRedElement& e, HDC hdc, const ElementDrawState& state, const LineFigure& f,
                        double width) {
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     switch (e.Alternative) {
     case DIMENSION_END_DOT:
         DrawEndDot(e, state, hdc, w[2], w[3]);
@@ -559,18 +559,18 @@ void CRedElement::DrawOpenArrowHead(HDC hdc, COLORREF color, double width, Point
 int CRedElement::DrawLineElement(HDC hdc, int mode, ElementDrawState& state) {
     ElementPage* page = DrawingPage(*this);
     if (page == nullptr || !IsFinite(state.Box[0]) || !IsFinite(state.Box[1]) ||
-        !std::isfinite(DimensionOffset))
+        !std::isfinite(Extra().DimensionOffset))
         return 1;
     LineFigure figure = page->HasDepth() ? BuildDepthFigure(*this, *page, state)
                                          : BuildFlatFigure(*this, *page, state);
     DimensionLabel label;
     if (IsDimension(*this))
-        label = ExportMode != 0 ? PlaceExportLabel(*this, hdc, state, figure)
-                                : PlaceScreenLabel(*this, *page, hdc, state, figure);
+        label = Work().ExportMode != 0 ? PlaceExportLabel(*this, hdc, state, figure)
+                                       : PlaceScreenLabel(*this, *page, hdc, state, figure);
     if (mode == DRAW_MODE_EXTENTS || !IsDrawable(*this, figure))
         return 1;
 
-    const double width = ExportMode != 0 ? (Width == 0.0 ? 1.0 : Width) : state.DeviceWidth;
+    const double width = Work().ExportMode != 0 ? (Width == 0.0 ? 1.0 : Width) : state.DeviceWidth;
     if (IsDimension(*this))
         DrawDimensionLines(*this, hdc, state, figure, width);
     else
@@ -585,7 +585,7 @@ int CRedElement::DrawLineElement(HDC hdc, int mode, ElementDrawState& state) {
     if (IsDimension(*this))
         DrawDimensionEnds(*this, hdc, state, figure, width);
     if (mode == DRAW_MODE_GRIPS) {
-        const Point3D* w = LineEndPoints;
+        const Point3D* w = Work().LineEndPoints;
         const int grips = IsDimension(*this) ? 3 : 2;
         const int at[3] = {0, 1, kLabelCentre};
         for (int i = 0; i < grips; ++i)

@@ -146,7 +146,7 @@ struct LabelGeometry {
 // (only the grip on it would miss it).
 void SetLabelCentre(CRedElement& e, const Point3D& c) {
     try {
-        e.LineEndPoints[kLabelCentre] = c;
+        e.EditWork().LineEndPoints[kLabelCentre] = c;
     } catch (const std::bad_alloc&) {
     }
 }
@@ -154,9 +154,9 @@ void SetLabelCentre(CRedElement& e, const Point3D& c) {
 // Places the label box of size w by h around the label anchor moved by the element's offset,
 // sets where its text starts and the label centre, and widens the extents by the box.
 void PlaceLabel(CRedElement& e, ElementPage& page, bool mapCentre, LabelGeometry& label) {
-    Point3D c{e.Display().LabelAnchor.x + e.AreaTextOffset.x,
-              e.Display().LabelAnchor.y + e.AreaTextOffset.y,
-              e.Display().LabelAnchor.z + e.AreaTextOffset.z};
+    Point3D c{e.Display().LabelAnchor.x + e.Extra().AreaTextOffset.x,
+              e.Display().LabelAnchor.y + e.Extra().AreaTextOffset.y,
+              e.Display().LabelAnchor.z + e.Extra().AreaTextOffset.z};
     if (mapCentre)
         page.FileToDevice(c);
     if (!IsFinite(c) || !std::isfinite(label.w) || !std::isfinite(label.h))
@@ -170,7 +170,7 @@ void PlaceLabel(CRedElement& e, ElementPage& page, bool mapCentre, LabelGeometry
     // An export placed the box in stored units already. Either way the corners are put in
     // order: a page whose device y runs the other way swaps them.
     Point3D stored[2] = {label.box[0], label.box[1]};
-    if (e.ExportMode == 0)
+    if (e.Work().ExportMode == 0)
         e.BoxToFile(stored);
     const Point3D ordered[2] = {
         {std::min(stored[0].x, stored[1].x), std::min(stored[0].y, stored[1].y), 0.0},
@@ -211,7 +211,7 @@ void MeasureExportLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelG
 // The label geometry of a visible area label and of every length label with a text.
 void UpdateLabelGeometry(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPage& page, int n,
                          LabelGeometry& label) {
-    const bool screen = e.ExportMode == 0;
+    const bool screen = e.Work().ExportMode == 0;
     if (IsMeasuredArea(e, n)) {
         if (!IsLabelVisible(e))
             return;
@@ -254,7 +254,7 @@ void DrawAreaWithCutouts(CRedElement& e, HDC hdc, const ElementDrawState& state,
         if (count == 0)
             continue;
         CopyXY(scratch, static_cast<size_t>(total), &e.Points[next], static_cast<int>(count));
-        if (e.ExportMode == 0)
+        if (e.Work().ExportMode == 0)
             MapToDevice(page, pts + total, static_cast<int>(count));
         rings.push_back(static_cast<int>(count));
         total += static_cast<int>(count);
@@ -276,7 +276,7 @@ void DrawAreaPath(CRedElement& e, HDC hdc, const ElementDrawState& state, Elemen
     const AreaFill fill = AreaFillOf(e);
     const int hatch = static_cast<int>(e.HatchStyle);
     const int style = static_cast<int>(e.LineStyle);
-    if (e.ExportMode != 0 && e.Alternative != FILL_SOLID)
+    if (e.Work().ExportMode != 0 && e.Alternative != FILL_SOLID)
         e.DrawPolygon(hdc, fill.fillMode, static_cast<int>(e.Marker), state.Color, state.BackColor,
                       state.DeviceWidth, hatch, style, pts, n);
     else
@@ -287,8 +287,8 @@ void DrawAreaPath(CRedElement& e, HDC hdc, const ElementDrawState& state, Elemen
 // A label far beyond every device's coordinates (a wild offset or a huge page) is not laid out
 // as text there: the text output works in 32-bit coordinates. An export takes it as it is.
 bool IsDrawable(const CRedElement& e, const LabelGeometry& label) {
-    return label.placed &&
-           (e.ExportMode != 0 || (IsWithinReach(label.box[0]) && IsWithinReach(label.box[1])));
+    return label.placed && (e.Work().ExportMode != 0 ||
+                            (IsWithinReach(label.box[0]) && IsWithinReach(label.box[1])));
 }
 
 void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeometry& label) {
@@ -296,7 +296,7 @@ void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeomet
         return;
     const bool box = (e.Flags & ELEMENT_FLAG_NO_LABEL_BOX) == 0;
     const bool black = (e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0;
-    if (e.ExportMode != 0) {
+    if (e.Work().ExportMode != 0) {
         state.Font.lfHeight = e.Font.lfHeight;
         if (box)
             e.DrawBox(hdc, FILL_COLOR, 0, state.Color, state.BackColor, 0.0, label.box);
@@ -331,7 +331,7 @@ void DrawLengthLabel(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPa
                      LabelGeometry& label) {
     if (!IsDrawable(e, label) || !IsLabelVisible(e))
         return;
-    if (e.ExportMode != 0) {
+    if (e.Work().ExportMode != 0) {
         label.w = page.LengthToFile(label.w);
         label.h = page.LengthToFile(label.h);
         state.Font.lfHeight = e.Font.lfHeight;
@@ -363,7 +363,7 @@ void DrawLengthLabel(CRedElement& e, HDC hdc, ElementDrawState& state, ElementPa
 // dragged path drawn stroke by stroke, always), else in the drawing colour.
 void DrawPlainPath(CRedElement& e, HDC hdc, const ElementDrawState& state, int n, bool dragged) {
     Point3D* pts = ScratchData(e.Owner->m_ScratchPoints);
-    const double width = e.ExportMode != 0 ? e.Width : state.DeviceWidth;
+    const double width = e.Work().ExportMode != 0 ? e.Width : state.DeviceWidth;
     const int hatch = static_cast<int>(e.HatchStyle);
     const int style = static_cast<int>(e.LineStyle);
     const int marker = static_cast<int>(e.Marker);
@@ -397,7 +397,8 @@ void DrawVertexGrips(CRedElement& e, HDC hdc, ElementPage& page) {
         else
             e.DrawGrip(hdc, p);
     }
-    const Point3D centre = std::as_const(e).LineEndPoints[kLabelCentre]; // read: takes no memory
+    const Point3D centre =
+        std::as_const(e).Work().LineEndPoints[kLabelCentre]; // read: takes no memory
     if ((e.SubType == POLYLINE_AREA || e.SubType == POLYLINE_LENGTH) && IsWithinReach(centre))
         e.DrawGrip(hdc, centre);
 }
@@ -414,13 +415,13 @@ int CRedElement::DrawFreehand(HDC hdc, int mode, ElementDrawState& state) {
     CopyXY(scratch, 0, Points.data(), n);
     Point3D* pts = ScratchData(scratch);
     UpdateExtents(n, pts, Width);
-    if (ExportMode == 0)
+    if (Work().ExportMode == 0)
         MapToDevice(*page, pts, n);
     if (mode == DRAW_MODE_EXTENTS)
         return 1;
     const int hatch = static_cast<int>(HatchStyle);
     const int style = static_cast<int>(LineStyle);
-    if (ExportMode != 0) {
+    if (Work().ExportMode != 0) {
         DrawPolygon(hdc, FILL_OPEN, 0, kHostOwnColor, state.BackColor, Width, hatch, style, pts, n);
     } else if ((Flags & ELEMENT_FLAG_SEPARATE_STROKES) != 0) {
         ForEachStroke(*this, n, [&](int start, int count) {
@@ -448,7 +449,7 @@ int CRedElement::DrawPolyline(HDC hdc, int mode, ElementDrawState& state) {
         CopyXY(scratch, 0, Points.data(), mainCount);
     Point3D* pts = ScratchData(scratch);
     UpdateExtents(n, pts, state.DeviceWidth);
-    if (ExportMode == 0)
+    if (Work().ExportMode == 0)
         MapToDevice(*page, pts, n);
 
     LabelGeometry label;

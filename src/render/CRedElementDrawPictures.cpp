@@ -222,7 +222,7 @@ int DrawDibPicture(CRedElement& e, HDC hdc, const RECT& r) {
     const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(e.Data.data());
     if (!CheckPackedDib(dib, e.Data.size(), nullptr))
         return 0;
-    if (e.ExportMode != 0) {
+    if (e.Work().ExportMode != 0) {
         if (e.Rotation != 0)
             return 0; // the host takes no turned bitmaps
         const HostPictureBox box = FlippedPictureBox(*e.Page, r.left, r.top, r.right, r.bottom);
@@ -249,7 +249,7 @@ int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
     Display().LabelAnchor.x = (Extents[0].x + Extents[1].x) / 2;
     Display().LabelAnchor.y = (Extents[0].y + Extents[1].y) / 2;
     Point3D device[2] = {b[0], b[1]};
-    if (ExportMode == 0)
+    if (Work().ExportMode == 0)
         BoxToDevice(device);
     if (mode == DRAW_MODE_EXTENTS)
         return 1;
@@ -261,7 +261,7 @@ int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
     HENHMETAFILE emf = CachedMetafile(*this);
     if (emf == nullptr)
         return 0;
-    if (ExportMode != 0) {
+    if (Work().ExportMode != 0) {
         // The rendering's memory is this picture's own: without it the picture is not sent and
         // the rest of the export goes on.
         try {

@@ -159,7 +159,7 @@ struct TextLayout {
 TextLayout MeasureText(CRedElement& e, HDC hdc, ElementDrawState& s, const TextColors& colors) {
     ElementPage& page = *e.Page;
     TextLayout t;
-    t.outlines = e.ExportMode != 0 || page.HasDepth() ||
+    t.outlines = e.Work().ExportMode != 0 || page.HasDepth() ||
                  (e.Owner->m_AllowRotatedText != 0 && s.Rotated != 0);
     double w = 0.0, h = 0.0, half = 0.0;
     if (!t.outlines) {
@@ -195,7 +195,7 @@ void PlaceOutline(CRedElement& e, const ElementDrawState& s, FrameOutline& outli
     ElementPage& page = *e.Page;
     const bool turned = e.Owner->m_AllowRotatedText != 0 && s.Rotated != 0;
     if (!turned) {
-        if (e.ExportMode != 0)
+        if (e.Work().ExportMode != 0)
             return;
         for (Point3D& p : outline)
             page.FileToDevice(p);
@@ -207,7 +207,7 @@ void PlaceOutline(CRedElement& e, const ElementDrawState& s, FrameOutline& outli
     for (Point3D& p : outline) {
         if (e.Rotation != 0)
             CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
-        if (e.ExportMode == 0)
+        if (e.Work().ExportMode == 0)
             page.FileToDevice(p);
     }
 }
@@ -222,7 +222,7 @@ void DrawFrame(CRedElement& e, HDC hdc, const ElementDrawState& s, const TextCol
     Point3D* points = copy.begin();
     const int count = static_cast<int>(copy.count);
     if ((e.Flags2 & ELEMENT_FLAG2_360_MODE) != 0) {
-        const double width = e.ExportMode != 0 ? e.Width : s.DeviceWidth;
+        const double width = e.Work().ExportMode != 0 ? e.Width : s.DeviceWidth;
         const int fill = colors.fill == kWhite ? FILL_COLOR : FILL_SOLID;
         e.DrawPolygonEx(hdc, fill, 0, colors.line, colors.fill, s.BackColor, width, 0,
                         int(e.LineStyle), points, count);
@@ -245,7 +245,7 @@ void DrawTextOf(CRedElement& e, HDC hdc, ElementDrawState& s, const TextColors& 
                         &layout.deviceFont, covered);
         return;
     }
-    if (e.ExportMode != 0) {
+    if (e.Work().ExportMode != 0) {
         const CHostBlockWriter host(e);
         host.SetLineColor(colors.text);
         host.SetFillColor(colors.text);
@@ -267,7 +267,7 @@ void WidenExtents(CRedElement& e, double by) {
 
 // The leader and arrowhead: from the tip W0 to the frame at W1, barbs W2 and W3.
 void DrawLeader(CRedElement& e, HDC hdc, const ElementDrawState& s, COLORREF color) {
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     e.DrawLine(hdc, int(e.Marker), color, s.DeviceWidth, w[0], w[1], 1);
     e.DrawFilledArrowHead(hdc, color, s.BackColor, s.DeviceWidth, w[0], w[2], w[3]);
 }
@@ -277,7 +277,7 @@ void DrawLeader(CRedElement& e, HDC hdc, const ElementDrawState& s, COLORREF col
 void CalloutLeader(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s,
                    const FrameOutline& outline) {
     ElementPage& page = *e.Page;
-    const bool exporting = e.ExportMode != 0;
+    const bool exporting = e.Work().ExportMode != 0;
     Point3D a = e.Display().LabelAnchor;
     Point3D tip = s.Box[1];
     if (!exporting) {
@@ -301,7 +301,7 @@ void CalloutLeader(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s,
     if (!exporting)
         page.DeviceToFile(q);
     e.BuildLineEnds(0, 1, s.DeviceWidth, s.Box[1], q);
-    Point3D* w = e.LineEndPoints;
+    Point3D* w = e.EditWork().LineEndPoints;
     for (int i = 0; i < 4; ++i)
         GrowByPoint(e, w[i]);
     if (!exporting)
@@ -330,7 +330,7 @@ void CalloutLeaderWithDepth(CRedElement& e, HDC hdc, int mode, const ElementDraw
     else if (tip.x > frame[1].x)
         q.x += halfW;
     e.BuildLineEnds(0, 1, s.DeviceWidth, tip, q);
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     for (int i = 0; i < 4; ++i)
         GrowByPoint(e, w[i]);
     if (mode != DRAW_MODE_EXTENTS)
@@ -379,7 +379,7 @@ void ExportTextNote(CRedElement& e, const ElementDrawState& s) {
 }
 
 int DrawTextNote(CRedElement& e, HDC hdc, int mode, const ElementDrawState& s) {
-    if (e.ExportMode != 0) {
+    if (e.Work().ExportMode != 0) {
         ExportTextNote(e, s);
         return 1;
     }
@@ -411,8 +411,8 @@ int CRedElement::DrawTextBranch(HDC hdc, int mode, ElementDrawState& state) {
     outline.count = std::min(size_t(count > 0 ? count : 0), FrameOutline::kCapacity);
     std::copy_n(Owner->m_ScratchPoints.data(), outline.count, outline.points.begin());
     UpdateExtents(int(outline.count), outline.points.data(), state.DeviceWidth);
-    BodyExtents[0] = Extents[0];
-    BodyExtents[1] = Extents[1];
+    EditWork().BodyExtents[0] = Extents[0];
+    EditWork().BodyExtents[1] = Extents[1];
     PlaceOutline(*this, state, outline);
 
     if (mode != DRAW_MODE_EXTENTS) {
@@ -420,8 +420,8 @@ int CRedElement::DrawTextBranch(HDC hdc, int mode, ElementDrawState& state) {
         DrawTextOf(*this, hdc, state, colors, layout);
     }
     if (Page->HasDepth()) {
-        DeviceBox[0] = layout.box[0];
-        DeviceBox[1] = layout.box[1];
+        EditWork().DeviceBox[0] = layout.box[0];
+        EditWork().DeviceBox[1] = layout.box[1];
     }
     if (SubType == TEXT_CALLOUT) {
         if (Page->HasDepth())
@@ -433,7 +433,7 @@ int CRedElement::DrawTextBranch(HDC hdc, int mode, ElementDrawState& state) {
 }
 
 int CRedElement::DrawNoteBranch(HDC hdc, int mode, ElementDrawState& state) {
-    if (ExportMode != 0)
+    if (Work().ExportMode != 0)
         return 1; // notes stay on the screen
     if (!HasText(*this) || Page == nullptr || Owner == nullptr)
         return 0;

@@ -398,7 +398,7 @@ int CVectorFont::SubdivideQSpline(GlyphPoint* out, int* count, POINTFX a, POINTF
 }
 
 double CVectorFont::DevicePixelsPerUnit() const {
-    if (m_pOwner == nullptr || m_pOwner->ExportMode != 0 || m_PolygonHook != 0) {
+    if (m_pOwner == nullptr || m_pOwner->Work().ExportMode != 0 || m_PolygonHook != 0) {
         return 0.0;
     }
     ElementPage* page = DrawingPage(*m_pOwner);

@@ -52,7 +52,7 @@ ElementDrawState PrepareDrawState(const CRedElement& element, ElementPage& page,
 }
 
 DrawTarget ChooseDrawTarget(const CRedElement& element) {
-    if (element.ExportMode != 0)
+    if (element.Work().ExportMode != 0)
         return DrawTarget::Host;
     if (element.Owner != nullptr && element.Owner->m_pRenderTarget != nullptr &&
         element.Selected == 0)

@@ -343,7 +343,7 @@ void CRedElement::DrawBox(HDC hdc, int fillMode, int highlight, COLORREF lineCol
 void CRedElement::DrawCircle(HDC hdc, int fillMode, int highlight, COLORREF lineColor,
                              COLORREF fillColor, double width, double centerX, double centerY,
                              double radius) {
-    if (ExportMode != 0) {
+    if (Work().ExportMode != 0) {
         HostCircle(*this, fillMode, centerX, centerY, radius);
         return;
     }

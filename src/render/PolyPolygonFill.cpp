@@ -102,9 +102,9 @@ public:
               int ringCount)
         : m_Element(e), m_RingCounts(ringCounts), m_RingCount(ringCount),
           m_Total(static_cast<LONG>(total)) {
-        if (e.VBlock != nullptr)
+        if (e.Work().VBlock != nullptr)
             m_Points = ToScratch(*e.Owner, points, total);
-        else if (e.VBlockD != nullptr)
+        else if (e.Work().VBlockD != nullptr)
             m_Ready = ToDoubles(points, total, m_Doubles);
         m_Ready = m_Ready || m_Points != nullptr;
     }
@@ -112,12 +112,12 @@ public:
     void Send(bool filled) const {
         if (!m_Ready)
             return;
-        if (m_Element.VBlock != nullptr)
-            m_Element.VBlock->PolyPolygon(m_RingCount, m_RingCounts, m_Total, m_Points,
-                                          FilledFlag(filled));
-        else if (m_Element.VBlockD != nullptr)
-            m_Element.VBlockD->PolyPolygon(m_RingCount, m_RingCounts, m_Total, m_Doubles.data(),
-                                           FilledFlag(filled));
+        if (m_Element.Work().VBlock != nullptr)
+            m_Element.Work().VBlock->PolyPolygon(m_RingCount, m_RingCounts, m_Total, m_Points,
+                                                 FilledFlag(filled));
+        else if (m_Element.Work().VBlockD != nullptr)
+            m_Element.Work().VBlockD->PolyPolygon(m_RingCount, m_RingCounts, m_Total,
+                                                  m_Doubles.data(), FilledFlag(filled));
     }
 
 private:
@@ -156,9 +156,9 @@ void HostPolyPolygon(CRedElement& e, const RingsCall& c) {
         if (c.fillMode == FILL_HATCH) {
             // One direction over all rings, whatever the hatch style.
             host.SetLineWidth(0.0);
-            HatchPolyPolygonDevice(e.VBlock, e.VBlockD, c.points, c.ringCounts, c.ringCount,
-                                   kHatchQuarterPi, HostHatchSpacing(page, e.Owner, false), 0.0,
-                                   0.0);
+            HatchPolyPolygonDevice(e.Work().VBlock, e.Work().VBlockD, c.points, c.ringCounts,
+                                   c.ringCount, kHatchQuarterPi,
+                                   HostHatchSpacing(page, e.Owner, false), 0.0, 0.0);
             host.SetLineWidth(e.Width);
         }
         SendHostLineStyle(e, 0);
@@ -175,7 +175,7 @@ void PlaceGlyphPoint(const CRedElement& e, ElementPage* page, Point3D& p) {
         CRedElement::RotatePoint(e.Rotation, e.Display().LabelAnchor, p);
     if (page == nullptr)
         return;
-    if (e.ExportMode != 0)
+    if (e.Work().ExportMode != 0)
         page->FlipY(p);
     else
         page->FileToDevice(p);
@@ -239,10 +239,10 @@ void GlyphsWithGdiState(const CRedElement& e, HDC hdc, const std::function<void(
 // The placed glyph points as whole numbers, to the device or the host's IVBlock.
 void SendWholeGlyphs(const CRedElement& e, HDC hdc, const POINT* pts, const int* ringCounts,
                      int ringCount, int64_t total) {
-    if (e.ExportMode != 0) {
-        if (e.VBlock != nullptr)
-            e.VBlock->PolyPolygon(ringCount, ringCounts, static_cast<LONG>(total), pts,
-                                  VARIANT_TRUE);
+    if (e.Work().ExportMode != 0) {
+        if (e.Work().VBlock != nullptr)
+            e.Work().VBlock->PolyPolygon(ringCount, ringCounts, static_cast<LONG>(total), pts,
+                                         VARIANT_TRUE);
     } else if (hdc != nullptr) {
         GdiRings(hdc, pts, ringCounts, ringCount);
     }
@@ -275,15 +275,15 @@ size_t DropRepeatedPoints(POINT* points, const int* counts, int* kept, int ringC
 }
 
 bool ExportsDoubles(const CRedElement& e) {
-    return e.ExportMode != 0 && e.VBlock == nullptr && e.VBlockD != nullptr;
+    return e.Work().ExportMode != 0 && e.Work().VBlock == nullptr && e.Work().VBlockD != nullptr;
 }
 
 void SendDoubleGlyphs(const CRedElement& e, const std::vector<Point3D>& placed,
                       const int* ringCounts, int ringCount) {
     std::vector<double> doubles;
     if (ToDoubles(placed.data(), static_cast<int64_t>(placed.size()), doubles))
-        e.VBlockD->PolyPolygon(ringCount, ringCounts, static_cast<LONG>(placed.size()),
-                               doubles.data(), VARIANT_TRUE);
+        e.Work().VBlockD->PolyPolygon(ringCount, ringCounts, static_cast<LONG>(placed.size()),
+                                      doubles.data(), VARIANT_TRUE);
 }
 
 } // namespace
@@ -308,7 +308,7 @@ void CRedElement::DrawPolyPolygon(HDC hdc, int fillMode, int highlight, COLORREF
         return;
     const RingsCall call{fillMode,   highlight, lineColor,  fillColor,  width,
                          hatchStyle, ringCount, ringCounts, totalCount, points};
-    if (ExportMode != 0)
+    if (Work().ExportMode != 0)
         HostPolyPolygon(*this, call);
     else
         GdiPolyPolygon(*this, hdc, call);
@@ -335,7 +335,7 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
             placed[static_cast<size_t>(i)] = placedAt(i);
         return true;
     };
-    if (Owner->m_pRenderTarget != nullptr && Selected == 0 && ExportMode == 0) {
+    if (Owner->m_pRenderTarget != nullptr && Selected == 0 && Work().ExportMode == 0) {
         std::vector<Point3D> placed;
         if (allPlaced(placed))
             D2DGlyphs(*this, placed, ringCounts, ringCount);
@@ -362,7 +362,7 @@ void CRedElement::FillPolyPolygon(HDC hdc, const Point3D* points, const int* rin
             whole[static_cast<size_t>(i)] = {CutToWhole(p.x), CutToWhole(p.y)};
         }
         int64_t sent = total;
-        if (ExportMode == 0)
+        if (Work().ExportMode == 0)
             sent = static_cast<int64_t>(
                 DropRepeatedPoints(whole.data(), ringCounts, counts.data(), ringCount));
         SendWholeGlyphs(*this, hdc, whole.data(), counts.data(), ringCount, sent);

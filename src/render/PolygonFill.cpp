@@ -136,14 +136,14 @@ public:
     HostPolyline(CRedElement& e, const Point3D* points, int count, bool close) : m_Element(e) {
         const int n = count + (close ? 1 : 0);
         auto at = [&](int i) -> const Point3D& { return points[i < count ? i : 0]; };
-        if (e.VBlock != nullptr) {
+        if (e.Work().VBlock != nullptr) {
             ScratchDevPointList& scratch = e.Owner->m_ScratchDevPoints;
             if (!scratch.Resize(static_cast<size_t>(n)))
                 return;
             for (int i = 0; i < n; ++i)
                 scratch.Set(static_cast<size_t>(i), {CutToWhole(at(i).x), CutToWhole(at(i).y)});
             m_Points = scratch.data();
-        } else if (e.VBlockD != nullptr) {
+        } else if (e.Work().VBlockD != nullptr) {
             try {
                 m_Doubles.resize(2 * static_cast<size_t>(n));
             } catch (const std::bad_alloc&) {
@@ -163,10 +163,10 @@ public:
         if (m_Count == 0)
             return;
         const VARIANT_BOOL flag = filled ? VARIANT_TRUE : VARIANT_FALSE;
-        if (m_Element.VBlock != nullptr)
-            m_Element.VBlock->Polyline(m_Count, m_Points, flag);
-        else if (m_Element.VBlockD != nullptr)
-            m_Element.VBlockD->Polyline(m_Count, m_Doubles.data(), flag);
+        if (m_Element.Work().VBlock != nullptr)
+            m_Element.Work().VBlock->Polyline(m_Count, m_Points, flag);
+        else if (m_Element.Work().VBlockD != nullptr)
+            m_Element.Work().VBlockD->Polyline(m_Count, m_Doubles.data(), flag);
     }
 
 private:
@@ -185,8 +185,8 @@ void HostOutlineModes(CRedElement& e, const PolygonCall& c, const CHostBlockWrit
         const double spacing = HostHatchSpacing(DrawingPage(e), e.Owner, true);
         const HatchAngles angles = HostHatchAngles(c.hatchStyle);
         for (int i = 0; i < angles.count; ++i)
-            HatchPolygonDevice(e.VBlock, e.VBlockD, c.points, c.count, angles.angle[i], spacing,
-                               0.0, 0.0);
+            HatchPolygonDevice(e.Work().VBlock, e.Work().VBlockD, c.points, c.count,
+                               angles.angle[i], spacing, 0.0, 0.0);
         host.SetLineWidth(e.Width);
     }
     if (IsOutlineMode(c.fillMode))
@@ -415,8 +415,8 @@ void CRedElement::DrawPolygonEx(HDC hdc, int fillMode, int highlight, COLORREF l
 }
 
 void SendHostLineStyle(const CRedElement& element, int lineStyle) {
-    if (element.VBlock != nullptr)
-        element.VBlock->SetLineStyle(lineStyle);
-    else if (element.VBlockD != nullptr)
-        element.VBlockD->SetLineStyle(lineStyle);
+    if (element.Work().VBlock != nullptr)
+        element.Work().VBlock->SetLineStyle(lineStyle);
+    else if (element.Work().VBlockD != nullptr)
+        element.Work().VBlockD->SetLineStyle(lineStyle);
 }

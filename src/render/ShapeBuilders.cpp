@@ -115,7 +115,7 @@ int CRedElement::BuildSmoothCurve(int count, const Point3D* in, ScratchPointList
 
 void CRedElement::BuildLineEnds(int dimension, short alternative, double width, Point3D first,
                                 Point3D second) {
-    Point3D* w = LineEndPoints;
+    Point3D* w = EditWork().LineEndPoints;
     SetXY(w[0], {first.x, first.y});
     SetXY(w[1], {second.x, second.y});
     const double dx = second.x - first.x;

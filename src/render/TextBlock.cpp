@@ -191,15 +191,15 @@ void CRedElement::DrawTextOutlines(int draw, HDC hdc, const char16_t* text, LOGF
     } catch (const std::bad_alloc&) {
         return;
     }
-    const bool entities = draw != 0 && ExportMode != 0 && Owner != nullptr &&
+    const bool entities = draw != 0 && Work().ExportMode != 0 && Owner != nullptr &&
                           Owner->m_ExportTextEntities != 0 &&
-                          (VBlock != nullptr || VBlockD != nullptr);
-    if (entities && VBlock != nullptr) {
+                          (Work().VBlock != nullptr || Work().VBlockD != nullptr);
+    if (entities && Work().VBlock != nullptr) {
         LOGFONTW copy = *font;
         if (Rotation != 0) {
             copy.lfEscapement = Rotation * -10;
         }
-        VBlock->SetFont(sizeof(LOGFONTW), &copy);
+        Work().VBlock->SetFont(sizeof(LOGFONTW), &copy);
     }
     ElementPage* page = DrawingPage(*this);
     int widest = 0;
@@ -223,10 +223,10 @@ void CRedElement::DrawTextOutlines(int draw, HDC hdc, const char16_t* text, LOGF
                 page->FlipY(q);
             }
             CComBSTR entry(static_cast<int>(line.size()), buffer.get());
-            if (VBlock != nullptr) {
-                VBlock->Text(CutToWhole(q.x), CutToWhole(q.y), entry);
+            if (Work().VBlock != nullptr) {
+                Work().VBlock->Text(CutToWhole(q.x), CutToWhole(q.y), entry);
             } else {
-                VBlockD->Text(q.x, q.y, entry);
+                Work().VBlockD->Text(q.x, q.y, entry);
             }
         } else if (draw != 0) {
             vectorFont->m_SplineDepth = 4;

@@ -304,7 +304,7 @@ void ReadTimeStamp(CRedElement& e, const XmlNode& n) {
         return;
     e.TimeStamp = ms / 1000;
     e.Created = local;
-    e.Modified = local;
+    e.SetModified(local);
 }
 
 void ReadRotation(CRedElement& e, const XmlNode& n) {
@@ -499,7 +499,8 @@ const KeyEntry kKeys[] = {
          k.e.Alternative = Short(a);
      }},
     {u"Font", [](const KeyArgs& k) { ReadFont(k.e, k.n); }},
-    {u"Consolidated", [](const KeyArgs& k) { k.e.Consolidated = IntOf(k.n) != 0 ? 1 : 0; }},
+    {u"Consolidated",
+     [](const KeyArgs& k) { k.e.EditExtra().Consolidated = IntOf(k.n) != 0 ? 1 : 0; }},
     {u"Layer", [](const KeyArgs& k) { k.e.Layer = Short(IntOf(k.n)); }},
     {u"Linewidth", [](const KeyArgs& k) { k.e.Width = RealOf(k.n); }},
     {u"Layout", [](const KeyArgs& k) { ReadFixed(k.e.Layout, CRedElement::kViewSize, k.n); }},
@@ -511,7 +512,7 @@ const KeyEntry kKeys[] = {
      }},
     {u"ViewName", [](const KeyArgs& k) { ReadFixed(k.e.View, CRedElement::kViewSize, k.n); }},
     {u"Rotation", [](const KeyArgs& k) { ReadRotation(k.e, k.n); }},
-    {u"PageRotation", [](const KeyArgs& k) { k.e.PageRotation = RealOf(k.n); }},
+    {u"PageRotation", [](const KeyArgs& k) { k.e.EditExtra().PageRotation = RealOf(k.n); }},
     {u"Text",
      [](const KeyArgs& k) {
          if (k.v.type != 0 && k.v.type != 7 && k.v.type != 8)
@@ -533,8 +534,8 @@ const KeyEntry kKeys[] = {
     {u"LineColor", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_LINE); }},
     {u"TextColor", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_TEXT); }},
     {u"Color", [](const KeyArgs& k) { ReadColor(k.e, k.n, COLOR_ANY); }},
-    {u"LineStyleScale", [](const KeyArgs& k) { k.e.LineStyleScale = RealOf(k.n); }},
-    {u"ArrowSize", [](const KeyArgs& k) { k.e.ArrowSize = RealOf(k.n); }},
+    {u"LineStyleScale", [](const KeyArgs& k) { k.e.EditExtra().LineStyleScale = RealOf(k.n); }},
+    {u"ArrowSize", [](const KeyArgs& k) { k.e.EditExtra().ArrowSize = RealOf(k.n); }},
     {u"LineStyle", [](const KeyArgs& k) { k.e.LineStyle = static_cast<uint32_t>(IntOf(k.n)); }},
     {u"HatchStyle", [](const KeyArgs& k) { k.e.HatchStyle = static_cast<uint32_t>(IntOf(k.n)); }},
     {u"TextBackColor",
@@ -542,15 +543,22 @@ const KeyEntry kKeys[] = {
     {u"ElementHeight", [](const KeyArgs& k) { k.e.ElementHeight = RealOf(k.n); }},
     {u"ElementWidth", [](const KeyArgs& k) { k.e.ElementWidth = RealOf(k.n); }},
     {u"Hyperlink",
-     [](const KeyArgs& k) { ReadFixed(k.e.Hyperlink, CRedElement::kHyperlinkSize, k.n); }},
+     [](const KeyArgs& k) {
+         ReadFixed(k.e.EditExtra().Hyperlink, CRedElement::kHyperlinkSize, k.n);
+     }},
     {u"StampText",
-     [](const KeyArgs& k) { ReadFixed(k.e.StampText, CRedElement::kStampTextSize, k.n); }},
+     [](const KeyArgs& k) {
+         ReadFixed(k.e.EditExtra().StampText, CRedElement::kStampTextSize, k.n);
+     }},
     {u"SymbolLink",
-     [](const KeyArgs& k) { ReadFixed(k.e.SymbolLink, CRedElement::kSymbolTextSize, k.n); }},
-    {u"LeaderLineOffset", [](const KeyArgs& k) { k.e.LeaderLineOffset = RealOf(k.n); }},
+     [](const KeyArgs& k) {
+         ReadFixed(k.e.EditExtra().SymbolLink, CRedElement::kSymbolTextSize, k.n);
+     }},
+    {u"LeaderLineOffset", [](const KeyArgs& k) { k.e.EditExtra().LeaderLineOffset = RealOf(k.n); }},
     {u"Scaling",
      [](const KeyArgs& k) { k.v.S = k.v.pdfjs || k.v.fixedDoc ? 1.0 : Divisor(RealOf(k.n)); }},
-    {u"Signature", [](const KeyArgs& k) { ReadFixed(k.e.Signature, CRedElement::kNameSize, k.n); }},
+    {u"Signature",
+     [](const KeyArgs& k) { ReadFixed(k.e.EditExtra().Signature, CRedElement::kNameSize, k.n); }},
     {u"LabelOffsetX", [](const KeyArgs& k) { k.v.LX = RealOf(k.n); }},
     {u"LabelOffsetY", [](const KeyArgs& k) { k.v.LY = RealOf(k.n); }},
     {u"Xoffset", [](const KeyArgs& k) { k.v.X0 = k.v.pdfjs || k.v.fixedDoc ? 0.0 : RealOf(k.n); }},
@@ -566,12 +574,12 @@ const KeyEntry kKeys[] = {
      [](const KeyArgs& k) {
          const std::u16string_view t = k.n.m_Value;
          if (!t.empty() && t != u"0") {
-             CopyFixedText(k.e.EntityName, CRedElement::kNameSize, t);
+             CopyFixedText(k.e.EditExtra().EntityName, CRedElement::kNameSize, t);
              k.e.Flags |= ELEMENT_FLAG_ENTITY_NAME;
          }
      }},
-    {u"innerRadius", [](const KeyArgs& k) { k.e.InnerRadius = RealOf(k.n); }},
-    {u"outerRadius", [](const KeyArgs& k) { k.e.OuterRadius = RealOf(k.n); }},
+    {u"innerRadius", [](const KeyArgs& k) { k.e.EditExtra().InnerRadius = RealOf(k.n); }},
+    {u"outerRadius", [](const KeyArgs& k) { k.e.EditExtra().OuterRadius = RealOf(k.n); }},
     {u"Comments", [](const KeyArgs& k) { ReadComments(k.e, k.n, k.v); }},
     {u"SvgContent",
      [](const KeyArgs& k) {
@@ -726,8 +734,8 @@ void Scale(CRedElement& e, EntityValues& v) {
     const bool old = !v.imageRule;
     const double sm = v.S * v.M;
     if (old && v.type == 13) {
-        e.InnerRadius /= sm;
-        e.OuterRadius /= sm;
+        e.EditExtra().InnerRadius /= sm;
+        e.EditExtra().OuterRadius /= sm;
     }
     if (e.Type == ELEMENT_LINE)
         e.FillOpacity = e.LineOpacity = 1.0;
@@ -743,15 +751,15 @@ void Scale(CRedElement& e, EntityValues& v) {
         Place(e.Box[0], v, v.OX, v.OY);
         Place(e.Box[1], v, v.OX, v.OY);
         e.Width /= sm;
-        e.LeaderLineOffset /= sm;
+        e.EditExtra().LeaderLineOffset /= sm;
     }
-    e.DimensionOffset = e.LeaderLineOffset;
+    e.SetDimensionOffset(e.Extra().LeaderLineOffset);
     if (old) {
-        e.ArrowSize /= sm;
+        e.EditExtra().ArrowSize /= sm;
         v.LX /= sm;
         v.LY /= sm;
     }
-    e.AreaTextOffset = {v.LX, v.LY, 0.0};
+    e.SetAreaTextOffset({v.LX, v.LY, 0.0});
     if (e.Type == ELEMENT_SHAPE && e.SubType == SHAPE_ELLIPSE && v.subtype == 1) {
         const Point3D c = e.Box[0];
         const double r = std::hypot(e.Box[1].x - c.x, e.Box[1].y - c.y);
@@ -806,7 +814,7 @@ HRESULT CR360Reader::ReadEntity(CRedElement& e, const XmlNode& entity) const {
     if (v.pointsRead) {
         if (!e.SetPoints(v.points) || !e.SetStrokes(v.strokes))
             return E_OUTOFMEMORY;
-        e.StrokePointTotal = v.strokes.empty() ? 0 : e.PointCount;
+        e.EditExtra().StrokePointTotal = v.strokes.empty() ? 0 : e.PointCount;
     }
     return v.pictureDropped ? S_FALSE : S_OK;
 }

@@ -24,44 +24,59 @@
 namespace {
 
 // The fixed text fields a record carries, in the order the writer puts them out.
+// field gives the text to read into (making the element's extra fields when it lives there),
+// view the text to write out (reading absent extra fields as empty).
 struct TextField {
     const char16_t* key;
     BoundedTextStorage& (*field)(CRedElement&);
+    const BoundedTextStorage& (*view)(const CRedElement&);
     size_t size;
 };
 
-const TextField kLayoutField = {u"Layout",
-                                [](CRedElement& e) -> BoundedTextStorage& { return e.Layout; },
-                                CRedElement::kViewSize};
-const TextField kViewField = {u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
-                              CRedElement::kViewSize};
+const TextField kLayoutField = {
+    u"Layout", [](CRedElement& e) -> BoundedTextStorage& { return e.Layout; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Layout; },
+    CRedElement::kViewSize};
+const TextField kViewField = {
+    u"View", [](CRedElement& e) -> BoundedTextStorage& { return e.View; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.View; },
+    CRedElement::kViewSize};
 const TextField kHyperlinkField = {
-    u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.Hyperlink; },
+    u"Hyperlink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().Hyperlink; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().Hyperlink; },
     CRedElement::kHyperlinkSize};
 const TextField kEntityNameField = {
-    u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EntityName; },
+    u"EntityName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().EntityName; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().EntityName; },
     CRedElement::kNameSize};
 const TextField kStampTextField = {
-    u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.StampText; },
+    u"StampText", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().StampText; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().StampText; },
     CRedElement::kStampTextSize};
 const TextField kSymbolLinkField = {
-    u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolLink; },
+    u"SymbolLink", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolLink; },
+    [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolLink; },
     CRedElement::kSymbolTextSize};
 // Written after DimensionOffset.
 const TextField kSymbolFields[] = {
     {u"SymbolDescription",
-     [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolDescription; },
+     [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolDescription; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolDescription; },
      CRedElement::kSymbolTextSize},
-    {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolName; },
+    {u"SymbolName", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolName; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolName; },
      CRedElement::kSymbolSize},
-    {u"LibraryName", [](CRedElement& e) -> BoundedTextStorage& { return e.LibraryName; },
+    {u"LibraryName",
+     [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().LibraryName; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().LibraryName; },
      CRedElement::kSymbolSize},
-    {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.SymbolID; },
+    {u"SymbolID", [](CRedElement& e) -> BoundedTextStorage& { return e.EditExtra().SymbolID; },
+     [](const CRedElement& e) -> const BoundedTextStorage& { return e.Extra().SymbolID; },
      CRedElement::kSymbolSize},
 };
 
-void WriteTextField(CRedIO* stream, CRedElement& element, const TextField& f, bool always) {
-    const std::u16string_view text = f.field(element).View();
+void WriteTextField(CRedIO* stream, const CRedElement& element, const TextField& f, bool always) {
+    const std::u16string_view text = f.view(element).View();
     if (always || !text.empty())
         WriteXmlText(stream, f.key, text);
 }
@@ -231,6 +246,9 @@ void CopyField(BoundedTextStorage& field, size_t size, std::u16string_view text,
 }
 
 void ReadFixed(CRedElement& e, const XmlNode& node, const TextField& f, ReadState& state) {
+    // An empty text into an empty field changes nothing, and makes no extra fields.
+    if (std::u16string_view(node.m_Value).empty() && f.view(e).empty())
+        return;
     CopyField(f.field(e), f.size, node.m_Value, state);
 }
 
@@ -310,7 +328,7 @@ void ReadStamp(const XmlNode& node, BoundedText<CRedElement::kNameSize>& user, S
 // true/false text for the deleted mark.
 void ReadDeleted(CRedElement& e, const XmlNode& node, ReadState& state) {
     if (!node.m_Attributes.empty())
-        ReadStamp(node, e.DeletedBy, e.Deleted, state);
+        ReadStamp(node, e.EditExtra().DeletedBy, e.EditExtra().Deleted, state);
     else
         e.IsDeleted = static_cast<uint32_t>(ParseXmlBool(TextOf(node)));
 }
@@ -502,8 +520,8 @@ const KeyEntry kKeys[] = {
      [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementHeight = RealOf(n); }},
     {u"ElementWidth",
      [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementWidth = RealOf(n); }},
-    {u"DimensionOffset",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.DimensionOffset = RealOf(n); }},
+    {u"DimensionOffset", [](CRedElement& e, const XmlNode& n,
+                            ReadState&) { e.EditExtra().DimensionOffset = RealOf(n); }},
     {u"Marker", [](CRedElement& e, const XmlNode& n,
                    ReadState&) { e.Marker = static_cast<uint32_t>(ParseXmlBool(TextOf(n))); }},
     {u"On", [](CRedElement& e, const XmlNode& n,
@@ -524,12 +542,15 @@ const KeyEntry kKeys[] = {
                              ReadState&) { SetFlag(e, n, ELEMENT_FLAG_INCLUDE_PERIMETER); }},
     {u"AreaTextOffset",
      [](CRedElement& e, const XmlNode& n, ReadState&) {
-         e.AreaTextOffset = {XmlAttrReal(&n, u"x"), XmlAttrReal(&n, u"y"), XmlAttrReal(&n, u"z")};
+         e.EditExtra().AreaTextOffset = {XmlAttrReal(&n, u"x"), XmlAttrReal(&n, u"y"),
+                                         XmlAttrReal(&n, u"z")};
      }},
     {u"Created", [](CRedElement& e, const XmlNode& n,
                     ReadState& s) { ReadStamp(n, e.CreatedBy, e.Created, s); }},
-    {u"Modified", [](CRedElement& e, const XmlNode& n,
-                     ReadState& s) { ReadStamp(n, e.ModifiedBy, e.Modified, s); }},
+    {u"Modified",
+     [](CRedElement& e, const XmlNode& n, ReadState& s) {
+         ReadStamp(n, e.EditExtra().ModifiedBy, e.EditExtra().Modified, s);
+     }},
     {u"Deleted", ReadDeleted},
     {u"Rect",
      [](CRedElement& e, const XmlNode& n, ReadState&) {
@@ -598,8 +619,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
         WriteTextField(stream, *this, kEntityNameField, false);
         WriteTextField(stream, *this, kStampTextField, false);
         WriteTextField(stream, *this, kSymbolLinkField, false);
-        if (DimensionOffset != 0.0)
-            WriteXmlDouble(stream, u"DimensionOffset", DimensionOffset);
+        if (Extra().DimensionOffset != 0.0)
+            WriteXmlDouble(stream, u"DimensionOffset", Extra().DimensionOffset);
         for (const TextField& f : kSymbolFields)
             WriteTextField(stream, *this, f, false);
         if (MetaData)
@@ -616,7 +637,7 @@ void CRedElement::SaveXML(CRedIO* stream) {
             WriteXmlDouble(stream, u"ElementHeight", ElementHeight);
         if (Flags & ELEMENT_FLAG_ELEMENT_WIDTH)
             WriteXmlDouble(stream, u"ElementWidth", ElementWidth);
-        const Point3D& o = AreaTextOffset;
+        const Point3D& o = Extra().AreaTextOffset;
         if (o.x != 0.0 || o.y != 0.0 || o.z != 0.0) {
             if (depth)
                 WriteUtf8Format(stream, u"<AreaTextOffset x='%4.4f' y='%4.4f' z='%4.4f'/>\r\n", o.x,
@@ -625,10 +646,10 @@ void CRedElement::SaveXML(CRedIO* stream) {
                 WriteUtf8Format(stream, u"<AreaTextOffset x='%4.4f' y='%4.4f'/>\r\n", o.x, o.y);
         }
         WriteStamp(stream, u"Created", CreatedBy.View(), Created);
-        WriteStamp(stream, u"Modified", ModifiedBy.View(), Modified);
+        WriteStamp(stream, u"Modified", Extra().ModifiedBy.View(), Extra().Modified);
         // A pending modification counts once, at the first save of either kind after it.
         ApplyPendingRevision();
-        WriteStamp(stream, u"Deleted", DeletedBy.View(), Deleted);
+        WriteStamp(stream, u"Deleted", Extra().DeletedBy.View(), Extra().Deleted);
         WriteXmlInt(stream, u"Revision", static_cast<int32_t>(Revision));
         if (TextLength != 0 && !Text.empty())
             WriteXmlText(

@@ -7,6 +7,10 @@
 #include "xml/XmlAttribute.h"
 #include "xml/XmlNode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 [[maybe_unused]] constexpr size_t kFirstBlock = 16 * 1024;
@@ -65,6 +69,60 @@ void FreeBlock(void* block, size_t bytes) {
     std::free(block);
 }
 
+// Copies [text, text + length) up to its first NUL into dest; returns the units copied. One pass
+// both finds the end and copies, sixteen units at a time where the vector unit allows. The copy
+// of a text larger than the caches is read only after most of it is written, so it goes past
+// them; a smaller one stays in them for the parse.
+constexpr size_t kStreamedUnits = 256 * 1024;
+
+#if defined(__SSE2__)
+// Copies whole blocks of sixteen units up to the one that holds a NUL; returns the units copied.
+template <bool kStreamed>
+size_t CopyBlocksUpToNul(char16_t* dest, const char16_t* text, size_t length) {
+    const __m128i zero = _mm_setzero_si128();
+    size_t i = 0;
+    for (; length - i >= 16; i += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(text + i);
+        const __m128i a = _mm_loadu_si128(from);
+        const __m128i b = _mm_loadu_si128(from + 1);
+        const __m128i nul = _mm_or_si128(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+        if (_mm_movemask_epi8(nul) != 0)
+            break; // the NUL is among these; the caller finds it
+        auto* to = reinterpret_cast<__m128i*>(dest + i);
+        if constexpr (kStreamed) {
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+        } else {
+            _mm_storeu_si128(to, a);
+            _mm_storeu_si128(to + 1, b);
+        }
+    }
+    if constexpr (kStreamed)
+        _mm_sfence();
+    return i;
+}
+#endif
+
+size_t CopyUpToNul(char16_t* dest, const char16_t* text, size_t length) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (length < kStreamedUnits) {
+        i = CopyBlocksUpToNul<false>(dest, text, length);
+    } else {
+        // Streamed stores want the destination on a 16-byte boundary.
+        for (; i < length && (reinterpret_cast<uintptr_t>(dest + i) & 15) != 0; ++i) {
+            if (text[i] == 0)
+                return i;
+            dest[i] = text[i];
+        }
+        i += CopyBlocksUpToNul<true>(dest + i, text + i, length - i);
+    }
+#endif
+    for (; i < length && text[i] != 0; ++i)
+        dest[i] = text[i];
+    return i;
+}
+
 template <class T> void Remove(std::vector<T*>& list, T* item) {
     auto it = std::find(list.rbegin(), list.rend(), item);
     if (it != list.rend())
@@ -117,6 +175,38 @@ const char16_t* XmlArena::TextSlow(const char16_t* text, size_t length) {
     slot.length = static_cast<uint32_t>(length);
     std::memcpy(slot.chars, text, length * sizeof(char16_t));
     return copy;
+}
+
+const char16_t* XmlArena::CopySource(const char16_t* text, size_t length) {
+    EndSource();
+    if (length >= SIZE_MAX / sizeof(char16_t) - 1)
+        throw std::bad_alloc();
+    auto* copy = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+    if (length > 0)
+        std::memcpy(copy, text, length * sizeof(char16_t));
+    copy[length] = 0;
+    BeginSource(copy, length);
+    return copy;
+}
+
+const char16_t* XmlArena::CopySourceUpToNul(const char16_t* text, size_t length) {
+    EndSource();
+    if (length >= SIZE_MAX / sizeof(char16_t) - 1)
+        throw std::bad_alloc();
+    // Room for the whole length: a NUL before it only leaves the rest of the piece unused.
+    auto* copy = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+    const size_t n = CopyUpToNul(copy, text, length);
+    copy[n] = 0;
+    BeginSource(copy, n);
+    return copy;
+}
+
+const char16_t* XmlArena::AdoptSource(std::u16string&& text) {
+    EndSource();
+    m_Adopted.push_back(std::make_unique<std::u16string>(std::move(text)));
+    std::u16string& held = *m_Adopted.back();
+    BeginSource(held.data(), held.size()); // the string's own terminator follows
+    return m_Source;
 }
 
 void XmlArena::Release(XmlArena* arena) {

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 class XmlNode;
@@ -40,6 +42,53 @@ public:
 
     template <class T> T* Make() { return new (Allocate(sizeof(T))) T(this); }
 
+    // The text of a parse, held by the arena so that the names and values of the tree can stay
+    // in it. A copy of [text, text + length), or the adopted string itself, followed by a NUL.
+    // A parse reads the source forwards; the unit just past a view of it becomes NUL when the
+    // parse stores the next view or ends, so it is never read after it is written.
+    const char16_t* CopySource(const char16_t* text, size_t length);
+    const char16_t* AdoptSource(std::u16string&& text);
+    // As CopySource, the text ending at its first NUL or after length units, whichever comes
+    // first (SourceLength tells which).
+    const char16_t* CopySourceUpToNul(const char16_t* text, size_t length);
+    size_t SourceLength() const { return static_cast<size_t>(m_SourceEnd - m_Source); }
+    // Whether p lies in the source of the parse in progress (its closing NUL included).
+    bool InSource(const char16_t* p) const {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return at >= reinterpret_cast<uintptr_t>(m_Source) &&
+               at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
+    }
+    // Whether a text from start on may become a text of the tree where it stands: it lies in
+    // the source after the unit the last view still waits to have written NUL (a text that
+    // follows another without a unit between them is copied instead).
+    bool Viewable(const char16_t* start) const {
+        const auto at = reinterpret_cast<uintptr_t>(start);
+        return at >= reinterpret_cast<uintptr_t>(m_ViewFrom) &&
+               at <= reinterpret_cast<uintptr_t>(m_SourceEnd);
+    }
+    // Whether the text [start, end) of the tree may be rewritten where it stands: it lies in the
+    // source and the unit still to be written NUL is not inside it.
+    bool Rewritable(const char16_t* start, const char16_t* end) const {
+        const auto pending = reinterpret_cast<uintptr_t>(m_Pending);
+        return InSource(start) && (pending < reinterpret_cast<uintptr_t>(start) ||
+                                   pending >= reinterpret_cast<uintptr_t>(end));
+    }
+    // A position of the source (InSource), to write a text of the tree over it.
+    char16_t* Writable(const char16_t* p) { return m_Source + (p - m_Source); }
+    // [start, end) of the source as a text of the tree; end becomes NUL once the parse is past it.
+    const char16_t* View(const char16_t* start, const char16_t* end) {
+        *m_Pending = 0; // the source's closing NUL before the first view
+        m_Pending = m_Source + (end - m_Source);
+        m_ViewFrom = m_Pending + 1;
+        return start;
+    }
+    // Ends the parse: the last view is closed and the source is kept only as storage.
+    void EndSource() {
+        if (m_Pending)
+            *m_Pending = 0;
+        m_Pending = m_ViewFrom = m_Source = m_SourceEnd = nullptr;
+    }
+
     // Holders: the node that made the arena, and every record of it taken out of its tree.
     void AddRef() { ++m_Refs; }
     static void Release(XmlArena* arena);
@@ -53,6 +102,10 @@ public:
 
 private:
     ~XmlArena();
+    void BeginSource(char16_t* text, size_t length) { // text[length] is the closing NUL
+        m_Source = m_ViewFrom = text;
+        m_SourceEnd = m_Pending = text + length;
+    }
     void* AllocateSlow(size_t size);
     const char16_t* TextSlow(const char16_t* text, size_t length);
     static size_t Slot(const char16_t* text, size_t length); // of a short text in the table
@@ -73,7 +126,12 @@ private:
         uint32_t length;
         char16_t chars[kLongestShared];
     };
-    Shared* m_Shared = nullptr; // kSharedSlots texts by hash, made with the first short text
+    Shared* m_Shared = nullptr;   // kSharedSlots texts by hash, made with the first short text
+    char16_t* m_Source = nullptr; // the source of the parse in progress, null between parses
+    char16_t* m_SourceEnd = nullptr;
+    char16_t* m_Pending = nullptr;  // the end of the last view, still to be written NUL
+    char16_t* m_ViewFrom = nullptr; // where the next view may begin
+    std::vector<std::unique_ptr<std::u16string>> m_Adopted;
     std::vector<XmlNode*> m_ForeignNodes;
     std::vector<XmlAttribute*> m_ForeignAttributes;
 };

@@ -54,6 +54,9 @@ public:
     // a failure stays in the tree.
     const char16_t* Load(const char16_t* text, XmlParseOptions& options);
     const char16_t* Load(const char16_t* text, size_t length, XmlParseOptions& options);
+    // As above, the tree taking the text itself instead of a copy: the result and an error's
+    // position lie in the text the tree now holds.
+    const char16_t* Load(std::u16string&& text, XmlParseOptions& options);
 
     // On an XmlDocument: parses the root element into a new child of the document, with the
     // instructions and comments around it. options null uses the document's own. Null on
@@ -151,6 +154,10 @@ private:
     XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(); }
     friend class XmlArena;
 
+    // Clears the node for a parse and gives the arena that keeps the parsed text.
+    XmlArena* PrepareLoad();
+    const char16_t* LoadDocumentSource(XmlDocument* document, const char16_t* text,
+                                       const char16_t* end, XmlParseOptions& options);
     const char16_t* LoadElement(const char16_t* text, const char16_t* end,
                                 XmlParseOptions& options);
     struct StartResult {
@@ -158,19 +165,22 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
-    StartResult LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
-    // Inline steps of the element loop, defined with the parser.
-    inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
+    inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options);
-    const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
+    // Inline steps of the element loop, defined with the parser.
+    [[gnu::always_inline]] inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
+                                    XmlParseOptions& options);
+    inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
                                       XmlParseOptions& options, bool instruction);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    inline const char16_t* FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                       XmlParseOptions& options, size_t capacity, bool& done);
+    [[gnu::always_inline]] inline const char16_t* FinishChild(XmlNode* child, const char16_t* p,
+                                                              const char16_t* end,
+                                                              XmlParseOptions& options,
+                                                              size_t capacity, bool& done);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);

@@ -1,7 +1,6 @@
 // The parser: lenient, position-based, and iterative over the nesting of elements so that the
 // depth of a text costs no stack. Every read is bounded by the end of the text.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -22,12 +21,13 @@ namespace {
 constexpr char16_t kBackslash = u'\\';
 
 // Whether the text at p begins with the two units of marker.
-bool At(const char16_t* p, const char16_t* end, const char16_t (&marker)[3]) {
+[[gnu::always_inline]] inline bool At(const char16_t* p, const char16_t* end,
+                                      const char16_t (&marker)[3]) {
     return p && end - p >= 2 && p[0] == marker[0] && p[1] == marker[1];
 }
 
 // Exact comparison of two texts of one length, four units at a time.
-bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
+[[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
     size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         uint64_t x, y;
@@ -43,7 +43,7 @@ bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
     return true;
 }
 
-bool Same(std::u16string_view a, std::u16string_view b) {
+inline bool Same(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && SameUnits(a.data(), b.data(), a.size());
 }
 
@@ -51,20 +51,15 @@ bool AtNoCase(const char16_t* p, const char16_t* end, std::u16string_view marker
     return XmlMatchNoCase(p, end, marker, 0) != nullptr;
 }
 
-// The first unit of [p, end) that equals one of the units of set, or end. Eight units are
-// compared at a time where the vector unit allows.
-template <size_t N>
-inline const char16_t* FindFirstOf(const char16_t* p, const char16_t* end,
-                                   const std::array<char16_t, N>& set) {
+// The first unit of [p, end) that equals one of the units Set, or end. Eight units are compared
+// at a time where the vector unit allows; the set is part of the type, so its vectors are
+// constants and cost no set-up per call.
+template <char16_t... Set>
+inline const char16_t* FindFirstOf(const char16_t* p, const char16_t* end) {
 #if defined(__SSE2__)
-    __m128i wanted[N];
-    for (size_t i = 0; i < N; ++i)
-        wanted[i] = _mm_set1_epi16(static_cast<short>(set[i]));
     while (end - p >= 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_cmpeq_epi16(v, wanted[0]);
-        for (size_t i = 1; i < N; ++i)
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[i]));
+        const __m128i hit = (_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Set))) | ...);
         const int mask = _mm_movemask_epi8(hit);
         if (mask != 0)
             return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
@@ -72,10 +67,31 @@ inline const char16_t* FindFirstOf(const char16_t* p, const char16_t* end,
     }
 #endif
     for (; p < end; ++p) {
-        for (char16_t c : set) {
-            if (*p == c)
-                return p;
-        }
+        if (((*p == Set) || ...))
+            return p;
+    }
+    return end;
+}
+
+// As above with one unit chosen at run time besides the constant ones.
+template <char16_t... Set>
+inline const char16_t* FindFirstOfOr(const char16_t* p, const char16_t* end, char16_t extra) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(extra));
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi16(v, wanted),
+                         (_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(Set))) | ...));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == extra || ((*p == Set) || ...))
+            return p;
     }
     return end;
 }
@@ -98,25 +114,29 @@ const char16_t* TextEnd(const char16_t* text, size_t length) {
         p += 32;
     }
 #endif
-    return FindFirstOf(p, end, std::array<char16_t, 1>{0});
+    return FindFirstOf<0>(p, end);
 }
 
-// The first character at or after p that is one of set, or null.
-template <size_t N>
-inline const char16_t* FindName(const char16_t* p, const char16_t* end,
-                                const std::array<char16_t, N>& set) {
+// The first character at or after p that is one of Set, or null.
+template <char16_t... Set> inline const char16_t* FindName(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    const char16_t* q = FindFirstOf(p, end, set);
+    const char16_t* q = FindFirstOf<Set...>(p, end);
     return q == end ? nullptr : q;
 }
 
 // Where an element name ends: a blank " ", "/", ">", tab, CR or LF.
-constexpr std::array<char16_t, 6> kEndsName = {u' ', u'/', u'>', u'\t', u'\r', u'\n'};
+inline const char16_t* FindElementNameEnd(const char16_t* p, const char16_t* end) {
+    return FindName<u' ', u'/', u'>', u'\t', u'\r', u'\n'>(p, end);
+}
 // An attribute name ends only at " " or "=".
-constexpr std::array<char16_t, 2> kEndsAttrName = {u' ', u'='};
+inline const char16_t* FindAttrNameEnd(const char16_t* p, const char16_t* end) {
+    return FindName<u' ', u'='>(p, end);
+}
 // An end tag's name ends at " " or ">".
-constexpr std::array<char16_t, 2> kEndsEndTagName = {u' ', u'>'};
+inline const char16_t* FindEndTagNameEnd(const char16_t* p, const char16_t* end) {
+    return FindName<u' ', u'>'>(p, end);
+}
 
 // Classes of the ASCII characters the scans stop at, one bit each.
 enum : uint8_t {
@@ -167,7 +187,7 @@ constexpr size_t kLargestHint = 64;
 // result is never longer than the value.
 void DecodeValue(XmlString& value, const XmlParseOptions& options) {
     if (!options.m_DecodeEntities || !options.m_pEntities ||
-        FindFirstOf(value.begin(), value.end(), std::array<char16_t, 1>{u'&'}) == value.end())
+        FindFirstOf<u'&'>(value.begin(), value.end()) == value.end())
         return;
     XmlArena* home = value.Home();
     if (!home) {
@@ -175,14 +195,17 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
         return;
     }
     const size_t size = value.size();
-    auto* decoded = static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
+    // A value that lies in the parsed text is decoded where it stands: the parse is past it.
+    const bool inPlace = home->Rewritable(value.begin(), value.end());
+    auto* decoded = inPlace ? home->Writable(value.data())
+                            : static_cast<char16_t*>(home->Allocate((size + 1) * sizeof(char16_t)));
     // As XmlEntityTable::Decode, with the runs between references copied whole.
     const char16_t* p = value.begin();
     const char16_t* end = value.end();
     char16_t* out = decoded;
     while (p < end) {
-        const char16_t* amp = FindFirstOf(p, end, std::array<char16_t, 1>{u'&'});
-        std::memcpy(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        const char16_t* amp = FindFirstOf<u'&'>(p, end);
+        std::memmove(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
         out += amp - p;
         p = amp;
         if (p == end)
@@ -191,18 +214,37 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
         *out++ = e ? e->m_Char : *p;
         p += e && e->m_Length > 1 ? e->m_Length : 1;
     }
+    if (inPlace && out == end)
+        return; // nothing decoded: the unit after the value may still be the parse's to read
     *out = 0;
     value.Adopt(decoded, static_cast<uint32_t>(out - decoded));
 }
 
+// Stores [start, end) as it stands: a view when the text is the source its arena holds (the
+// parse in progress), else a copy, shared with an equal short text when shared is set.
+inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
+    const size_t n = static_cast<size_t>(end - start);
+    XmlArena* home = target.Home();
+    if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
+        target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
+        return;
+    }
+    if (shared)
+        target.AssignShared(std::u16string_view(start, n));
+    else
+        target.Assign(std::u16string_view(start, n));
+}
+
 // Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
-inline void StorePlain(const char16_t* start, const char16_t* end, XmlString& target) {
+[[gnu::always_inline]] inline void StorePlain(const char16_t* start, const char16_t* end,
+                                              XmlString& target) {
     if (end <= start)
         return;
     const size_t n = static_cast<size_t>(end - start);
-    // Runs between records repeat the same blanks; the value keeps the copy it has.
-    if (target.size() != n || !SameUnits(target.data(), start, n))
-        target.Assign(std::u16string_view(start, n));
+    // Runs between records repeat the same blanks; a copied value keeps the copy it has.
+    if (target.size() == n && SameUnits(target.data(), start, n))
+        return;
+    StoreRun(start, end, target, false);
 }
 
 // Stores [start, end) as XmlSetString does, into a name or value of the tree.
@@ -222,11 +264,19 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
     if (escape == 0 || range.find(escape) == std::u16string_view::npos) {
         // Runs between records repeat the same blanks; the value keeps the copy it has.
         if (!Same(target.view(), range))
-            target.Assign(range);
+            StoreRun(start, end, target, false);
+        return true;
+    }
+    XmlArena* home = target.Home();
+    if (home && home->Viewable(start) && end - start <= UINT32_MAX) {
+        // Where it stands: the text is only shortened, and the parse is past it. An escape
+        // character is always dropped, so the closing NUL falls inside the range.
+        char16_t* text = home->Writable(start);
+        const char16_t* nul = XmlCopyUnescaped(text, escape, start, end);
+        target.AdoptInArena(text, static_cast<uint32_t>(nul - text));
         return true;
     }
     const size_t length = XmlUnescapedLength(escape, start, end);
-    XmlArena* home = target.Home();
     if (home && length > 0 && length <= UINT32_MAX) {
         // Straight into the arena; the old text stays there until it goes.
         auto* text = static_cast<char16_t*>(home->Allocate((length + 1) * sizeof(char16_t)));
@@ -251,6 +301,43 @@ std::u16string Message(std::u16string_view a, std::u16string_view b = {},
 
 } // namespace
 
+namespace {
+
+// Closes the last view of the arena's source when a parse ends, by return or by exception.
+class SourceParse {
+public:
+    explicit SourceParse(XmlArena* arena) : m_Arena(arena) {}
+    ~SourceParse() { m_Arena->EndSource(); }
+    SourceParse(const SourceParse&) = delete;
+    SourceParse& operator=(const SourceParse&) = delete;
+
+private:
+    XmlArena* m_Arena;
+};
+
+// Gives the arena a copy of the text, which ends at its first NUL or after length units. Up to
+// a size that memory surely holds, the copy takes room for the whole length and finds the end as
+// it goes; a longer length (the NUL may come long before it) is measured first.
+constexpr size_t kOnePassUnits = size_t{64} * 1024 * 1024;
+
+const char16_t* CopyText(XmlArena& arena, const char16_t* text, size_t length) {
+    if (length <= kOnePassUnits)
+        return arena.CopySourceUpToNul(text, length);
+    return arena.CopySource(text, static_cast<size_t>(TextEnd(text, length) - text));
+}
+
+// A position of the arena's copy [copy, copy + length] as the same position of the caller's text.
+const char16_t* InText(const char16_t* p, const char16_t* copy, size_t length,
+                       const char16_t* text) {
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    const auto first = reinterpret_cast<uintptr_t>(copy);
+    if (!p || at < first || at > first + length * sizeof(char16_t))
+        return p;
+    return text + (p - copy);
+}
+
+} // namespace
+
 const char16_t* XmlNode::Load(const char16_t* text, XmlParseOptions& options) {
     if (!text)
         return nullptr;
@@ -262,11 +349,43 @@ const char16_t* XmlNode::Load(const char16_t* text, size_t length, XmlParseOptio
         return nullptr;
     // A text too large for memory fails like any other that does not parse; what was built so
     // far stays in the tree for the caller to destroy.
+    // The tree keeps a copy of the text and its names and values stay in it. An error's
+    // position and the result are given in the caller's text.
+    const bool hadError = options.m_ErrorOccurred;
+    const char16_t* copy = nullptr;
+    size_t n = 0;
+    const char16_t* result = nullptr;
     try {
-        return LoadElement(text, TextEnd(text, length), options);
+        XmlArena* arena = PrepareLoad();
+        copy = CopyText(*arena, text, length);
+        n = arena->SourceLength();
+        SourceParse parse(arena);
+        result = LoadElement(copy, copy + n, options);
+    } catch (const std::bad_alloc&) {
+        result = nullptr;
+    }
+    if (copy && !hadError && options.m_ErrorOccurred)
+        options.m_pErrorPos = InText(options.m_pErrorPos, copy, n, text);
+    return copy ? InText(result, copy, n, text) : nullptr;
+}
+
+const char16_t* XmlNode::Load(std::u16string&& text, XmlParseOptions& options) {
+    try {
+        XmlArena* arena = PrepareLoad();
+        const char16_t* source = arena->AdoptSource(std::move(text));
+        const char16_t* end = TextEnd(source, arena->SourceLength());
+        SourceParse parse(arena);
+        return LoadElement(source, end, options);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+}
+
+XmlArena* XmlNode::PrepareLoad() {
+    // The start tag clears the node; done first, so that the arena that takes the text is the
+    // one the tree keeps. A node of its own also lets go of the texts of its last parse.
+    Clear();
+    return MakeTreeArena();
 }
 
 const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
@@ -341,8 +460,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     }
 }
 
-XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* end,
-                                           XmlParseOptions& options) {
+[[gnu::always_inline]] inline XmlNode::StartResult
+XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options) {
     if (!m_Children.empty() || !m_Attributes.empty())
         Clear();
     if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
@@ -372,12 +491,12 @@ XmlNode::StartResult XmlNode::LoadStartTag(const char16_t* p, const char16_t* en
     }
 
     const char16_t* tag = p;
-    const char16_t* nameEnd = FindName(p + 1, end, kEndsName);
+    const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    m_Name.AssignShared(std::u16string_view(p + 1, static_cast<size_t>(nameEnd - (p + 1))));
+    StoreRun(p + 1, nameEnd, m_Name, true);
 
-    p = LoadAttributes(nameEnd, end, options);
+    p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
         return {false, nullptr, tag};
     if (*p == u'/') {
@@ -401,9 +520,8 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     const char16_t escape = options.m_EscapeChar;
     bool special = false;
     const char16_t* q = p;
-    const std::array<char16_t, 4> stops = {u'<', u'&', kBackslash, escape};
     while (q < end) {
-        q = FindFirstOf(q, end, stops);
+        q = FindFirstOfOr<u'<', u'&', kBackslash>(q, end, escape);
         if (q == end)
             break;
         const char16_t c = *q;
@@ -436,8 +554,17 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
+        // Mostly the end tag is this element's name and ">" right after "</": a name from a
+        // start tag holds no " " or ">", so when it does not begin with a blank the scan below
+        // would find just that.
+        const size_t n = m_Name.size();
+        if (n > 0 && m_Name[0] > u' ' && static_cast<size_t>(end - p) > n + 2 && p[n + 2] == u'>' &&
+            SameUnits(p + 2, m_Name.data(), n)) {
+            done = true;
+            return p + n + 3;
+        }
         const char16_t* name = SkipBlanks(p + 2, end);
-        const char16_t* nameEnd = FindName(name, end, kEndsEndTagName);
+        const char16_t* nameEnd = FindEndTagNameEnd(name, end);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_END_MISSING, name,
                                 Message(u"it must be closed with </", m_Name, u">"));
@@ -531,7 +658,7 @@ const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char
         const char16_t* nameEnd = XmlFindAny(body, close, u" ?>");
         if (!nameEnd)
             nameEnd = close;
-        pi->m_Name.Assign(std::u16string_view(body, static_cast<size_t>(nameEnd - body)));
+        StoreRun(body, nameEnd, pi->m_Name, false);
         document->m_Children.Push(pi, document->m_pHome); // before its attributes: it is kept
         pi->LoadPIAttributes(nameEnd, close, options);    // an error is recorded, the parse goes on
     }
@@ -564,7 +691,7 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
         node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
-        node->m_Value.Assign(std::u16string_view(body, static_cast<size_t>(bodyEnd - body)));
+        StoreRun(body, bodyEnd, node->m_Value, false);
         receiver->m_Children.Push(node, receiver->m_pHome, kFirstCapacity);
     }
     return after;
@@ -580,8 +707,10 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
     return LoadAttributeList(start, end, options, true);
 }
 
-const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end,
-                                           XmlParseOptions& options, bool instruction) {
+[[gnu::always_inline]] inline const char16_t* XmlNode::LoadAttributeList(const char16_t* p,
+                                                                         const char16_t* end,
+                                                                         XmlParseOptions& options,
+                                                                         bool instruction) {
     for (;;) {
         if (!p)
             return nullptr;
@@ -593,7 +722,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         if (!instruction && (*p == u'>' || *p == u'/'))
             return p;
 
-        const char16_t* nameEnd = FindName(p, end, kEndsAttrName);
+        const char16_t* nameEnd = FindAttrNameEnd(p, end);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_ATTRIBUTE, p,
                                 Message(u"<", m_Name, u"> attribute has error "));
@@ -601,7 +730,7 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
         }
         XmlAttribute* a = NewAttributeRecord();
         a->m_pParent = this;
-        a->m_Name.AssignShared(std::u16string_view(p, static_cast<size_t>(nameEnd - p)));
+        StoreRun(p, nameEnd, a->m_Name, true);
         m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
@@ -614,10 +743,11 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
             // and whether the value may need escape removal or decoding.
             const char16_t quote = *p++;
             bool special = options.m_EscapeChar != kBackslash;
-            const std::array<char16_t, 4> stops = {quote, u'<', u'&', kBackslash};
             valueEnd = p;
             for (;;) {
-                valueEnd = FindFirstOf(valueEnd, end, stops);
+                valueEnd = quote == u'"'
+                               ? FindFirstOf<u'"', u'<', u'&', kBackslash>(valueEnd, end)
+                               : FindFirstOf<u'\'', u'<', u'&', kBackslash>(valueEnd, end);
                 if (valueEnd == end || *valueEnd == quote)
                     break;
                 special = true;
@@ -661,19 +791,34 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
     if (!document || !text)
         return nullptr;
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
-    const char16_t* end = TextEnd(text, length);
 
+    const bool hadError = opts.m_ErrorOccurred;
+    const char16_t* copy = nullptr;
+    size_t n = 0;
+    const char16_t* result = nullptr;
     try {
-        XmlNode* root = NewChildRecord();
-        root->m_pParent = document;
-        root->m_pDocument = document;
-        const char16_t* p = root->LoadElement(text, end, opts);
-        if (!p)
-            return nullptr; // the record goes with the document's arena
-        m_Children.Push(root, m_pHome);
-        bool stop = false;
-        return root->LoadOtherNodes(p, end, opts, stop);
+        XmlArena* arena = MakeTreeArena();
+        copy = CopyText(*arena, text, length);
+        n = arena->SourceLength();
+        SourceParse parse(arena);
+        result = LoadDocumentSource(document, copy, copy + n, opts);
     } catch (const std::bad_alloc&) {
-        return nullptr;
+        result = nullptr;
     }
+    if (copy && !hadError && opts.m_ErrorOccurred)
+        opts.m_pErrorPos = InText(opts.m_pErrorPos, copy, n, text);
+    return copy ? InText(result, copy, n, text) : nullptr;
+}
+
+const char16_t* XmlNode::LoadDocumentSource(XmlDocument* document, const char16_t* text,
+                                            const char16_t* end, XmlParseOptions& options) {
+    XmlNode* root = NewChildRecord();
+    root->m_pParent = document;
+    root->m_pDocument = document;
+    const char16_t* p = root->LoadElement(text, end, options);
+    if (!p)
+        return nullptr; // the record goes with the document's arena
+    m_Children.Push(root, m_pHome);
+    bool stop = false;
+    return root->LoadOtherNodes(p, end, options, stop);
 }

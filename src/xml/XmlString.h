@@ -53,6 +53,12 @@ public:
         m_Size = length;
     }
 
+    // As Adopt, for a string of an arena record: it holds nothing of its own to let go.
+    void AdoptInArena(const char16_t* text, uint32_t length) {
+        m_Data = text;
+        m_Size = length;
+    }
+
     const char16_t* c_str() const { return m_Data; }
     const char16_t* data() const { return m_Data; }
     size_t size() const { return m_Size; }

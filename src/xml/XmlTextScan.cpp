@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -193,14 +194,22 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
     return n;
 }
 
-void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, const char16_t* end) {
+char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start,
+                           const char16_t* end) {
     if (start && end) {
-        bool dropped = false;
+        // dest may be the text itself: it is never ahead of p, so runs are moved, not copied.
+        bool dropped = false; // the unit before was an escape character that was dropped
         for (const char16_t* p = start; p < end; ++p) {
-            // The run up to the next escape character is copied as it stands.
-            const char16_t* next = escape != 0 ? std::find(p, end, escape) : end;
+            // The run up to the next escape character is kept as it stands.
+            const char16_t* next = p;
+            if (escape == 0)
+                next = end;
+            else
+                while (next < end && *next != escape)
+                    ++next;
             if (next != p) {
-                dest = std::copy(p, next, dest);
+                std::memmove(dest, p, static_cast<size_t>(next - p) * sizeof(char16_t));
+                dest += next - p;
                 dropped = false;
                 p = next;
                 if (p == end)
@@ -221,6 +230,7 @@ void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, co
         }
     }
     *dest = 0;
+    return dest;
 }
 
 bool XmlSetString(const char16_t* start, const char16_t* end, std::u16string& target, bool trim,

@@ -66,8 +66,10 @@ const char16_t* XmlFindText(const char16_t* p, const char16_t* end, std::u16stri
 size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t* end);
 
 // Copies [start, end) with escape removal and a closing NUL; dest holds
-// XmlUnescapedLength(...) + 1 characters.
-void XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start, const char16_t* end);
+// XmlUnescapedLength(...) + 1 characters. dest may be start itself: the copy never overtakes
+// what it reads. Returns the position of the NUL written.
+char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* start,
+                           const char16_t* end);
 
 // Stores [start, end) into target: trimmed of white space when trim is set, with escape removal
 // when escape is not 0. An empty range (or a null end) leaves target unchanged. Returns true when

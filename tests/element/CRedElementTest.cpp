@@ -58,15 +58,15 @@ TEST_F(CRedElementTest, ConstructionTakesTheEngineDefaults) {
     EXPECT_EQ(e->Created.wDay, 14);
     EXPECT_EQ(e->Created.wHour, 9);
     EXPECT_EQ(e->Created.wSecond, 53);
-    EXPECT_EQ(e->Modified.wYear, 0);
-    EXPECT_EQ(e->Deleted.wYear, 0);
+    EXPECT_EQ(e->Extra().Modified.wYear, 0);
+    EXPECT_EQ(e->Extra().Deleted.wYear, 0);
     EXPECT_EQ(e->Revision, 1u);
     EXPECT_EQ(e->ModifyPending, 0u);
     EXPECT_EQ(e->NoStamp, 1u);
     EXPECT_EQ(e->HatchStyle, 3u);
     EXPECT_EQ(e->LineStyle, 0u);
-    EXPECT_EQ(e->LineStyleScale, 1.0);
-    EXPECT_EQ(e->ArrowSize, 20.0);
+    EXPECT_EQ(e->Extra().LineStyleScale, 1.0);
+    EXPECT_EQ(e->Extra().ArrowSize, 20.0);
     EXPECT_EQ(e->TextBackColor, 0xFFFFFFFFu);
     EXPECT_EQ(e->TextOpacity, 1.0);
     EXPECT_EQ(e->FillOpacity, 1.0);
@@ -137,23 +137,23 @@ TEST_F(CRedElementTest, StampRulesForNewAndLoadedElements) {
     auto fresh = Make();
     fresh->MarkModified(u"Bob");
     EXPECT_EQ(fresh->ModifyPending, 0u);
-    EXPECT_EQ(fresh->Modified.wYear, 0);
-    EXPECT_EQ(Str(fresh->ModifiedBy), u"");
+    EXPECT_EQ(fresh->Extra().Modified.wYear, 0);
+    EXPECT_EQ(Str(fresh->Extra().ModifiedBy), u"");
 
     auto loaded = Make();
     loaded->NoStamp = 0; // as the binary reader leaves it
     loaded->MarkModified(u"Bob");
     EXPECT_EQ(loaded->ModifyPending, 1u);
-    EXPECT_EQ(loaded->Modified.wYear, 2024);
-    EXPECT_EQ(Str(loaded->ModifiedBy), u"Bob");
+    EXPECT_EQ(loaded->Extra().Modified.wYear, 2024);
+    EXPECT_EQ(Str(loaded->Extra().ModifiedBy), u"Bob");
 
     loaded->MarkDeleted(u"Carl");
     EXPECT_EQ(loaded->IsDeleted, 1u);
-    EXPECT_EQ(loaded->Deleted.wYear, 2024);
-    EXPECT_EQ(Str(loaded->DeletedBy), u"Carl");
+    EXPECT_EQ(loaded->Extra().Deleted.wYear, 2024);
+    EXPECT_EQ(Str(loaded->Extra().DeletedBy), u"Carl");
     EXPECT_EQ(loaded->ModifyPending, 0u); // the deletion cancels the pending modification
-    EXPECT_EQ(loaded->Modified.wYear, 0);
-    EXPECT_EQ(Str(loaded->ModifiedBy), u"");
+    EXPECT_EQ(loaded->Extra().Modified.wYear, 0);
+    EXPECT_EQ(Str(loaded->Extra().ModifiedBy), u"");
 
     // Deleting an element whose modification was already written keeps that stamp.
     auto written = Make();
@@ -161,7 +161,7 @@ TEST_F(CRedElementTest, StampRulesForNewAndLoadedElements) {
     written->MarkModified(u"Bob");
     written->ModifyPending = 0;
     written->MarkDeleted(u"Carl");
-    EXPECT_EQ(Str(written->ModifiedBy), u"Bob");
+    EXPECT_EQ(Str(written->Extra().ModifiedBy), u"Bob");
 }
 
 TEST_F(CRedElementTest, PendingModificationRaisesTheRevisionOnceWhenWritten) {
@@ -188,7 +188,7 @@ TEST_F(CRedElementTest, UndeleteClearsTheStoredDeletedMark) {
     e->IsDeleted = 1;
     e->Undelete();
     EXPECT_EQ(e->IsDeleted, 0u);
-    EXPECT_EQ(e->Deleted.wYear, 0);
+    EXPECT_EQ(e->Extra().Deleted.wYear, 0);
     EXPECT_EQ(e->Flags, uint32_t(ELEMENT_FLAG_HYPERLINK));
 }
 
@@ -228,7 +228,7 @@ TEST_F(CRedElementTest, DeepCopyWithRingsTextAndData) {
     ASSERT_TRUE(src->SetData(bytes, 5));
     ASSERT_EQ(src->SetCustomData(u"custom"), S_OK);
     ASSERT_EQ(src->SetMetaData(u"meta"), S_OK);
-    CopyFixedText(src->Hyperlink, u"http://example.invalid/");
+    CopyFixedText(src->EditExtra().Hyperlink, u"http://example.invalid/");
     src->FillColor = 0x111111;
     src->LineOpacity = 0.25;
     src->HasAttached = 1;
@@ -255,7 +255,7 @@ TEST_F(CRedElementTest, DeepCopyWithRingsTextAndData) {
     EXPECT_EQ(copy->Data, src->Data);
     EXPECT_EQ(*copy->CustomData, u"custom");
     EXPECT_EQ(*copy->MetaData, u"meta");
-    EXPECT_EQ(Str(copy->Hyperlink), u"http://example.invalid/");
+    EXPECT_EQ(Str(copy->Extra().Hyperlink), u"http://example.invalid/");
     EXPECT_EQ(copy->Page, src->Page);
 
     src->Points[0].x = 99.0;
@@ -372,19 +372,20 @@ TEST_F(CRedElementTest, HighlightOpacityIn360Mode) {
 TEST_F(CRedElementTest, ExportAnswersFailureWithoutTouchingTheHost) {
     auto e = Make();
     EXPECT_FALSE(e->ExportTo(nullptr));
-    EXPECT_EQ(e->ExportMode, 0u);
-    EXPECT_EQ(e->VBlock, nullptr);
+    EXPECT_EQ(e->Work().ExportMode, 0u);
+    EXPECT_EQ(e->Work().VBlock, nullptr);
 }
 
 TEST_F(CRedElementTest, HeldVectorBlockReferencesGoWithTheElement) {
     FakeVBlock host(FakeVBlock::Answers::Both);
     {
         auto e = Make();
-        ASSERT_EQ(host.Unknown()->QueryInterface(IID_IVBlock, reinterpret_cast<void**>(&e->VBlock)),
+        ASSERT_EQ(host.Unknown()->QueryInterface(IID_IVBlock,
+                                                 reinterpret_cast<void**>(&e->EditWork().VBlock)),
                   S_OK);
-        ASSERT_EQ(
-            host.Unknown()->QueryInterface(IID_IVBlockD, reinterpret_cast<void**>(&e->VBlockD)),
-            S_OK);
+        ASSERT_EQ(host.Unknown()->QueryInterface(IID_IVBlockD,
+                                                 reinterpret_cast<void**>(&e->EditWork().VBlockD)),
+                  S_OK);
         EXPECT_EQ(host.References(), 2u);
     }
     EXPECT_EQ(host.References(), 0u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -50,7 +51,7 @@ struct Counted {
 };
 
 // What an element holds besides its points and texts, the heap block of the element included.
-constexpr size_t kElementBytesBound = 900;
+constexpr size_t kElementBytesBound = 600;
 
 class ElementMemoryTest : public ::testing::Test {
 protected:
@@ -85,16 +86,17 @@ TEST_F(ElementMemoryTest, TextsOfTheNewElementCostWhatTheyCarry) {
 TEST_F(ElementMemoryTest, FieldsAtTheirLimitsTakeTheirTextAndGiveItBack) {
     auto e = Make(nullptr);
     const std::u16string longest(CRedElement::kHyperlinkSize + 10, u'h');
+    CRedElement::ExtraFields& extra = e->EditExtra();
     {
         Counted counted;
-        EXPECT_FALSE(CopyFixedText(e->Hyperlink, longest));
+        EXPECT_FALSE(CopyFixedText(extra.Hyperlink, longest));
         EXPECT_EQ(g_Allocations, 1u);
         EXPECT_LE(g_Bytes, CRedElement::kHyperlinkSize * sizeof(char16_t) + 16);
     }
-    EXPECT_EQ(e->Hyperlink.size(), CRedElement::kHyperlinkSize - 1);
-    ClearFixedText(e->Hyperlink);
-    EXPECT_TRUE(e->Hyperlink.empty());
-    EXPECT_EQ(e->Hyperlink[0], u'\0');
+    EXPECT_EQ(e->Extra().Hyperlink.size(), CRedElement::kHyperlinkSize - 1);
+    ClearFixedText(extra.Hyperlink);
+    EXPECT_TRUE(e->Extra().Hyperlink.empty());
+    EXPECT_EQ(e->Extra().Hyperlink[0], u'\0');
 }
 
 } // namespace
@@ -109,20 +111,38 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
     const CRedElement& view = *e;
     {
         Counted counted;
-        EXPECT_EQ(view.BodyExtents[1].x, 0.0);
-        EXPECT_EQ(view.StoredExtents[0].y, 0.0);
+        EXPECT_EQ(view.Work().BodyExtents[1].x, 0.0);
+        EXPECT_EQ(view.Work().StoredExtents[0].y, 0.0);
         EXPECT_FALSE(view.SvgContent.has_value());
         EXPECT_TRUE(view.CutoutCounts.empty());
         EXPECT_EQ(view.StrokeCounts.size(), 0u);
         EXPECT_TRUE(view.Replies.empty());
         EXPECT_EQ(view.CutoutCounts, std::vector<uint32_t>{});
+        EXPECT_EQ(view.Work().ExportMode, 0u);
+        EXPECT_EQ(view.Work().VBlock, nullptr);
+        EXPECT_EQ(view.Extra().ArrowSize, 20.0);
+        EXPECT_EQ(view.Extra().LineStyleScale, 1.0);
+        EXPECT_EQ(view.Extra().Modified.wYear, 0);
+        EXPECT_TRUE(view.Extra().Hyperlink.empty());
+        EXPECT_TRUE(view.Extra().IsDefault());
+        // Defaults written into absent fields make nothing either.
+        e->SetModified(SYSTEMTIME{});
+        e->SetDeleted(SYSTEMTIME{});
+        e->SetDimensionOffset(0.0);
+        e->SetAreaTextOffset(Point3D{});
+        CRedElement::ExtraFields scratch;
+        e->TakeExtra(std::move(scratch));
         EXPECT_EQ(g_Allocations, 0u);
     }
+    // Anything else is kept, a negative zero as read.
+    e->SetDimensionOffset(-0.0);
+    EXPECT_TRUE(std::signbit(view.Extra().DimensionOffset));
+    EXPECT_FALSE(view.Extra().IsDefault());
     const CRedElement::CreationWork& work = e->Creation();
     EXPECT_EQ(work.MousePoint.x, 0.0);
     EXPECT_EQ(work.MouseDevicePoint.y, 0.0);
     EXPECT_EQ(work.CreateWidth, 0.0);
-    e->BodyExtents[1] = Point3D{4, 5, 6};
+    e->EditWork().BodyExtents[1] = Point3D{4, 5, 6};
     const Point3D square[] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0}, {0, 0, 0},
                               {1, 1, 0}, {2, 1, 0}, {2, 2, 0}, {1, 1, 0}};
     const uint32_t ring = 4;
@@ -130,8 +150,8 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
     ASSERT_TRUE(e->SetStrokes({2, 3}));
     auto copy = Make(nullptr);
     copy->CopyFrom(*e);
-    EXPECT_EQ(copy->BodyExtents[1].y, 5.0);
-    EXPECT_EQ(copy->StoredExtents[1].z, 0.0);
+    EXPECT_EQ(copy->Work().BodyExtents[1].y, 5.0);
+    EXPECT_EQ(copy->Work().StoredExtents[1].z, 0.0);
     EXPECT_EQ(copy->CutoutCounts, std::vector<uint32_t>{4});
     EXPECT_EQ(copy->GetPointCount(), 9);
     // Emptied, a vector is given back.

@@ -126,9 +126,9 @@ TEST_F(GeometryTest, ExtentsGrowthByWidthAndTwoDeviceUnits) {
         EXPECT_EQ(e->Extents[1].x, r.maxX) << r.name;
         EXPECT_EQ(e->Extents[1].y, r.maxY) << r.name;
         if (r.depth) {
-            EXPECT_EQ(e->StoredExtents[0].x, 5.0); // converted with DeviceToFile
-            EXPECT_EQ(e->StoredExtents[1].y, 20.0);
-            EXPECT_EQ(e->StoredExtents[1].z, 0.0);
+            EXPECT_EQ(e->Work().StoredExtents[0].x, 5.0); // converted with DeviceToFile
+            EXPECT_EQ(e->Work().StoredExtents[1].y, 20.0);
+            EXPECT_EQ(e->Work().StoredExtents[1].z, 0.0);
         }
     }
 }

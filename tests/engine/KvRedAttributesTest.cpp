@@ -369,19 +369,19 @@ TEST_F(KvRedAttributesTest, HyperlinkGoesOnlyToTheEditedElement) {
     EXPECT_EQ(GetText(&IKvRed::get_Hyperlink), u"");
 
     CRedElement* e = Add(ELEMENT_SHAPE, SHAPE_RECTANGLE);
-    EXPECT_TRUE(e->Hyperlink.empty()) << "new elements do not take the link";
+    EXPECT_TRUE(e->Extra().Hyperlink.empty()) << "new elements do not take the link";
     Edit();
-    CopyFixedText(e->SymbolLink, u"symbol.svg");
+    CopyFixedText(e->EditExtra().SymbolLink, u"symbol.svg");
     EXPECT_EQ(GetText(&IKvRed::get_Hyperlink), u"symbol.svg");
     Engine().GetActiveFile()->RedlinesChanged = 0;
     EXPECT_EQ(S_OK, PutText(&IKvRed::put_Hyperlink, u"https://example.org/b"));
-    EXPECT_EQ(std::u16string(e->Hyperlink.View()), u"https://example.org/b");
+    EXPECT_EQ(std::u16string(e->Extra().Hyperlink.View()), u"https://example.org/b");
     EXPECT_EQ(Engine().GetActiveFile()->RedlinesChanged, 1u);
     EXPECT_EQ(GetText(&IKvRed::get_Hyperlink), u"https://example.org/b");
 
     const std::u16string longLink(5000, u'l');
     EXPECT_EQ(S_OK, PutText(&IKvRed::put_Hyperlink, longLink));
-    EXPECT_EQ(e->Hyperlink.size(), 3999u);
+    EXPECT_EQ(e->Extra().Hyperlink.size(), 3999u);
     EXPECT_EQ(GetText(&IKvRed::get_Hyperlink), longLink.substr(0, 3999));
 }
 

@@ -129,7 +129,7 @@ TEST_F(AuthorsTest, ImportFitsTheElementsOfEveryAuthorIntoThePage) {
         EXPECT_EQ(e->CreatedBy.View(), u"Ann");
         EXPECT_EQ(e->Revision, 1u);
         EXPECT_EQ(e->NoStamp, 1u);
-        EXPECT_EQ(e->Modified.wYear, 0);
+        EXPECT_EQ(e->Extra().Modified.wYear, 0);
         EXPECT_EQ(e->Layout.View(), u"Layout1");
         for (int j = 0; j < i; ++j)
             EXPECT_NE(e->Handle, ann->GetElement(j)->Handle);
@@ -427,11 +427,11 @@ TEST_F(AuthorsTest, AddedPicturesAreFittedOrRefused) {
                                 longText.c_str(), longText.c_str(), &handle),
               1);
     const CRedElement* symbol = Engine().FindElement(static_cast<DWORD>(handle));
-    EXPECT_EQ(symbol->SymbolName.size(), 199u);
-    EXPECT_EQ(symbol->SymbolLink.size(), 259u);
-    EXPECT_EQ(symbol->SymbolDescription.size(), 259u);
+    EXPECT_EQ(symbol->Extra().SymbolName.size(), 199u);
+    EXPECT_EQ(symbol->Extra().SymbolLink.size(), 259u);
+    EXPECT_EQ(symbol->Extra().SymbolDescription.size(), 259u);
     ASSERT_EQ(user->AddStamp(0, 0, 50, emf, longText.c_str(), &handle), 1);
-    EXPECT_EQ(Engine().FindElement(static_cast<DWORD>(handle))->StampText.size(), 1023u);
+    EXPECT_EQ(Engine().FindElement(static_cast<DWORD>(handle))->Extra().StampText.size(), 1023u);
     GlobalFree(top);
     GlobalFree(wide);
     GlobalFree(junk);
@@ -470,7 +470,7 @@ TEST_F(AuthorsTest, AddedTextsAndStampsArePlacedAndUndoneOnce) {
     EXPECT_EQ(stamp->Box[0].y, 20.0);
     EXPECT_EQ(stamp->Box[1].x, 90.0);
     EXPECT_EQ(stamp->Box[1].y, 80.0);
-    EXPECT_EQ(stamp->StampText.View(), u"Approved");
+    EXPECT_EQ(stamp->Extra().StampText.View(), u"Approved");
     DeleteEnhMetaFile(emf);
 
     // Without a colour the text keeps the colours it was made with.

@@ -435,7 +435,7 @@ TEST_F(ElementsTest, TextsStampsAndLinksComeBackAsTheElementHoldsThem) {
     created = 7;
     EXPECT_EQ(red->GetCreated(text, &created, &by), E_FAIL);
     EXPECT_EQ(created, 0.0);
-    e->Modified = SYSTEMTIME{2024, 13, 0, 1, 0, 0, 0, 0};
+    e->EditExtra().Modified = SYSTEMTIME{2024, 13, 0, 1, 0, 0, 0, 0};
     EXPECT_EQ(red->GetLastModified(text, &version, &modified, &modifier), E_FAIL);
     e->Replies.push_back(ElementReply{});
     e->Replies.back().Time = SYSTEMTIME{2024, 2, 0, 30, 0, 0, 0, 0};

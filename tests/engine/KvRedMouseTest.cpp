@@ -904,7 +904,7 @@ TEST_F(KvRedMouseTest, DimensionLabelOffsetTakesTheSideOfThePointer) {
         e.Box[1] = r.c2;
         Point3D to = r.to;
         e.MoveBy(1, 2, 0, Point3D{}, to);
-        EXPECT_NEAR(e.DimensionOffset, r.offset, 1e-9) << r.to.x << "," << r.to.y;
+        EXPECT_NEAR(e.Extra().DimensionOffset, r.offset, 1e-9) << r.to.x << "," << r.to.y;
     }
 }
 
@@ -944,7 +944,7 @@ TEST_F(KvRedMouseTest, LinkTargetsAreLookedForBesideTheDrawingOnlyOnAClick) {
     CComBSTR drawingName(drawing.c_str());
 
     CRedElement* e = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {20, 20, 0});
-    CopyFixedText(e->Hyperlink, u"C:\\elsewhere\\spec.pdf");
+    CopyFixedText(e->EditExtra().Hyperlink, u"C:\\elsewhere\\spec.pdf");
     Tool(0);
     auto send = [&](const Ev& ev) {
         Results r;
@@ -963,7 +963,7 @@ TEST_F(KvRedMouseTest, LinkTargetsAreLookedForBesideTheDrawingOnlyOnAClick) {
     EXPECT_NE(found.find(Utf8ToUtf16(folder.Dir().string())), std::u16string::npos);
 
     // A share on another machine is taken as given, also on a click.
-    CopyFixedText(e->Hyperlink, u"\\\\server\\share\\spec.pdf");
+    CopyFixedText(e->EditExtra().Hyperlink, u"\\\\server\\share\\spec.pdf");
     r = send(Up(5, 5));
     EXPECT_EQ(std::u16string(FixedTextView(State().m_RedText)), u"\\\\server\\share\\spec.pdf");
 }
@@ -972,7 +972,8 @@ TEST_F(KvRedMouseTest, LongNoteAndLinkTextsAreCutToTheirFields) {
     CRedElement* note = Make(ELEMENT_NOTE, 0, {0, 0, 0}, {20, 20, 0});
     ASSERT_TRUE(note->SetText(std::u16string(10000, u'n'), false));
     CRedElement* link = Make(ELEMENT_SHAPE, 0, {100, 0, 0}, {120, 20, 0});
-    CopyFixedText(link->Hyperlink, std::u16string(CRedElement::kHyperlinkSize - 1, u'h'));
+    CopyFixedText(link->EditExtra().Hyperlink,
+                  std::u16string(CRedElement::kHyperlinkSize - 1, u'h'));
     Tool(0);
     Send(Up(5, 5));
     EXPECT_EQ(FixedTextView(State().m_StatusText).size(), EngineState::kStatusTextSize - 1);
@@ -1016,7 +1017,7 @@ TEST_F(KvRedMouseTest, DrawTypeElevenLeavesOk2SaveAndTextOrBandSkipTheLinkTest) 
 TEST_F(KvRedMouseTest, ClickedPathsAreHitInsideTheirOutlineOnly) {
     CRedElement* path = Make(ELEMENT_POLYLINE, POLYLINE_CLICKED, {0, 0, 0}, {20, 20, 0},
                              {{0, 0, 0}, {20, 0, 0}, {0, 20, 0}});
-    CopyFixedText(path->Hyperlink, u"a link");
+    CopyFixedText(path->EditExtra().Hyperlink, u"a link");
     SHORT type = 0, layer = 0;
     INT link = 0;
     EXPECT_EQ(User()->HitTest(nullptr, FALSE, &type, &layer, Point3D{15, 15, 0}, &link), -1);
@@ -1089,7 +1090,7 @@ TEST_F(KvRedMouseTest, EscapeDuringABandRemovesNoElement) {
 
 TEST_F(KvRedMouseTest, TheLinkTestAnswersLastAfterTheAuthorsStep) {
     CRedElement* linked = Make(ELEMENT_SHAPE, 0, {0, 0, 0}, {50, 50, 0});
-    CopyFixedText(linked->Hyperlink, u"http://example.invalid/a");
+    CopyFixedText(linked->EditExtra().Hyperlink, u"http://example.invalid/a");
     Tool(ELEMENT_POLYLINE, POLYLINE_CLICKED);
     const Results r = Run({Down(10, 10), Down(20, 10), Down(20, 20), Right(20, 20)});
     EXPECT_EQ(r.action, MOUSE_ACTION_OVER_LINK);

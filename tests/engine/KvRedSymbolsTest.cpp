@@ -107,7 +107,7 @@ TEST_F(SymbolsTest, StampsWithEachOption) {
     const CRedElement* fitted = Made(h);
     ASSERT_NE(fitted, nullptr);
     EXPECT_EQ(fitted->SubType, PICTURE_STAMP);
-    EXPECT_EQ(fitted->StampText.View(), u"PAID");
+    EXPECT_EQ(fitted->Extra().StampText.View(), u"PAID");
     const double w = std::abs(fitted->Box[1].x - fitted->Box[0].x);
     const double hgt = std::abs(fitted->Box[1].y - fitted->Box[0].y);
     EXPECT_NEAR(w / hgt, 2.0, 0.1) << "the metafile's proportions are kept";
@@ -124,10 +124,10 @@ TEST_F(SymbolsTest, StampsWithEachOption) {
     const std::u16string longText(2000, u'x');
     LONG cut = 0;
     ASSERT_EQ(red->AddStamp(5, 5, 20, HandleValue(emf), CComBSTR(longText.c_str()), &cut), S_OK);
-    EXPECT_EQ(Made(cut)->StampText.View(), longText.substr(0, 1023));
+    EXPECT_EQ(Made(cut)->Extra().StampText.View(), longText.substr(0, 1023));
     LONG nullText = 0;
     ASSERT_EQ(red->AddStamp(5, 5, 20, HandleValue(emf), nullptr, &nullText), S_OK);
-    EXPECT_EQ(Made(nullText)->StampText.View(), u"");
+    EXPECT_EQ(Made(nullText)->Extra().StampText.View(), u"");
 
     // Refusals and nothing made: an error and no handle.
     const size_t made = sink.created.size();

@@ -344,8 +344,8 @@ TEST(PictureExportFailureTest, AFailedStepIsNotReportedAsDrawn) {
         e.Box[1] = {600, 300, 0};
         e.Rotation = rotation;
         CountingBlock host;
-        e.VBlock = &host;
-        e.ExportMode = 1;
+        e.EditWork().VBlock = &host;
+        e.EditWork().ExportMode = 1;
         ElementDrawState state = PrepareDrawState(e, *t.page, *t.state);
         t_allocationsSeen = 0;
         ASSERT_EQ(e.DrawPictureBranch(screen, DRAW_MODE_NORMAL, state), 1);
@@ -363,8 +363,8 @@ TEST(PictureExportFailureTest, AFailedStepIsNotReportedAsDrawn) {
             failed += result == 0 ? 1 : 0;
         }
         EXPECT_GT(failed, 0);
-        e.ExportMode = 0;
-        e.VBlock = nullptr;
+        e.EditWork().ExportMode = 0;
+        e.EditWork().VBlock = nullptr;
     }
     ReleaseDC(nullptr, screen);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 using namespace binarytest;
@@ -23,23 +24,29 @@ struct LimitField {
 #member, [](CRedElement & e) -> BoundedTextStorage& { return e.member; },                  \
                                                                                CRedElement::limit  \
     }
+#define EXTRA_FIELD(member, limit)                                                                 \
+    LimitField {                                                                                   \
+#member, [](CRedElement &                                                                  \
+                    e) -> BoundedTextStorage& { return e.EditExtra().member; }, CRedElement::limit \
+    }
 const LimitField kFields[] = {
-    FIELD(Hyperlink, kHyperlinkSize),
+    EXTRA_FIELD(Hyperlink, kHyperlinkSize),
     FIELD(View, kViewSize),
     FIELD(Layout, kViewSize),
     FIELD(CreatedBy, kNameSize),
-    FIELD(ModifiedBy, kNameSize),
-    FIELD(DeletedBy, kNameSize),
-    FIELD(SymbolName, kSymbolSize),
-    FIELD(LibraryName, kSymbolSize),
-    FIELD(SymbolID, kSymbolSize),
-    FIELD(SymbolLink, kSymbolTextSize),
-    FIELD(SymbolDescription, kSymbolTextSize),
-    FIELD(EntityName, kNameSize),
-    FIELD(StampText, kStampTextSize),
-    FIELD(Category, kNameSize),
+    EXTRA_FIELD(ModifiedBy, kNameSize),
+    EXTRA_FIELD(DeletedBy, kNameSize),
+    EXTRA_FIELD(SymbolName, kSymbolSize),
+    EXTRA_FIELD(LibraryName, kSymbolSize),
+    EXTRA_FIELD(SymbolID, kSymbolSize),
+    EXTRA_FIELD(SymbolLink, kSymbolTextSize),
+    EXTRA_FIELD(SymbolDescription, kSymbolTextSize),
+    EXTRA_FIELD(EntityName, kNameSize),
+    EXTRA_FIELD(StampText, kStampTextSize),
+    EXTRA_FIELD(Category, kNameSize),
 };
 #undef FIELD
+#undef EXTRA_FIELD
 
 // A text of n units, different for each field so that no two fields can swap unseen.
 std::u16string TextOf(size_t n, size_t field) {
@@ -69,8 +76,8 @@ protected:
     CRedElement& Filled(size_t extra) {
         CRedElement& e = NewElement(*source);
         e.Type = ELEMENT_PICTURE;
-        e.Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
-        e.Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
+        e.EditExtra().Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
         for (size_t i = 0; i < std::size(kFields); ++i) {
             const LimitField& f = kFields[i];
             EXPECT_EQ(CopyFixedText(f.field(e), f.size, TextOf(f.size - 1 + extra, i)), extra == 0)
@@ -115,12 +122,54 @@ TEST_F(BinaryFieldLimitsTest, CutBeforeASurrogatePairKeepsWholeCharacters) {
     CRedElement& e = NewElement(*source);
     std::u16string text(CRedElement::kNameSize - 2, u'x');
     text += u"\U0001F600"; // its high half would be the last unit that fits
-    EXPECT_FALSE(CopyFixedText(e.EntityName, text));
-    EXPECT_EQ(e.EntityName.View(), text.substr(0, CRedElement::kNameSize - 2));
+    EXPECT_FALSE(CopyFixedText(e.EditExtra().EntityName, text));
+    EXPECT_EQ(e.Extra().EntityName.View(), text.substr(0, CRedElement::kNameSize - 2));
     const std::string first = Write(e);
     CRedElement& read = Read(first);
-    EXPECT_EQ(read.EntityName.View(), e.EntityName.View());
+    EXPECT_EQ(read.Extra().EntityName.View(), e.Extra().EntityName.View());
     EXPECT_EQ(Write(read), first);
+}
+
+// Each rarely set field alone, and none: read back it is the only one set, and the bytes written
+// again are the same.
+TEST_F(BinaryFieldLimitsTest, EachRareFieldAloneComesBackAlone) {
+    CRedElement& plain = NewElement(*source);
+    const std::string plainBytes = Write(plain);
+    CRedElement& plainRead = Read(plainBytes);
+    EXPECT_TRUE(plainRead.Extra().IsDefault());
+    EXPECT_EQ(Write(plainRead), plainBytes);
+
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const LimitField& f = kFields[i];
+        SCOPED_TRACE(f.name);
+        CRedElement& e = NewElement(*source);
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10}; // so that ModifiedBy is stored
+        e.EditExtra().Deleted = {2024, 6, 0, 7, 8, 9, 10, 11};
+        CopyFixedText(f.field(e), f.size, u"only");
+        const std::string bytes = Write(e);
+        CRedElement& read = Read(bytes);
+        for (size_t j = 0; j < std::size(kFields); ++j)
+            EXPECT_EQ(kFields[j].field(read).View(), kFields[j].field(e).View()) << kFields[j].name;
+        EXPECT_EQ(f.field(read).View(), u"only");
+        EXPECT_EQ(Write(read), bytes);
+    }
+
+    const SYSTEMTIME modified = {2023, 1, 0, 2, 3, 4, 5, 6};
+    CRedElement& stamped = NewElement(*source);
+    stamped.SetModified(modified);
+    CRedElement& stampedRead = Read(Write(stamped));
+    EXPECT_EQ(stampedRead.Extra().Modified.wYear, 2023);
+    EXPECT_EQ(stampedRead.Extra().Modified.wSecond, 5);
+    EXPECT_EQ(stampedRead.Extra().Deleted.wYear, 0);
+
+    CRedElement& offset = NewElement(*source);
+    offset.Type = ELEMENT_LINE;
+    offset.Flags |= ELEMENT_FLAG_DIMENSION_OFFSET; // stored once set, even as zero
+    offset.SetDimensionOffset(-0.0);
+    const std::string offsetBytes = Write(offset);
+    CRedElement& offsetRead = Read(offsetBytes);
+    EXPECT_TRUE(std::signbit(offsetRead.Extra().DimensionOffset));
+    EXPECT_EQ(Write(offsetRead), offsetBytes);
 }
 
 } // namespace

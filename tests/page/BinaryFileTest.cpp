@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,7 +46,7 @@ protected:
                 std::vector<Point3D> points = {{1, 2, 0}, {3, 4, 0}, {5, 6.0 + i, 0}};
                 e->SetPoints(points);
                 e->SetText(u"note", true);
-                CopyFixedText(e->Hyperlink, u"http://h");
+                CopyFixedText(e->EditExtra().Hyperlink, u"http://h");
                 const uint8_t data[] = {1, 2, 3};
                 if (i == 2)
                     e->SetData(data, 3);
@@ -121,6 +122,96 @@ TEST_F(BinaryFileTest, SavedPageReadBackSavesTheSameBytes) {
     read->m_MediaMaxY = page->m_MediaMaxY;
     ASSERT_EQ(LoadInto(*read, bytes).taken, 1);
     EXPECT_EQ(SavePage(*read), bytes);
+}
+
+// Elements read from a file take the layout and page names and the creation stamp of their
+// records, not those of the reading page; a creation stamp without a year stores no author, so
+// that element keeps the reader's signature as a newly made one would.
+TEST_F(BinaryFileTest, RecordsBringTheirNamesAndStamps) {
+    auto page = MakePage();
+    CopyFixedText(page->m_LayoutName, u"Sheet 2");
+    CopyFixedText(page->m_PageName, u"Second floor");
+    page->AddUser(u"Ann");
+    CRedUser* user = page->GetCurrentUser();
+    CRedElement* stamped = nullptr;
+    CRedElement* yearless = nullptr;
+    user->NewElement(&stamped);
+    user->NewElement(&yearless);
+    stamped->Created = {2021, 5, 0, 6, 7, 8, 9, 0};
+    CopyFixedText(stamped->CreatedBy, u"Cid");
+    yearless->Created = {};
+    CopyFixedText(yearless->CreatedBy, u"Dee");
+    const std::string bytes = SavePage(*page);
+    CopyFixedText(state.m_Signature, u"Reader");
+    auto read = MakePage();
+    ASSERT_EQ(LoadInto(*read, bytes).taken, 1);
+    ASSERT_EQ(read->m_UserCount, 1);
+    ASSERT_EQ(read->GetUser(0)->GetElementCount(), 2);
+    const CRedElement* a = read->GetUser(0)->GetElement(0);
+    const CRedElement* b = read->GetUser(0)->GetElement(1);
+    for (const CRedElement* e : {a, b}) {
+        EXPECT_EQ(FixedTextView(e->Layout), u"Sheet 2");
+        EXPECT_EQ(FixedTextView(e->View), u"Second floor");
+    }
+    EXPECT_EQ(a->Created.wYear, 2021);
+    EXPECT_EQ(a->Created.wSecond, 9);
+    EXPECT_EQ(FixedTextView(a->CreatedBy), u"Cid");
+    EXPECT_EQ(b->Created.wYear, 0);
+    EXPECT_EQ(FixedTextView(b->CreatedBy), u"Reader");
+}
+
+// A local file is read through a buffer: compressed blocks that lie whole in it, that run over
+// its end, and one larger than the buffer all read back as the stream reader takes them, and the
+// page saves as the same bytes again.
+TEST_F(BinaryFileTest, LocalFileReadsBackBlocksAcrossItsReadBuffer) {
+    auto page = MakePage();
+    page->AddUser(u"Ann");
+    CRedUser* user = page->GetCurrentUser();
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) & 0xFFFF);
+    };
+    for (int i = 0; i < 600; ++i) {
+        CRedElement* e = nullptr;
+        ASSERT_EQ(user->NewElement(&e), 1);
+        e->Type = ELEMENT_POLYLINE;
+        // Mostly small blocks; every 100th holds more points than the buffer can.
+        std::vector<Point3D> points(i % 100 == 50 ? 12000 : 3 + i % 40);
+        for (Point3D& p : points)
+            p = {next(), next(), 0.0};
+        ASSERT_TRUE(e->SetPoints(points));
+    }
+    const std::string bytes = SavePage(*page);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vm_binary_local";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "page.rdl";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    ASSERT_GT(bytes.size(), size_t(3) * 64 * 1024);
+    auto fromFile = MakePage();
+    {
+        CRedIO io(&state);
+        const std::u16string path = file.u16string();
+        ASSERT_EQ(io.OpenRead(path.c_str()), 1);
+        EXPECT_EQ(fromFile->LoadMarkupFile(path.c_str(), &io, FALSE), 1);
+        EXPECT_EQ(state.m_LastError, 0);
+        io.Close();
+    }
+    auto fromStream = MakePage();
+    ASSERT_EQ(LoadInto(*fromStream, bytes).taken, 1);
+    ASSERT_EQ(fromFile->m_UserCount, 1);
+    ASSERT_EQ(fromFile->GetUser(0)->GetElementCount(), 600);
+    for (int i = 0; i < 600; ++i) {
+        const std::vector<Point3D>& a = fromFile->GetUser(0)->GetElement(i)->Points;
+        const std::vector<Point3D>& b = fromStream->GetUser(0)->GetElement(i)->Points;
+        ASSERT_EQ(a.size(), b.size()) << i;
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Point3D)), 0) << i;
+    }
+    EXPECT_EQ(SavePage(*fromFile), bytes);
+    std::filesystem::remove_all(dir);
 }
 
 std::string ReadFixture(const char* name) {

@@ -75,26 +75,27 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(a.IsDeleted, b.IsDeleted);
     EXPECT_EQ(FixedTextView(a.Layout), FixedTextView(b.Layout));
     EXPECT_EQ(FixedTextView(a.View), FixedTextView(b.View));
-    EXPECT_EQ(FixedTextView(a.Hyperlink), FixedTextView(b.Hyperlink));
-    EXPECT_EQ(FixedTextView(a.SymbolName), FixedTextView(b.SymbolName));
-    EXPECT_EQ(FixedTextView(a.LibraryName), FixedTextView(b.LibraryName));
-    EXPECT_EQ(FixedTextView(a.SymbolID), FixedTextView(b.SymbolID));
-    EXPECT_EQ(FixedTextView(a.EntityName), FixedTextView(b.EntityName));
-    EXPECT_EQ(FixedTextView(a.StampText), FixedTextView(b.StampText));
-    EXPECT_EQ(FixedTextView(a.SymbolLink), FixedTextView(b.SymbolLink));
-    EXPECT_EQ(FixedTextView(a.SymbolDescription), FixedTextView(b.SymbolDescription));
-    EXPECT_EQ(FixedTextView(a.Category), FixedTextView(b.Category));
+    EXPECT_EQ(FixedTextView(a.Extra().Hyperlink), FixedTextView(b.Extra().Hyperlink));
+    EXPECT_EQ(FixedTextView(a.Extra().SymbolName), FixedTextView(b.Extra().SymbolName));
+    EXPECT_EQ(FixedTextView(a.Extra().LibraryName), FixedTextView(b.Extra().LibraryName));
+    EXPECT_EQ(FixedTextView(a.Extra().SymbolID), FixedTextView(b.Extra().SymbolID));
+    EXPECT_EQ(FixedTextView(a.Extra().EntityName), FixedTextView(b.Extra().EntityName));
+    EXPECT_EQ(FixedTextView(a.Extra().StampText), FixedTextView(b.Extra().StampText));
+    EXPECT_EQ(FixedTextView(a.Extra().SymbolLink), FixedTextView(b.Extra().SymbolLink));
+    EXPECT_EQ(FixedTextView(a.Extra().SymbolDescription),
+              FixedTextView(b.Extra().SymbolDescription));
+    EXPECT_EQ(FixedTextView(a.Extra().Category), FixedTextView(b.Extra().Category));
     EXPECT_EQ(FixedTextView(a.CreatedBy), FixedTextView(b.CreatedBy));
-    EXPECT_EQ(FixedTextView(a.ModifiedBy), FixedTextView(b.ModifiedBy));
-    EXPECT_EQ(FixedTextView(a.DeletedBy), FixedTextView(b.DeletedBy));
+    EXPECT_EQ(FixedTextView(a.Extra().ModifiedBy), FixedTextView(b.Extra().ModifiedBy));
+    EXPECT_EQ(FixedTextView(a.Extra().DeletedBy), FixedTextView(b.Extra().DeletedBy));
     EXPECT_EQ(a.MetaData, b.MetaData);
     EXPECT_EQ(a.CustomData, b.CustomData);
-    EXPECT_EQ(a.DimensionOffset, b.DimensionOffset);
-    EXPECT_EQ(a.AreaTextOffset.x, b.AreaTextOffset.x);
-    EXPECT_EQ(a.AreaTextOffset.z, b.AreaTextOffset.z);
+    EXPECT_EQ(a.Extra().DimensionOffset, b.Extra().DimensionOffset);
+    EXPECT_EQ(a.Extra().AreaTextOffset.x, b.Extra().AreaTextOffset.x);
+    EXPECT_EQ(a.Extra().AreaTextOffset.z, b.Extra().AreaTextOffset.z);
     EXPECT_EQ(std::memcmp(&a.Created, &b.Created, sizeof(SYSTEMTIME)), 0);
-    EXPECT_EQ(std::memcmp(&a.Modified, &b.Modified, sizeof(SYSTEMTIME)), 0);
-    EXPECT_EQ(std::memcmp(&a.Deleted, &b.Deleted, sizeof(SYSTEMTIME)), 0);
+    EXPECT_EQ(std::memcmp(&a.Extra().Modified, &b.Extra().Modified, sizeof(SYSTEMTIME)), 0);
+    EXPECT_EQ(std::memcmp(&a.Extra().Deleted, &b.Extra().Deleted, sizeof(SYSTEMTIME)), 0);
     EXPECT_EQ(a.HatchStyle, b.HatchStyle);
     EXPECT_EQ(a.LineStyle, b.LineStyle);
     EXPECT_EQ(a.CutoutCount, b.CutoutCount);
@@ -251,17 +252,17 @@ void Fill(CRedElement& e, RecordCase which) {
         break;
     case RECORD_EVERY_OPTION:
         e.Type = ELEMENT_PICTURE;
-        CopyFixedText(e.Hyperlink, u"https://example.test/a");
-        CopyFixedText(e.SymbolName, u"Valve");
-        CopyFixedText(e.LibraryName, u"Pipes");
-        CopyFixedText(e.SymbolID, u"V-1");
+        CopyFixedText(e.EditExtra().Hyperlink, u"https://example.test/a");
+        CopyFixedText(e.EditExtra().SymbolName, u"Valve");
+        CopyFixedText(e.EditExtra().LibraryName, u"Pipes");
+        CopyFixedText(e.EditExtra().SymbolID, u"V-1");
         e.SetMetaData(u"meta");
-        CopyFixedText(e.EntityName, u"Entity 7");
-        e.DimensionOffset = 12.5;
-        e.AreaTextOffset = {1.0, -2.0, 3.0};
-        CopyFixedText(e.StampText, u"APPROVED");
-        CopyFixedText(e.SymbolLink, u"link");
-        CopyFixedText(e.SymbolDescription, u"description");
+        CopyFixedText(e.EditExtra().EntityName, u"Entity 7");
+        e.EditExtra().DimensionOffset = 12.5;
+        e.EditExtra().AreaTextOffset = {1.0, -2.0, 3.0};
+        CopyFixedText(e.EditExtra().StampText, u"APPROVED");
+        CopyFixedText(e.EditExtra().SymbolLink, u"link");
+        CopyFixedText(e.EditExtra().SymbolDescription, u"description");
         e.SetCustomData(u"custom \x263A");
         e.HatchStyle = 5;
         e.LineStyle = 2;
@@ -275,9 +276,9 @@ void Fill(CRedElement& e, RecordCase which) {
         e.LineOpacity = 0.25;
         e.FillOpacity = 0.5;
         e.TextOpacity = 0.75;
-        CopyFixedText(e.Category, u"Review");
-        e.Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
-        CopyFixedText(e.ModifiedBy, u"Bob");
+        CopyFixedText(e.EditExtra().Category, u"Review");
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
+        CopyFixedText(e.EditExtra().ModifiedBy, u"Bob");
         e.Associated = 0x10000042;
         e.Flags2 |= ELEMENT_FLAG2_LOCKED | 0x4000; // an unknown bit is carried
         e.Padding2[3] = 0x5A;                      // padding is carried as held
@@ -350,14 +351,14 @@ TEST_F(BinaryRecordTest, FaceNameIsMaskedOnDisk) {
 
 TEST_F(BinaryRecordTest, PresenceBitStaysAndDeletedBitFollowsTheElement) {
     CRedElement& element = NewSourceElement();
-    CopyFixedText(element.Hyperlink, u"https://example.test");
+    CopyFixedText(element.EditExtra().Hyperlink, u"https://example.test");
     element.MarkDeleted(u"Ann");
     WriteBytesWith(state, [&](CRedIO& io) { element.Write(&io); });
-    ClearFixedText(element.Hyperlink);
+    ClearFixedText(element.EditExtra().Hyperlink);
     element.Undelete();
     CRedElement& read = RoundTrip(element);
     EXPECT_TRUE(read.Flags & ELEMENT_FLAG_HYPERLINK);
-    EXPECT_EQ(read.Hyperlink[0], 0);
+    EXPECT_EQ(read.Extra().Hyperlink[0], 0);
     // An undone deletion is not stored as a deletion.
     EXPECT_EQ(read.IsDeleted, 0u);
     EXPECT_FALSE(read.Flags & ELEMENT_FLAG_DELETED);

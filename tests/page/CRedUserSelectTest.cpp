@@ -272,15 +272,15 @@ TEST_F(CRedUserSelectTest, GripsOfARotatedTextTurnWithIt) {
 TEST_F(CRedUserSelectTest, CalloutFrameAnswersItsLeaderEnd) {
     CRedElement* e = Add(ELEMENT_TEXT, 0, 0, 100, 50);
     e->SubType = TEXT_CALLOUT;
-    e->BodyExtents[0] = Point3D{50, 0, 0};
-    e->BodyExtents[1] = Point3D{100, 50, 0};
+    e->EditWork().BodyExtents[0] = Point3D{50, 0, 0};
+    e->EditWork().BodyExtents[1] = Point3D{100, 50, 0};
     e->Box[1] = Point3D{0, 200, 0}; // the leader end
     ASSERT_EQ(user->SelectElement(e->Handle), S_OK);
     EXPECT_EQ(user->m_pFrame->FrameFlag, 1);
     EXPECT_EQ(user->m_pFrame->Display().TextOrigin.y, 200);
-    EXPECT_EQ(user->m_pFrame->BodyExtents[0].x, e->BodyExtents[0].x);
-    user->m_pFrame->BodyExtents[0] = Point3D{50, 0, 0};
-    user->m_pFrame->BodyExtents[1] = Point3D{100, 50, 0};
+    EXPECT_EQ(user->m_pFrame->Work().BodyExtents[0].x, e->Work().BodyExtents[0].x);
+    user->m_pFrame->EditWork().BodyExtents[0] = Point3D{50, 0, 0};
+    user->m_pFrame->EditWork().BodyExtents[1] = Point3D{100, 50, 0};
     e->Box[1] = Point3D{0, 200, 0};
     EXPECT_EQ(user->HitTestFrame(Point3D{75, 25, 0}), FRAME_HIT_INSIDE);
     EXPECT_EQ(user->HitTestFrame(Point3D{20, 25, 0}), FRAME_HIT_NONE); // outside the body

@@ -174,7 +174,7 @@ TEST_F(CRedUserTest, DeleteEditMarksTheSelectionAndItsCaptions) {
     a->Selected = 1;
     user->DeleteEdit();
     EXPECT_EQ(a->IsDeleted, 1u);
-    EXPECT_EQ(std::u16string(a->DeletedBy), u"Ann");
+    EXPECT_EQ(std::u16string(a->Extra().DeletedBy), u"Ann");
     EXPECT_EQ(caption->IsDeleted, 1u);
     EXPECT_EQ(other->IsDeleted, 0u);
     EXPECT_EQ(a->Selected, 1u);
@@ -307,7 +307,7 @@ TEST_F(CRedUserTest, UndoOfDeleteBringsBackOnlyWhatThatDeleteMarked) {
     user->DeleteEdit();
     ASSERT_EQ(user->Undo(), 1);
     EXPECT_EQ(a->IsDeleted, 0u);
-    EXPECT_EQ(a->DeletedBy[0], 0);
+    EXPECT_EQ(a->Extra().DeletedBy[0], 0);
     EXPECT_EQ(caption->IsDeleted, 0u);
     EXPECT_EQ(stored->IsDeleted, 1u);
     EXPECT_EQ(earlier->IsDeleted, 1u);

@@ -47,8 +47,8 @@ std::string Describe(const CRedElement& e) {
     for (size_t i = 0; i < e.Points.size(); ++i)
         out << (i ? " " : "") << Num(e.Points[i].x) << "," << Num(e.Points[i].y);
     out << "] text'" << (e.GetText() ? Utf8(e.GetText()) : "") << "'";
-    if (e.Hyperlink[0] != 0)
-        out << " link'" << Utf8(FixedTextView(e.Hyperlink)) << "'";
+    if (e.Extra().Hyperlink[0] != 0)
+        out << " link'" << Utf8(FixedTextView(e.Extra().Hyperlink)) << "'";
     out << " v" << Utf8(FixedTextView(e.View)) << "/" << Utf8(FixedTextView(e.Layout)) << " d"
         << e.DataSize;
     char version[8];
@@ -449,7 +449,7 @@ TEST_F(OlderFormatsTest, StampsHandlesAndFlagsOfOlderRecords) {
     // Records without stamps are stamped with their set's time.
     EXPECT_EQ(path->Created.wYear, 2001);
     EXPECT_EQ(path->Created.wMinute, 5);
-    EXPECT_EQ(path->Modified.wYear, 0);
+    EXPECT_EQ(path->Extra().Modified.wYear, 0);
     // One colour of its own, whatever the engine's drawing defaults.
     EXPECT_EQ(path->LineColor, 0x0000FFu);
     EXPECT_EQ(path->FillColor, 0x0000FFu);
@@ -458,8 +458,8 @@ TEST_F(OlderFormatsTest, StampsHandlesAndFlagsOfOlderRecords) {
     const CRedElement* door = v7000->Current()->GetElement(0);
     EXPECT_EQ(door->Handle, 0x10000100u);
     EXPECT_EQ(door->Revision, 3u);
-    EXPECT_EQ(door->Modified.wYear, 2008);
-    EXPECT_EQ(FixedTextView(door->ModifiedBy), u"Bob");
+    EXPECT_EQ(door->Extra().Modified.wYear, 2008);
+    EXPECT_EQ(FixedTextView(door->Extra().ModifiedBy), u"Bob");
     EXPECT_EQ(v7000->Current()->m_TimeStamp.wYear, 2001);
 }
 
@@ -629,11 +629,11 @@ TEST(OlderMarkupFaults, LongHyperlinkIsConsumedAndTheNextRecordReadInStep) {
     const CRedUser* user = page->GetUser(0);
     ASSERT_EQ(user->GetElementCount(), 2);
     // The field keeps what fits.
-    EXPECT_EQ(FixedTextView(user->GetElement(0)->Hyperlink).size(),
+    EXPECT_EQ(FixedTextView(user->GetElement(0)->Extra().Hyperlink).size(),
               CRedElement::kHyperlinkSize - 1);
     EXPECT_EQ(std::u16string(user->GetElement(0)->GetText()), u"One");
     EXPECT_EQ(user->GetElement(1)->Handle, 0x10000002u);
-    EXPECT_EQ(FixedTextView(user->GetElement(1)->Hyperlink), u"short");
+    EXPECT_EQ(FixedTextView(user->GetElement(1)->Extra().Hyperlink), u"short");
     EXPECT_EQ(std::u16string(user->GetElement(1)->GetText()), u"Two");
 }
 

@@ -541,8 +541,8 @@ TEST_F(SelectionFrameTest, RubberBandTwiceLeavesTheDeviceAsItWas) {
 TEST_F(SelectionFrameTest, FrameOfOneCalloutOutlinesItsTextBoxAndMarksTheLeader) {
     CRedElement& frame = Frame();
     frame.FrameFlag = 1;
-    frame.BodyExtents[0] = {40, 30, 0};
-    frame.BodyExtents[1] = {90, 60, 0};
+    frame.EditWork().BodyExtents[0] = {40, 30, 0};
+    frame.EditWork().BodyExtents[1] = {90, 60, 0};
     frame.Display().TextOrigin = {130, 100, 0};
     frame.Draw(dc(), DRAW_MODE_MARKERS);
     int onText = 0;

@@ -50,14 +50,14 @@ TEST_F(DrawExportTest, FirstElementOfAPageSendsCreatedAndUserOnly) {
                           "SetRasterOp 13\n"
                           "SetLineWidth 1\n"
                           "EndEntity\n");
-    EXPECT_EQ(e.ExportMode, 0u);
+    EXPECT_EQ(e.Work().ExportMode, 0u);
 }
 
 TEST_F(DrawExportTest, DoubleInterfaceSendsUserFirstAndEveryPropertyThatIsThere) {
     e.Handle = 0xABC;
-    CopyFixedText(e.EntityName, u"Door");
+    CopyFixedText(e.EditExtra().EntityName, u"Door");
     ASSERT_EQ(e.SetCustomData(u"k=v"), S_OK);
-    e.Modified = SYSTEMTIME{2024, 1, 3, 3, 0, 0, 0, 0};
+    e.EditExtra().Modified = SYSTEMTIME{2024, 1, 3, 3, 0, 0, 0, 0};
     e.Marker = 1;
     e.Width = 2.5;
     FakeVBlock& host = Host(FakeVBlock::Answers::Double);
@@ -107,9 +107,9 @@ TEST_F(DrawExportTest, HostWithoutAVectorBlockIsRefused) {
     EXPECT_FALSE(e.ExportTo(host.Unknown()));
     EXPECT_TRUE(host.Calls().empty());
     EXPECT_EQ(host.References(), 0u);
-    EXPECT_EQ(e.VBlock, nullptr);
-    EXPECT_EQ(e.VBlockD, nullptr);
-    EXPECT_EQ(e.ExportMode, 0u);
+    EXPECT_EQ(e.Work().VBlock, nullptr);
+    EXPECT_EQ(e.Work().VBlockD, nullptr);
+    EXPECT_EQ(e.Work().ExportMode, 0u);
     EXPECT_FALSE(e.ExportTo(nullptr));
 }
 
@@ -147,11 +147,12 @@ TEST_F(DrawExportTest, ExportIgnoresTheViewAndKeepsTheHostUntilTheNext) {
 class DrawExportPrimitiveTest : public DrawExportTest {
 protected:
     void Attach(FakeVBlock& host) {
-        ASSERT_TRUE(CHostBlockWriter::Attach(host.Unknown(), &e.VBlock, &e.VBlockD));
-        e.ExportMode = 1;
+        ASSERT_TRUE(
+            CHostBlockWriter::Attach(host.Unknown(), &e.EditWork().VBlock, &e.EditWork().VBlockD));
+        e.EditWork().ExportMode = 1;
     }
     void TearDown() override {
-        e.ExportMode = 0;
+        e.EditWork().ExportMode = 0;
         e.ReleaseHostBlock();
     }
     CRedDib dib{40, 40, 24};

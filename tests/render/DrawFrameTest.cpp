@@ -73,9 +73,9 @@ TEST_F(DrawFrameTest, NoCullingInExportOrWhenThePageHasItOff) {
     CRedElement& e = t.NewElement();
     SetExtents(e, -30, 10, -1, 20);
     ASSERT_FALSE(PassedCulling(e, dc));
-    e.ExportMode = 1;
+    e.EditWork().ExportMode = 1;
     EXPECT_TRUE(PassedCulling(e, dc));
-    e.ExportMode = 0;
+    e.EditWork().ExportMode = 0;
     t.page->m_CullToView = 0;
     EXPECT_TRUE(PassedCulling(e, dc));
 }

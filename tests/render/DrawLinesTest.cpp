@@ -349,7 +349,7 @@ TEST_P(DrawLinesTest, DimensionLinesAndExtensionLines) {
         SCOPED_TRACE(c.what);
         canvas.Clear();
         CRedElement& e = Line(c.subType, DIMENSION_END_TICK, c.first, c.second);
-        e.DimensionOffset = c.offset;
+        e.EditExtra().DimensionOffset = c.offset;
         EXPECT_EQ(canvas.Draw(e), 1);
         EXPECT_TRUE(canvas.InkAlong(c.line, 6));
         for (const Segment& s : c.extensions)
@@ -385,7 +385,7 @@ TEST_P(DrawLinesTest, DimensionEndMarksByAlternative) {
         SCOPED_TRACE(c.alternative);
         canvas.Clear();
         CRedElement& e = Line(LINE_DIMENSION_ALIGNED, c.alternative, {20, 70, 0}, {160, 70, 0});
-        e.DimensionOffset = 20;
+        e.EditExtra().DimensionOffset = 20;
         canvas.Draw(e);
         EXPECT_EQ(canvas.Ink(20, 46), c.across);
         EXPECT_EQ(canvas.Ink(23, 47), c.dot);
@@ -417,7 +417,7 @@ TEST_P(DrawLinesTest, DimensionLabelSitsWhereItsFlagsPutIt) {
         canvas.Clear();
         CRedElement& e =
             Line(LINE_DIMENSION_ALIGNED, DIMENSION_END_TICK, {20, 90, 0}, {180, 90, 0});
-        e.DimensionOffset = 30; // the line at y = 60
+        e.EditExtra().DimensionOffset = 30; // the line at y = 60
         e.Flags |= c.flags;
         canvas.Draw(e);
         ASSERT_EQ(std::u16string(e.GetText()), u"160.00 mm");
@@ -447,7 +447,7 @@ TEST_P(DrawLinesTest, DimensionLabelSitsWhereItsFlagsPutIt) {
 TEST_P(DrawLinesTest, HiddenLabelLeavesLinesAndEndMarks) {
     CRedElement& e =
         Line(LINE_DIMENSION_HORIZONTAL, DIMENSION_END_FILLED_ARROW, {20, 90, 0}, {180, 90, 0});
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     t.state->m_HideMeasureText = 1;
     canvas.Draw(e);
     EXPECT_TRUE(canvas.InkAlong({20, 60, 180, 60}, 3));
@@ -462,7 +462,7 @@ TEST_P(DrawLinesTest, HiddenLabelLeavesLinesAndEndMarks) {
 
 TEST_P(DrawLinesTest, NoLabelBoxDropsTheBoxNotTheText) {
     CRedElement& e = Line(LINE_DIMENSION_ALIGNED, DIMENSION_END_TICK, {20, 90, 0}, {180, 90, 0});
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     e.Flags |= ELEMENT_FLAG_NO_LABEL_BOX;
     canvas.Draw(e);
     const Point3D size = LabelSize(e);
@@ -494,12 +494,12 @@ TEST_P(DrawLinesTest, TextAlongTheLine) {
 
 TEST_P(DrawLinesTest, ExtentsModeDrawsNothingAndKeepsEverythingCurrent) {
     CRedElement& e = Line(LINE_DIMENSION_ALIGNED, DIMENSION_END_TICK, {20, 90, 0}, {180, 90, 0});
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     e.Flags |= ELEMENT_FLAG_LABEL_ANGLE1;
     EXPECT_EQ(canvas.Draw(e, DRAW_MODE_EXTENTS), 1);
     EXPECT_EQ(canvas.InkTotal(), 0);
     const Point3D size = LabelSize(e);
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     EXPECT_EQ(w[0].x, 20);
     EXPECT_EQ(w[1].x, 180);
     EXPECT_NEAR(w[10].x, 100, 1e-6);
@@ -527,7 +527,7 @@ TEST_P(DrawLinesTest, ExtentsModeDrawsNothingAndKeepsEverythingCurrent) {
 
 TEST_P(DrawLinesTest, GripsOnTheEndsAndTheLabelCentre) {
     CRedElement& e = Line(LINE_DIMENSION_ALIGNED, DIMENSION_END_TICK, {20, 90, 0}, {180, 90, 0});
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     e.Flags |= ELEMENT_FLAG_NO_LABEL_BOX;
     e.SetText(u"", true);
     t.state->m_SysColorFace = RGB(192, 192, 192);
@@ -564,7 +564,7 @@ TEST_P(DrawLinesTest, TurnedDimensionKeepsItsEndsOnItsLine) {
     t.state->m_HideMeasureText = 1;
     CRedElement& e =
         Line(LINE_DIMENSION_HORIZONTAL, DIMENSION_END_FILLED_ARROW, {60, 100, 0}, {140, 100, 0});
-    e.DimensionOffset = 20;
+    e.EditExtra().DimensionOffset = 20;
     e.Rotation = 90;
     {
         SCOPED_TRACE("first draw");
@@ -618,7 +618,7 @@ TEST_P(DrawLinesTest, HostileGeometryDrawsNothingWrong) {
                 SCOPED_TRACE(std::string(c.what) + " subtype " + std::to_string(subType) +
                              " alternative " + std::to_string(alternative));
                 CRedElement& e = Line(subType, alternative, c.first, c.second);
-                e.DimensionOffset = c.offset;
+                e.EditExtra().DimensionOffset = c.offset;
                 e.SetText(u"1.00 mm", true);
                 for (int mode = DRAW_MODE_EXTENTS; mode <= DRAW_MODE_GRIPS; ++mode) {
                     canvas.Clear();
@@ -643,7 +643,7 @@ TEST_P(DrawLinesTest, HostileWidthsDrawWithoutHarm) {
             canvas.Clear();
             CRedElement& e = Line(subType, LINE_ARROW_FILLED_BOTH, {20, 80, 0}, {180, 80, 0});
             e.Width = width;
-            e.DimensionOffset = 10;
+            e.EditExtra().DimensionOffset = 10;
             for (int mode = DRAW_MODE_EXTENTS; mode <= DRAW_MODE_GRIPS; ++mode)
                 EXPECT_EQ(canvas.Draw(e, mode), 1);
         }
@@ -653,7 +653,7 @@ TEST_P(DrawLinesTest, HostileWidthsDrawWithoutHarm) {
 TEST_P(DrawLinesTest, DimensionWithPathPointsIsDrawnFromItsMeasuredPoints) {
     CRedElement& e = Line(LINE_DIMENSION_HORIZONTAL, DIMENSION_END_TICK, {20, 90, 0}, {180, 90, 0});
     ASSERT_TRUE(e.SetPoints(std::vector<Point3D>{{5, 5, 0}}));
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     t.state->m_HideMeasureText = 1;
     canvas.Draw(e);
     EXPECT_TRUE(canvas.InkAlong({20, 60, 180, 60}, 6));
@@ -666,7 +666,7 @@ TEST_P(DrawLinesTest, DimensionWithPathPointsIsDrawnFromItsMeasuredPoints) {
 TEST_P(DrawLinesTest, PageWithDepth) {
     t.page->m_HasDepth = 1;
     CRedElement& e = Line(LINE_DIMENSION_ALIGNED, DIMENSION_END_TICK, {20, 80, 5}, {180, 80, 9});
-    e.DimensionOffset = 30;
+    e.EditExtra().DimensionOffset = 30;
     e.Rotation = 45;
     canvas.Draw(e);
     EXPECT_EQ(std::u16string(e.GetText()), u"160.05 mm"); // the distance in space
@@ -717,27 +717,27 @@ TEST(DrawLinesSheet, WritesThePicture) {
             CRedElement& d = line(LINE_DIMENSION_ALIGNED, alt, {250, 40.0 + 60 * alt, 0},
                                   {450, 40.0 + 60 * alt, 0});
             d.Width = 1.0;
-            d.DimensionOffset = 25;
+            d.EditExtra().DimensionOffset = 25;
             const uint32_t sides[4] = {0, 0, ELEMENT_FLAG_LABEL_ANGLE1, ELEMENT_FLAG_LABEL_ANGLE2};
             d.Flags |= sides[alt];
             canvas.Draw(d);
         }
         CRedElement& h = line(LINE_DIMENSION_HORIZONTAL, 3, {20, 170, 0}, {120, 200, 0});
         h.Width = 1.0;
-        h.DimensionOffset = 15;
+        h.EditExtra().DimensionOffset = 15;
         canvas.Draw(h);
         CRedElement& v = line(LINE_DIMENSION_VERTICAL, 1, {150, 160, 0}, {180, 280, 0});
         v.Width = 1.0;
-        v.DimensionOffset = 20;
+        v.EditExtra().DimensionOffset = 20;
         canvas.Draw(v);
         CRedElement& along = line(LINE_DIMENSION_ALIGNED, 2, {20, 290, 0}, {130, 230, 0});
         along.Width = 1.0;
-        along.DimensionOffset = 10;
+        along.EditExtra().DimensionOffset = 10;
         along.Flags |= ELEMENT_FLAG_LABEL_LAYOUT2;
         canvas.Draw(along);
         CRedElement& turned = line(LINE_DIMENSION_ALIGNED, 3, {210, 280, 0}, {260, 280, 0});
         turned.Width = 1.0;
-        turned.DimensionOffset = 10;
+        turned.EditExtra().DimensionOffset = 10;
         turned.Rotation = 30;
         canvas.Draw(turned);
         canvas.Flush();
@@ -761,7 +761,7 @@ protected:
         e.Width = 1.0;
         e.Font = DefaultLogFont();
         e.Font.lfHeight = -14;
-        e.DimensionOffset = 20;
+        e.EditExtra().DimensionOffset = 20;
         e.SetText(u"140.00 mm", true);
         return e;
     }
@@ -940,7 +940,7 @@ TEST_F(DrawLinesExportTest, TextAlongTheLineIsTurnedUpright) {
     const Point3D second{150, 20, 0};
     const Point3D first{150 + 120 * std::cos(a), 20 + 120 * std::sin(a), 0};
     CRedElement& e = Dimension(first, second);
-    e.DimensionOffset = 0;
+    e.EditExtra().DimensionOffset = 0;
     e.Flags |= ELEMENT_FLAG_LABEL_LAYOUT2 | ELEMENT_FLAG_NO_LABEL_BOX;
     t.state->m_ExportTextEntities = 1;
     hosts.push_back(std::make_unique<FakeVBlock>(FakeVBlock::Answers::Integer));

@@ -382,12 +382,13 @@ TEST_F(DrawPathsGdiTest, AreaLabelSitsAtTheAnchorMovedByItsOffsetAndWidensTheExt
     MakeArea(e, FILL_SOLID);
     e.Font.lfHeight = -14;
     SetPath(e, Square(10, 10, 50, 40));
-    e.AreaTextOffset = {40, 30, 0}; // the label centre (70, 55) lies outside the polygon
+    e.EditExtra().AreaTextOffset = {40, 30,
+                                    0}; // the label centre (70, 55) lies outside the polygon
     EXPECT_EQ(e.Draw(p.dc(), DRAW_MODE_NORMAL), 1);
     EXPECT_DOUBLE_EQ(e.Display().LabelAnchor.x, 30.0);
     EXPECT_DOUBLE_EQ(e.Display().LabelAnchor.y, 25.0);
-    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].x, 70.0);
-    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].y, 55.0);
+    EXPECT_DOUBLE_EQ(e.Work().LineEndPoints[10].x, 70.0);
+    EXPECT_DOUBLE_EQ(e.Work().LineEndPoints[10].y, 55.0);
     // Text box 10 wider than the text, the text 5 in from its left edge, at its top.
     const double left = e.Display().LabelTextPos.x - 5.0;
     const double halfWidth = 70.0 - left;
@@ -420,7 +421,7 @@ TEST_F(DrawPathsGdiTest, ZoomedPageMapsPathLabelAndWidthButNotTheExtents) {
     EXPECT_EQ(p.At(9, 50), kLine);
     EXPECT_EQ(p.At(12, 50), kFill);
     ExpectLabelAtCentre(p, kInk, 0);
-    EXPECT_DOUBLE_EQ(e.LineEndPoints[10].x, 60.0); // the label centre is a device point
+    EXPECT_DOUBLE_EQ(e.Work().LineEndPoints[10].x, 60.0); // the label centre is a device point
     // Stored extents: the path and two device units (one stored unit); a solid figure is not
     // widened by its line width.
     EXPECT_NEAR(e.Extents[0].x, 5.0 - 1.0, 1e-9);
@@ -432,14 +433,14 @@ TEST_F(DrawPathsGdiTest, HiddenLabelsLeaveTheAreaExtentsButNotTheLengthExtents) 
     CRedElement& area = t.NewElement(ELEMENT_POLYLINE, POLYLINE_AREA);
     MakeArea(area, FILL_SOLID);
     SetPath(area, Square(10, 10, 50, 40));
-    area.AreaTextOffset = {60, 0, 0};
+    area.EditExtra().AreaTextOffset = {60, 0, 0};
     area.Draw(p.dc(), DRAW_MODE_EXTENTS);
     EXPECT_LT(area.Extents[1].x, 60.0);
 
     CRedElement& length = t.NewElement(ELEMENT_POLYLINE, POLYLINE_LENGTH);
     SetPath(length, {{10, 20, 0}, {40, 20, 0}});
     ASSERT_TRUE(length.SetText(u"30 m", true));
-    length.AreaTextOffset = {60, 0, 0};
+    length.EditExtra().AreaTextOffset = {60, 0, 0};
     length.Draw(p.dc(), DRAW_MODE_NORMAL);
     EXPECT_GT(length.Extents[1].x, 80.0); // the label box around (85, 20)
     EXPECT_EQ(p.InkOutside({0, 0, 45, kHeight - 1}), 0);
@@ -457,7 +458,7 @@ TEST_F(DrawPathsGdiTest, LengthLabelWithAnAlternativeGetsAnEllipse) {
     SetPath(e, {{10, 80, 0}, {110, 80, 0}});
     ASSERT_TRUE(e.SetText(u"100 m", true));
     e.Font.lfHeight = -14;
-    e.AreaTextOffset = {0, -40, 0}; // label centre (60, 40), away from the band
+    e.EditExtra().AreaTextOffset = {0, -40, 0}; // label centre (60, 40), away from the band
     e.Flags |= ELEMENT_FLAG_NO_LABEL_BOX;
     e.Draw(p.dc(), DRAW_MODE_NORMAL);
     const int plain = p.Count({30, 25, 90, 55}, [](COLORREF c) { return c == kBack; });
@@ -510,7 +511,7 @@ TEST_F(DrawPathsGdiTest, GripsMarkEveryPointSquareOrRoundAndTheLabelCentre) {
     p.Clear();
     CRedElement& area = t.NewElement(ELEMENT_POLYLINE, POLYLINE_AREA);
     MakeArea(area, FILL_SOLID);
-    area.AreaTextOffset = {0, 20, 0};
+    area.EditExtra().AreaTextOffset = {0, 20, 0};
     area.Rotation = 90; // grips turn with the element about its label anchor (60, 50)
     area.Draw(p.dc(), DRAW_MODE_GRIPS);
     EXPECT_EQ(p.At(61, 71), face);                                 // the label centre (60, 70)
@@ -585,7 +586,7 @@ TEST_F(DrawPathsGdiTest, HostileGeometryDrawsNothingWrong) {
          [&](CRedElement& e) {
              MakeArea(e, FILL_OPEN);
              SetPath(e, Square(20, 20, 100, 80));
-             e.AreaTextOffset = {nan, 0, 0};
+             e.EditExtra().AreaTextOffset = {nan, 0, 0};
          },
          1,
          {17, 17, 103, 83}},
@@ -603,7 +604,7 @@ TEST_F(DrawPathsGdiTest, HostileGeometryDrawsNothingWrong) {
          [](CRedElement& e) {
              MakeArea(e, FILL_SOLID);
              SetPath(e, Square(-1e12, -1e12, 1e12, 1e12));
-             e.AreaTextOffset = {1e15, 0, 0};
+             e.EditExtra().AreaTextOffset = {1e15, 0, 0};
          },
          1,
          {0, 0, kWidth - 1, kHeight - 1}},

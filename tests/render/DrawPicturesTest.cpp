@@ -125,7 +125,7 @@ TEST_P(DrawPicturesTest, MetafileIsDrawnIntoItsBox) {
         SCOPED_TRACE(subType);
         canvas.Clear();
         CRedElement& e = Picture(subType, HalvesMetafile(), {40, 30, 0}, {120, 70, 0});
-        CopyFixedText(e.StampText, u"APPROVED");
+        CopyFixedText(e.EditExtra().StampText, u"APPROVED");
         ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
         EXPECT_NE(e.MetafileCache, nullptr);
         if (GetParam()) {
@@ -277,11 +277,12 @@ protected:
     // The drawer's own result of an export draw, with the host attached as ExportTo does.
     int ExportDraw(CRedElement& e, FakeVBlock& host) {
         e.ReleaseHostBlock();
-        EXPECT_TRUE(CHostBlockWriter::Attach(host.Unknown(), &e.VBlock, &e.VBlockD));
+        EXPECT_TRUE(
+            CHostBlockWriter::Attach(host.Unknown(), &e.EditWork().VBlock, &e.EditWork().VBlockD));
         HDC screen = GetDC(nullptr);
-        e.ExportMode = 1;
+        e.EditWork().ExportMode = 1;
         const int result = e.Draw(screen, DRAW_MODE_NORMAL);
-        e.ExportMode = 0;
+        e.EditWork().ExportMode = 0;
         ReleaseDC(nullptr, screen);
         return result;
     }

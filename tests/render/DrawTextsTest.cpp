@@ -153,8 +153,8 @@ TEST_P(DrawTextsTest, TextBoxAndItsFrameByAlternative) {
         EXPECT_GE(all.top, int(std::floor(e.Extents[0].y)));
         EXPECT_LE(all.right, int(std::ceil(e.Extents[1].x)));
         EXPECT_LE(all.bottom, int(std::ceil(e.Extents[1].y)));
-        EXPECT_EQ(e.BodyExtents[0].x, e.Extents[0].x);
-        EXPECT_EQ(e.BodyExtents[1].y, e.Extents[1].y);
+        EXPECT_EQ(e.Work().BodyExtents[0].x, e.Extents[0].x);
+        EXPECT_EQ(e.Work().BodyExtents[1].y, e.Extents[1].y);
 
         const InkBox left = canvas.Ink(0, midY - 1, x0 - 1, midY + 2);
         EXPECT_EQ(!left.Empty(), c.frameAtLeft);
@@ -166,7 +166,8 @@ TEST_P(DrawTextsTest, TextBoxAndItsFrameByAlternative) {
         if (c.alternative != 0) {
             // The corner of the frame's box: the text box extents less half the line width and
             // the two units every extents box stands off.
-            const int cx = int(e.BodyExtents[0].x + 2.5), cy = int(e.BodyExtents[0].y + 2.5);
+            const int cx = int(e.Work().BodyExtents[0].x + 2.5),
+                      cy = int(e.Work().BodyExtents[0].y + 2.5);
             EXPECT_EQ(canvas.Ink(cx, cy, cx + 1, cy + 1).Empty(), c.cornerBlank);
         }
     }
@@ -193,15 +194,15 @@ TEST_P(DrawTextsTest, CalloutLeaderAndArrowheadReachTheTip) {
     CRedElement& e = Text(TEXT_CALLOUT, 1, u"Look", {20, 20, 0}, tip);
     ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
     // The tip is a work point, the extents hold it and the text box extents do not.
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     EXPECT_EQ(w[0].x, tip.x);
     EXPECT_EQ(w[0].y, tip.y);
     EXPECT_GE(e.Extents[1].x, tip.x);
     EXPECT_GE(e.Extents[1].y, tip.y);
-    EXPECT_LT(e.BodyExtents[1].x, tip.x - 50);
+    EXPECT_LT(e.Work().BodyExtents[1].x, tip.x - 50);
     // The leader starts on the frame: W1 lies on the frame's edge, not at its centre.
-    const bool onRightEdge = std::fabs(w[1].x - (e.BodyExtents[1].x - 2)) < 3.0;
-    const bool onBottomEdge = std::fabs(w[1].y - (e.BodyExtents[1].y - 2)) < 3.0;
+    const bool onRightEdge = std::fabs(w[1].x - (e.Work().BodyExtents[1].x - 2)) < 3.0;
+    const bool onBottomEdge = std::fabs(w[1].y - (e.Work().BodyExtents[1].y - 2)) < 3.0;
     EXPECT_TRUE(onRightEdge || onBottomEdge) << w[1].x << "," << w[1].y;
     // Ink at the tip, a filled arrowhead behind it, and the line between frame and tip.
     EXPECT_FALSE(
@@ -223,8 +224,8 @@ TEST_P(DrawTextsTest, CalloutWithTheTipInsideItsFrameEndsOnTheNearestEdge) {
     const Point3D tip{30 + size.w - 4, 40 + size.h / 2, 0};
     CRedElement& e = Text(TEXT_CALLOUT, 1, u"Inside text", {30, 40, 0}, tip);
     ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
-    const Point3D* w = e.LineEndPoints;
-    EXPECT_NEAR(w[1].x, e.BodyExtents[1].x - 2, 3.0); // the right edge, nearest to the tip
+    const Point3D* w = e.Work().LineEndPoints;
+    EXPECT_NEAR(w[1].x, e.Work().BodyExtents[1].x - 2, 3.0); // the right edge, nearest to the tip
     EXPECT_NEAR(w[1].y, tip.y, 2.0);
 }
 
@@ -317,7 +318,7 @@ TEST_P(DrawTextsTest, ExtentsModeLeavesWhatADrawLeavesAndDrawsNothing) {
     CRedElement& e = Text(TEXT_CALLOUT, 3, u"Callout", {30, 30, 0}, {200, 140, 0});
     ASSERT_EQ(e.Draw(nullptr, DRAW_MODE_EXTENTS), 1);
     const Point3D measured[2] = {e.Extents[0], e.Extents[1]};
-    const Point3D body[2] = {e.BodyExtents[0], e.BodyExtents[1]};
+    const Point3D body[2] = {e.Work().BodyExtents[0], e.Work().BodyExtents[1]};
     ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_EXTENTS), 1);
     EXPECT_TRUE(canvas.Ink().Empty());
     EXPECT_EQ(e.Draw(nullptr, DRAW_MODE_NORMAL), 1); // no device: nothing to draw on
@@ -328,8 +329,8 @@ TEST_P(DrawTextsTest, ExtentsModeLeavesWhatADrawLeavesAndDrawsNothing) {
         EXPECT_FALSE(canvas.Ink().Empty());
         EXPECT_EQ(e.Extents[0].x, measured[0].x);
         EXPECT_EQ(e.Extents[1].y, measured[1].y);
-        EXPECT_EQ(e.BodyExtents[0].y, body[0].y);
-        EXPECT_EQ(e.BodyExtents[1].x, body[1].x);
+        EXPECT_EQ(e.Work().BodyExtents[0].y, body[0].y);
+        EXPECT_EQ(e.Work().BodyExtents[1].x, body[1].x);
     }
 }
 
@@ -404,13 +405,13 @@ TEST_P(DrawTextsTest, CalloutOnAPageWithDepth) {
     CRedElement& e = Text(TEXT_CALLOUT, 1, u"Deep", {30, 30, 0}, {200, 60, 0});
     for (int mode = DRAW_MODE_EXTENTS; mode <= DRAW_MODE_GRIPS; ++mode)
         ASSERT_EQ(e.Draw(canvas.Dc(), mode), 1) << mode;
-    const Point3D* frame = e.DeviceBox;
+    const Point3D* frame = e.Work().DeviceBox;
     EXPECT_LT(frame[0].x, 30); // the frame's margin
     EXPECT_EQ(frame[0].y, 30);
     EXPECT_GT(frame[1].x, 60);
     // The tip lies below the frame (the sides above and below are looked at first): the leader
     // ends in the middle of the lower side.
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     EXPECT_EQ(w[0].x, 200);
     EXPECT_EQ(w[1].x, (frame[0].x + frame[1].x) / 2);
     EXPECT_EQ(w[1].y, frame[1].y);
@@ -510,7 +511,7 @@ TEST_F(DrawTextsExportTest, CalloutSendsItsLeaderFromTheTip) {
     EXPECT_EQ(CountStarting(calls, "D:Polyline 5 (400,700)"), 1);
     EXPECT_EQ(calls[calls.size() - 2].substr(calls[calls.size() - 2].size() - 6), "filled");
     // The work points stay in stored coordinates, the leader ending at the frame's box.
-    const Point3D* w = e.LineEndPoints;
+    const Point3D* w = e.Work().LineEndPoints;
     EXPECT_EQ(w[0].y, 300);
     EXPECT_LT(w[1].x, 200);
 }

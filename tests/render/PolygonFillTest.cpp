@@ -240,8 +240,9 @@ protected:
     FakeVBlock& Attach(FakeVBlock::Answers answers = FakeVBlock::Answers::Integer) {
         hosts.push_back(std::make_unique<FakeVBlock>(answers));
         e.ReleaseHostBlock();
-        CHostBlockWriter::Attach(hosts.back()->Unknown(), &e.VBlock, &e.VBlockD);
-        e.ExportMode = 1;
+        CHostBlockWriter::Attach(hosts.back()->Unknown(), &e.EditWork().VBlock,
+                                 &e.EditWork().VBlockD);
+        e.EditWork().ExportMode = 1;
         return *hosts.back();
     }
     std::string Export(int mode, int style = 0, COLORREF line = RGB(1, 2, 3), bool ex = false) {

@@ -82,7 +82,7 @@ class LineEndsTest : public ::testing::Test {
 protected:
     DrawTestPage t;
     CRedElement& e = t.NewElement(ELEMENT_LINE);
-    const Point3D* W() const { return e.LineEndPoints; }
+    const Point3D* W() const { return e.Work().LineEndPoints; }
 };
 
 TEST_F(LineEndsTest, HorizontalArrowOnAPageWithDepth) {
@@ -139,10 +139,10 @@ TEST_F(LineEndsTest, ZeroLengthLineOpensItsBarbsTowardPlusX) {
 
 TEST_F(LineEndsTest, LeavesTheLastWorkPointAndAllZAlone) {
     e.Display().DimensionTextPoint = {1, 2, 3};
-    e.LineEndPoints[2].z = 9.0;
+    e.EditWork().LineEndPoints[2].z = 9.0;
     e.BuildLineEnds(0, 0, 1.0, {0, 0, 5}, {100, 0, 5});
-    EXPECT_EQ(e.LineEndPoints[2].z, 9.0);
-    EXPECT_EQ(e.LineEndPoints[0].z, 0.0);
+    EXPECT_EQ(e.Work().LineEndPoints[2].z, 9.0);
+    EXPECT_EQ(e.Work().LineEndPoints[0].z, 0.0);
     ExpectXY(e.Display().DimensionTextPoint, 1, 2);
 }
 

@@ -154,14 +154,14 @@ TEST_F(TextBlockTest, OutlinesMeasureEveryLineAndNegateTheHeight) {
 TEST_F(TextBlockTest, ExportedTextEntitiesTakeOneLineEach) {
     FakeVBlock host(FakeVBlock::Answers::Integer);
     page.state->m_ExportTextEntities = 1;
-    text.ExportMode = 1;
-    text.VBlock = host.Integer();
+    text.EditWork().ExportMode = 1;
+    text.EditWork().VBlock = host.Integer();
     text.Display().LabelTextPos = Point3D{100, 200, 0};
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, nullptr, u"one\r\ntwo", &f, &width, &height);
-    text.VBlock = nullptr;
-    text.ExportMode = 0;
+    text.EditWork().VBlock = nullptr;
+    text.EditWork().ExportMode = 0;
     ASSERT_EQ(host.Calls().size(), 3u);
     EXPECT_EQ(host.Calls()[0].rfind("SetFont 92 -20", 0), 0u);
     const double flip = page.page->m_ExtentY;
@@ -268,15 +268,15 @@ TEST_F(TextBlockTest, OutlinesAreFilledAtTheTextPosition) {
 
 TEST_F(TextBlockTest, ExportWithoutTextEntitiesCarriesPolygons) {
     FakeVBlock host(FakeVBlock::Answers::Integer);
-    text.ExportMode = 1;
-    text.VBlock = host.Integer();
+    text.EditWork().ExportMode = 1;
+    text.EditWork().VBlock = host.Integer();
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     HDC desktop = GetDC(nullptr); // an export draws on the desktop's context
     text.DrawTextOutlines(1, desktop, u"o\r\nl", &f, &width, &height);
     ReleaseDC(nullptr, desktop);
-    text.VBlock = nullptr;
-    text.ExportMode = 0;
+    text.EditWork().VBlock = nullptr;
+    text.EditWork().ExportMode = 0;
     int polygons = 0;
     for (const std::string& call : host.Calls()) {
         EXPECT_EQ(call.find("Text"), std::string::npos) << call;
@@ -310,16 +310,16 @@ struct FontKeepingBlock : NullVBlock {
 TEST_F(TextBlockTest, TurnedTextEntitiesCarryTheEscapementAndTurnTheirLines) {
     FontKeepingBlock host;
     page.state->m_ExportTextEntities = 1;
-    text.ExportMode = 1;
-    text.VBlock = &host;
+    text.EditWork().ExportMode = 1;
+    text.EditWork().VBlock = &host;
     text.Rotation = 90;
     text.Display().LabelAnchor = Point3D{100, 100, 0};
     text.Display().LabelTextPos = Point3D{100, 100, 0};
     LOGFONTW f = Arial(-20);
     double width = 0, height = 0;
     text.DrawTextOutlines(1, nullptr, u"a\rb", &f, &width, &height);
-    text.VBlock = nullptr;
-    text.ExportMode = 0;
+    text.EditWork().VBlock = nullptr;
+    text.EditWork().ExportMode = 0;
     EXPECT_EQ(host.fontSize, 92);
     EXPECT_EQ(host.font.lfEscapement, -900);
     EXPECT_EQ(f.lfEscapement, 0); // the caller's record keeps its own

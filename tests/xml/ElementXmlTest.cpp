@@ -104,15 +104,15 @@ void FillEverything(CRedElement& e, const std::vector<uint8_t>& data) {
     e.Box[0] = {1.5, -2.25, 3.0};
     e.Box[1] = {100.125, 200.0, -4.5};
     e.SetCustomData(u"custom <data> & \"more\"");
-    CopyFixedText(e.Hyperlink, u"http://host/a?b=1&c=2");
-    CopyFixedText(e.EntityName, u"Entity 'name'");
-    CopyFixedText(e.StampText, u"APPROVED > 5");
-    CopyFixedText(e.SymbolLink, u"C:\\symbols\\a.svg");
-    e.DimensionOffset = -7.25;
-    CopyFixedText(e.SymbolDescription, u"desc \u00E9\U0001F600");
-    CopyFixedText(e.SymbolName, u"sym");
-    CopyFixedText(e.LibraryName, u"lib");
-    CopyFixedText(e.SymbolID, u"id-7");
+    CopyFixedText(e.EditExtra().Hyperlink, u"http://host/a?b=1&c=2");
+    CopyFixedText(e.EditExtra().EntityName, u"Entity 'name'");
+    CopyFixedText(e.EditExtra().StampText, u"APPROVED > 5");
+    CopyFixedText(e.EditExtra().SymbolLink, u"C:\\symbols\\a.svg");
+    e.EditExtra().DimensionOffset = -7.25;
+    CopyFixedText(e.EditExtra().SymbolDescription, u"desc \u00E9\U0001F600");
+    CopyFixedText(e.EditExtra().SymbolName, u"sym");
+    CopyFixedText(e.EditExtra().LibraryName, u"lib");
+    CopyFixedText(e.EditExtra().SymbolID, u"id-7");
     e.SetMetaData(u"{\"k\": \"v\\n\"}");
     e.Associated = 0x10000007;
     e.Flags |= ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_INCLUDE_PERIMETER |
@@ -121,13 +121,13 @@ void FillEverything(CRedElement& e, const std::vector<uint8_t>& data) {
     e.TextBackColor = 0x00ABCDEF;
     e.ElementHeight = 2.5;
     e.ElementWidth = 0.125;
-    e.AreaTextOffset = {3.5, -1.25, 0.75};
+    e.EditExtra().AreaTextOffset = {3.5, -1.25, 0.75};
     e.Created = {2021, 5, 2, 4, 13, 14, 15, 0};
     CopyFixedText(e.CreatedBy, u"Ann O'Hara");
-    e.Modified = {2022, 6, 3, 5, 16, 17, 18, 0};
-    CopyFixedText(e.ModifiedBy, u"Bob \\ <b>");
-    e.Deleted = {2023, 7, 4, 6, 19, 20, 21, 0};
-    CopyFixedText(e.DeletedBy, u"Cy & Co");
+    e.EditExtra().Modified = {2022, 6, 3, 5, 16, 17, 18, 0};
+    CopyFixedText(e.EditExtra().ModifiedBy, u"Bob \\ <b>");
+    e.EditExtra().Deleted = {2023, 7, 4, 6, 19, 20, 21, 0};
+    CopyFixedText(e.EditExtra().DeletedBy, u"Cy & Co");
     e.Revision = 4;
     e.SetText(u"line one \"q\" 'a' <&> C:\\dir\r\nline two", true);
     e.SetPoints(std::vector<Point3D>{{0.5, 1.5, 2.5}, {-10.25, 20.75, 0.0}, {1e6, -1e6, 3.0}});
@@ -160,15 +160,15 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
         EXPECT_EQ(depth ? a.Box[i].z : 0.0, b.Box[i].z);
     }
     EXPECT_EQ(a.CustomData, b.CustomData);
-    EXPECT_EQ(Str(a.Hyperlink), Str(b.Hyperlink));
-    EXPECT_EQ(Str(a.EntityName), Str(b.EntityName));
-    EXPECT_EQ(Str(a.StampText), Str(b.StampText));
-    EXPECT_EQ(Str(a.SymbolLink), Str(b.SymbolLink));
-    EXPECT_EQ(a.DimensionOffset, b.DimensionOffset);
-    EXPECT_EQ(Str(a.SymbolDescription), Str(b.SymbolDescription));
-    EXPECT_EQ(Str(a.SymbolName), Str(b.SymbolName));
-    EXPECT_EQ(Str(a.LibraryName), Str(b.LibraryName));
-    EXPECT_EQ(Str(a.SymbolID), Str(b.SymbolID));
+    EXPECT_EQ(Str(a.Extra().Hyperlink), Str(b.Extra().Hyperlink));
+    EXPECT_EQ(Str(a.Extra().EntityName), Str(b.Extra().EntityName));
+    EXPECT_EQ(Str(a.Extra().StampText), Str(b.Extra().StampText));
+    EXPECT_EQ(Str(a.Extra().SymbolLink), Str(b.Extra().SymbolLink));
+    EXPECT_EQ(a.Extra().DimensionOffset, b.Extra().DimensionOffset);
+    EXPECT_EQ(Str(a.Extra().SymbolDescription), Str(b.Extra().SymbolDescription));
+    EXPECT_EQ(Str(a.Extra().SymbolName), Str(b.Extra().SymbolName));
+    EXPECT_EQ(Str(a.Extra().LibraryName), Str(b.Extra().LibraryName));
+    EXPECT_EQ(Str(a.Extra().SymbolID), Str(b.Extra().SymbolID));
     EXPECT_EQ(a.MetaData, b.MetaData);
     EXPECT_EQ(a.Associated, b.Associated);
     const uint32_t carried = ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_INCLUDE_PERIMETER;
@@ -176,20 +176,20 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
     EXPECT_EQ(a.TextBackColor, b.TextBackColor);
     EXPECT_EQ(a.ElementHeight, b.ElementHeight);
     EXPECT_EQ(a.ElementWidth, b.ElementWidth);
-    EXPECT_EQ(a.AreaTextOffset.x, b.AreaTextOffset.x);
-    EXPECT_EQ(a.AreaTextOffset.y, b.AreaTextOffset.y);
-    EXPECT_EQ(depth ? a.AreaTextOffset.z : 0.0, b.AreaTextOffset.z);
+    EXPECT_EQ(a.Extra().AreaTextOffset.x, b.Extra().AreaTextOffset.x);
+    EXPECT_EQ(a.Extra().AreaTextOffset.y, b.Extra().AreaTextOffset.y);
+    EXPECT_EQ(depth ? a.Extra().AreaTextOffset.z : 0.0, b.Extra().AreaTextOffset.z);
     const auto sameTime = [](const SYSTEMTIME& x, const SYSTEMTIME& y) {
         return x.wYear == y.wYear && x.wMonth == y.wMonth && x.wDayOfWeek == y.wDayOfWeek &&
                x.wDay == y.wDay && x.wHour == y.wHour && x.wMinute == y.wMinute &&
                x.wSecond == y.wSecond;
     };
     EXPECT_TRUE(sameTime(a.Created, b.Created));
-    EXPECT_TRUE(sameTime(a.Modified, b.Modified));
-    EXPECT_TRUE(sameTime(a.Deleted, b.Deleted));
+    EXPECT_TRUE(sameTime(a.Extra().Modified, b.Extra().Modified));
+    EXPECT_TRUE(sameTime(a.Extra().Deleted, b.Extra().Deleted));
     EXPECT_EQ(Str(a.CreatedBy), Str(b.CreatedBy));
-    EXPECT_EQ(Str(a.ModifiedBy), Str(b.ModifiedBy));
-    EXPECT_EQ(Str(a.DeletedBy), Str(b.DeletedBy));
+    EXPECT_EQ(Str(a.Extra().ModifiedBy), Str(b.Extra().ModifiedBy));
+    EXPECT_EQ(Str(a.Extra().DeletedBy), Str(b.Extra().DeletedBy));
     EXPECT_EQ(a.Revision, b.Revision);
     EXPECT_EQ(a.TextLength, b.TextLength);
     EXPECT_EQ(std::u16string(a.GetText()), std::u16string(b.GetText()));
@@ -429,8 +429,8 @@ TEST_F(ElementXmlTest, LongTextsAreCutToTheirFields) {
                         u"'/><Created name='" + longText + u"' year='2020'/>",
                     &result);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(Str(e->Hyperlink).size(), CRedElement::kHyperlinkSize - 1);
-    EXPECT_EQ(Str(e->EntityName).size(), CRedElement::kNameSize - 1);
+    EXPECT_EQ(Str(e->Extra().Hyperlink).size(), CRedElement::kHyperlinkSize - 1);
+    EXPECT_EQ(Str(e->Extra().EntityName).size(), CRedElement::kNameSize - 1);
     EXPECT_EQ(Str(e->Font.lfFaceName).size(), size_t(LF_FACESIZE - 1));
     EXPECT_EQ(Str(e->CreatedBy).size(), CRedElement::kNameSize - 1);
     EXPECT_EQ(e->Created.wYear, 2020);

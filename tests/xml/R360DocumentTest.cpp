@@ -451,7 +451,7 @@ TEST_F(R360DocumentTest, ValuesBeyondTheirFieldsAreBounded) {
     EXPECT_EQ(e->StrokeCounts[249], 2u);
     EXPECT_EQ(e->Points[498].x, 249.0);
     EXPECT_NE(e->Flags & ELEMENT_FLAG_SEPARATE_STROKES, 0u);
-    EXPECT_EQ(e->Signature.size(), 99u);
+    EXPECT_EQ(e->Extra().Signature.size(), 99u);
     EXPECT_EQ(FixedTextLength(e->Replies[0].Signature), 99u);
     EXPECT_EQ(FixedTextLength(e->Replies[0].Reply), 199u);
     EXPECT_EQ(e->TimeStamp, 0);     // out of range: not taken

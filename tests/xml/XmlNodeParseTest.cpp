@@ -37,6 +37,25 @@ std::u16string Dump(const XmlNode& node) {
     return out;
 }
 
+// True when every name and value of the tree ends with a NUL just after its last character, as
+// the readers that take c_str() rely on.
+bool AllTextsEndInNul(const XmlNode& node) {
+    const auto ends = [](const XmlString& s) {
+        return std::char_traits<char16_t>::length(s.c_str()) == s.size();
+    };
+    if (!ends(node.m_Name) || !ends(node.m_Value))
+        return false;
+    for (const XmlAttribute* a : node.m_Attributes) {
+        if (!ends(a->m_Name) || !ends(a->m_Value))
+            return false;
+    }
+    for (const XmlNode* child : node.m_Children) {
+        if (!AllTextsEndInNul(*child))
+            return false;
+    }
+    return true;
+}
+
 constexpr ptrdiff_t kNull = -1; // the parse gives null
 constexpr ptrdiff_t kEnd = -2;  // the parse gives the end of the text
 
@@ -140,6 +159,52 @@ TEST(XmlNodeParse, TableOfCases) {
         const char16_t* errorPos = c.errorPos == kNull ? nullptr : text.c_str() + c.errorPos;
         EXPECT_EQ(options.m_pErrorPos, errorPos);
         EXPECT_EQ(Narrow(Dump(node)), Narrow(c.tree));
+        EXPECT_TRUE(AllTextsEndInNul(node));
+        EXPECT_EQ(Narrow(text), Narrow(c.text)); // the caller's text is left as it was
+
+        // The same text handed over to the tree gives the same tree and the same error, at the
+        // same place of the text the tree now holds.
+        XmlParseOptions taken;
+        taken.m_ForceParse = c.force;
+        XmlNode owner;
+        const char16_t* ownResult = owner.Load(std::u16string(c.text), taken);
+        EXPECT_EQ(ownResult == nullptr, expected == nullptr);
+        EXPECT_EQ(taken.m_ErrorCode, c.error);
+        if (ownResult && taken.m_pErrorPos) {
+            EXPECT_EQ(ownResult - taken.m_pErrorPos, result - options.m_pErrorPos);
+        }
+        EXPECT_EQ(Narrow(Dump(owner)), Narrow(c.tree));
+        EXPECT_TRUE(AllTextsEndInNul(owner));
+    }
+}
+
+// A tree parsed from a text it took keeps its texts after the caller's string is gone, and the
+// options that change how texts are stored give the same texts as from a copied text.
+TEST(XmlNodeParse, TreeTakingItsTextOutlivesTheCallersString) {
+    const std::u16string source =
+        u"<r a=' x ' b=\"&amp;\\\\\"> t&lt;\\\\u <c>1</c>\r\n<c k=v>2</c>\r\n</r>";
+    for (const bool trim : {false, true}) {
+        SCOPED_TRACE(trim);
+        XmlParseOptions copiedOptions;
+        copiedOptions.m_TrimValue = trim;
+        XmlNode copied;
+        ASSERT_NE(copied.Load(source.c_str(), source.size(), copiedOptions), nullptr);
+        XmlParseOptions takenOptions;
+        takenOptions.m_TrimValue = trim;
+        XmlNode taken;
+        {
+            std::u16string text = source;
+            ASSERT_NE(taken.Load(std::move(text), takenOptions), nullptr);
+        }
+        EXPECT_EQ(Narrow(Dump(taken)), Narrow(Dump(copied)));
+        EXPECT_TRUE(AllTextsEndInNul(taken));
+        EXPECT_TRUE(AllTextsEndInNul(copied));
+        // Edits after the parse copy their texts; the parsed ones stay as they were.
+        taken.GetChildAt(0)->m_Value = u"changed";
+        taken.AppendChild(u"d", u"new");
+        EXPECT_EQ(Narrow(taken.GetChildAt(1)->m_Value), "2");
+        EXPECT_EQ(Narrow(taken.GetChildAt(2)->m_Value), "new");
+        EXPECT_TRUE(AllTextsEndInNul(taken));
     }
 }
 
@@ -214,6 +279,15 @@ TEST(XmlNodeParse, LoadReplacesChildrenAndAttributesOnly) {
     ASSERT_NE(node.Load(u"<a k='1'><b/></a>", XmlDefaultParseOptions), nullptr);
     ASSERT_NE(node.Load(u"<c/>", XmlDefaultParseOptions), nullptr);
     EXPECT_EQ(Narrow(Dump(node)), "c");
+    // A record taken out before the next parse keeps its texts.
+    ASSERT_NE(node.Load(u"<a><b k='1'>t</b></a>", XmlDefaultParseOptions), nullptr);
+    std::unique_ptr<XmlNode> taken = node.DetachChild(node.GetChildAt(0));
+    ASSERT_NE(taken, nullptr);
+    ASSERT_NE(node.Load(std::u16string(u"<d/>"), XmlDefaultParseOptions), nullptr);
+    ASSERT_NE(node.Load(u"<e/>", XmlDefaultParseOptions), nullptr);
+    EXPECT_EQ(Narrow(Dump(node)), "e");
+    EXPECT_EQ(Narrow(Dump(*taken)), "b[k=1]\"t\"");
+    EXPECT_TRUE(AllTextsEndInNul(*taken));
     // A node whose value is not blank keeps it and reads no text.
     XmlNode filled;
     filled.m_Value = u"kept";
@@ -326,6 +400,15 @@ TEST(XmlNodeParse, DocumentKeepsInstructionsAndComments) {
     EXPECT_EQ(document.m_Children[0]->m_Type, XML_NODE_PI);
     EXPECT_EQ(document.m_Children[1]->m_Type, XML_NODE_COMMENT);
     EXPECT_EQ(root->GetChildAt(0)->m_pParent, root);
+    EXPECT_TRUE(AllTextsEndInNul(document));
+
+    // Texts that follow one another without a unit between them (an instruction's name ending
+    // at ">", an unquoted value running into the next name) keep their own ends.
+    XmlDocument joined;
+    const std::u16string tight = u"<?pi>x y=1>z w=2?><r/>";
+    EXPECT_NE(joined.LoadDocument(tight.c_str(), nullptr), nullptr);
+    EXPECT_EQ(Narrow(Dump(joined)), "(pi[>x= y=1 >z= w=2],r)");
+    EXPECT_TRUE(AllTextsEndInNul(joined));
 }
 
 TEST(XmlNodeParse, InstructionAttributeErrorDoesNotEndTheParse) {

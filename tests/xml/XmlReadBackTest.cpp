@@ -114,7 +114,7 @@ protected:
         e->Type = 7;
         e->SetText(kAwkwardText, true);
         e->CustomData.emplace(kAwkwardCustom);
-        CopyFixedText(e->Hyperlink, u"http://host/a\vb");
+        CopyFixedText(e->EditExtra().Hyperlink, u"http://host/a\vb");
         return e;
     }
 
@@ -126,7 +126,7 @@ protected:
         EXPECT_EQ(std::u16string(e->GetText()), kAwkwardText);
         ASSERT_TRUE(e->CustomData.has_value());
         EXPECT_EQ(*e->CustomData, kAwkwardCustom);
-        EXPECT_EQ(std::u16string(FixedTextView(e->Hyperlink)), u"http://host/a\vb");
+        EXPECT_EQ(std::u16string(FixedTextView(e->Extra().Hyperlink)), u"http://host/a\vb");
     }
 
     // The standard parser takes the document, and its texts are the engine's, escaped.

@@ -398,6 +398,26 @@ MaskBox BitmapTarget::Guard(double margin) const {
     return MaskBox{-m, -m, m_Surface.width + m, m_Surface.height + m};
 }
 
+bool BitmapTarget::FillRuns(const DcState& s, const Figure& figure, const Paint& paint,
+                            const MaskBox& box, const MaskBox& guard) {
+    if (figure.interior || s.region || paint.pattern != nullptr || paint.gapsBack) {
+        return false;
+    }
+    // The box the mask would take for the figure: cut to the bitmap.
+    const MaskBox cut{
+        std::clamp(box.x0, 0, m_Surface.width), std::clamp(box.y0, 0, m_Surface.height),
+        std::clamp(box.x1, 0, m_Surface.width), std::clamp(box.y1, 0, m_Surface.height)};
+    if (cut.Empty()) {
+        return true;
+    }
+    if (!m_Spans.Build(figure.path, guard, cut, 0.5, s.polyFillMode == WINDING)) {
+        return false;
+    }
+    const SolidFill fill(m_Surface, paint.fore, s.rop2);
+    m_Spans.ForEach([&fill](int y, const int* runs, size_t count) { fill.Runs(y, runs, count); });
+    return true;
+}
+
 BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
     if (!Ready(dc)) {
         return FALSE;
@@ -427,6 +447,9 @@ BOOL BitmapTarget::DrawFigure(GdiDc& dc, const Figure& figure) {
             StrokeWide(cr, figure.path, guard, pen);
         }
     };
+    if (doFill && !doPen && FillRuns(s, figure, brushPaint, mbox, guard)) {
+        return TRUE;
+    }
     if (doPen && !onePaint) {
         m_Pen.Begin(mbox);
         outline(m_Pen);

@@ -9,6 +9,7 @@
 #include "platform/gdi/CoverageMask.h"
 #include "platform/gdi/DcTarget.h"
 #include "platform/gdi/DevicePath.h"
+#include "platform/gdi/PolygonSpans.h"
 
 struct GdiBrush;
 
@@ -56,9 +57,14 @@ private:
         bool fill = true; // false: the outline alone (a stroked path)
     };
     BOOL DrawFigure(GdiDc& dc, const Figure& figure);
+    // A solid fill with no pen and no clip region, written from the runs of its rows without a
+    // mask; false when the figure must go through the mask.
+    bool FillRuns(const DcState& s, const Figure& figure, const Paint& paint, const MaskBox& box,
+                  const MaskBox& guard);
     bool Ready(GdiDc& dc);
 
     PixelSurface m_Surface;
     CoverageMask m_Pen;
     CoverageMask m_Fill;
+    PolygonSpans m_Spans;
 };

@@ -9,8 +9,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/gdi/RasterOps.h"
-
 namespace {
 
 // Bit i set where mask byte i of the n (at most 64) is not 0.
@@ -30,6 +28,19 @@ inline __attribute__((always_inline)) uint64_t CoveredBits(const uint8_t* m, int
         bits |= static_cast<uint64_t>(m[i] != 0) << i;
     }
     return bits;
+}
+
+// Whether all sixteen mask bytes are full coverage.
+inline bool AllFull16(const uint8_t* m) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(-1))) == 0xFFFF;
+#else
+    uint64_t a, b;
+    std::memcpy(&a, m, 8);
+    std::memcpy(&b, m + 8, 8);
+    return (a & b) == ~uint64_t{0};
+#endif
 }
 
 // Calls span(y, x0, x1) for every run of covered mask pixels not covered by `exclude`. The mask
@@ -74,78 +85,8 @@ void ForEachSpan(const CoverageMask& mask, const CoverageMask* exclude, Span spa
     }
 }
 
-void SolidSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
-                const RopMasks& rop) {
-    const uint32_t keep = ~PixelValueMask(t);
-    switch (t.bitCount) {
-    case 24: {
-        const uint8_t a[3] = {static_cast<uint8_t>(rop.andMask),
-                              static_cast<uint8_t>(rop.andMask >> 8),
-                              static_cast<uint8_t>(rop.andMask >> 16)};
-        const uint8_t o[3] = {static_cast<uint8_t>(rop.xorMask),
-                              static_cast<uint8_t>(rop.xorMask >> 8),
-                              static_cast<uint8_t>(rop.xorMask >> 16)};
-        if ((rop.andMask & 0xFFFFFF) == 0) {
-            // The pen replaces the pixel (R2_COPYPEN and the like): store sixteen pixels (three
-            // whole vector stores) at a time, then four. Every pixel of a span takes the same
-            // bytes, so the last block may end at the span's end over pixels already written.
-            uint8_t sixteen[48];
-            for (int i = 0; i < 48; ++i) {
-                sixteen[i] = o[i % 3];
-            }
-            const uint8_t* four = sixteen;
-            ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-                uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-                uint8_t* const end = t.Row(y) + 3 * static_cast<ptrdiff_t>(x1);
-                const int n = x1 - x0;
-                if (n >= 16) {
-                    for (; end - p > 48; p += 48) {
-                        std::memcpy(p, sixteen, 48);
-                    }
-                    std::memcpy(end - 48, sixteen, 48);
-                } else if (n >= 4) {
-                    for (; end - p > 12; p += 12) {
-                        std::memcpy(p, four, 12);
-                    }
-                    std::memcpy(end - 12, four, 12);
-                } else {
-                    for (; p < end; p += 3) {
-                        std::memcpy(p, four, 3);
-                    }
-                }
-            });
-            break;
-        }
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            uint8_t* p = t.Row(y) + 3 * static_cast<ptrdiff_t>(x0);
-            for (int x = x0; x < x1; ++x, p += 3) {
-                p[0] = static_cast<uint8_t>((p[0] & a[0]) ^ o[0]);
-                p[1] = static_cast<uint8_t>((p[1] & a[1]) ^ o[1]);
-                p[2] = static_cast<uint8_t>((p[2] & a[2]) ^ o[2]);
-            }
-        });
-        break;
-    }
-    case 32:
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            uint8_t* row = t.Row(y) + 4 * static_cast<ptrdiff_t>(x0);
-            for (int x = x0; x < x1; ++x, row += 4) {
-                uint32_t v;
-                std::memcpy(&v, row, 4);
-                v = (v & keep) | (rop.Apply(v) & ~keep);
-                std::memcpy(row, &v, 4);
-            }
-        });
-        break;
-    default:
-        ForEachSpan(mask, exclude, [&](int y, int x0, int x1) {
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t v = ReadPixel(t, x, y);
-                WritePixel(t, x, y, (v & keep) | (rop.Apply(v) & ~keep));
-            }
-        });
-        break;
-    }
+void SolidSpans(const CoverageMask& mask, const CoverageMask* exclude, const SolidFill& fill) {
+    fill.WithWriter([&](auto write) { ForEachSpan(mask, exclude, write); });
 }
 
 void PatternSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMask* exclude,
@@ -182,7 +123,76 @@ void GapSpans(const PixelSurface& t, const CoverageMask& mask, const CoverageMas
     });
 }
 
+// Reads one byte of every cache line of the target under the box. A blend reads each pixel it
+// mixes, one after another, while many lines come at once to a pass of plain loads; each row
+// lies on a page of its own, where a prefetch hint is dropped and a load is not.
+void TouchRows(const PixelSurface& target, const MaskBox& box, int bytes) {
+    unsigned sum = 0;
+    for (int y = box.y0; y < box.y1; ++y) {
+        const uint8_t* row = target.Row(y);
+        const uint8_t* const end = row + static_cast<ptrdiff_t>(box.x1) * bytes;
+        for (const uint8_t* p = row + static_cast<ptrdiff_t>(box.x0) * bytes; p < end; p += 64) {
+            sum += *p;
+        }
+        sum += end[-1];
+    }
+    asm volatile("" : : "r"(sum)); // the loads are what is wanted, not their sum
+}
+
+// The mix of a source channel over a destination channel at coverage a (0 to 255): the source
+// itself at 255.
+inline int Mix(int s, int dst, int a) {
+    return (s * a + dst * (255 - a) + 127) / 255;
+}
+
+// An opaque colour by coverage into 24-bit pixels. Sixteen fully covered pixels in a row are
+// one copy; any other group is mixed pixel by pixel without a branch, so the edges of a figure,
+// where coverage comes and goes, cost no mispredicted jumps.
+void Blend24(const PixelSurface& target, const CoverageMask& mask, const int (&src)[3]) {
+    uint8_t sixteen[48];
+    Repeat24(RGB(src[0], src[1], src[2]), sixteen);
+    auto mixRun = [&src](const uint8_t* m, uint8_t* p, int n) {
+        for (int i = 0; i < n; ++i, p += 3) {
+            const int a = m[i];
+            p[0] = static_cast<uint8_t>(Mix(src[0], p[0], a));
+            p[1] = static_cast<uint8_t>(Mix(src[1], p[1], a));
+            p[2] = static_cast<uint8_t>(Mix(src[2], p[2], a));
+        }
+    };
+    TouchRows(target, mask.Box(), 3);
+    ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
+        const uint8_t* m = mask.Row(y);
+        uint8_t* const row = target.Row(y);
+        int x = x0;
+        for (; x + 16 <= x1; x += 16) {
+            uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x);
+            if (AllFull16(m + x)) {
+                std::memcpy(p, sixteen, 48);
+            } else {
+                mixRun(m + x, p, 16);
+            }
+        }
+        mixRun(m + x, row + 3 * static_cast<ptrdiff_t>(x), x1 - x);
+    });
+}
+
 } // namespace
+
+SolidFill::SolidFill(const PixelSurface& target, uint32_t pixel, int rop2)
+    : m_Target(target), m_Rop(Rop2Masks(rop2, pixel)), m_Keep(~PixelValueMask(target)) {
+    if (target.bitCount == 24) {
+        // A pen that replaces the pixel (R2_COPYPEN and the like) needs no read of it.
+        m_Mode = (m_Rop.andMask & 0xFFFFFF) == 0 ? Mode::Copy24 : Mode::Rop24;
+        for (int i = 0; i < 3; ++i) {
+            m_And[i] = static_cast<uint8_t>(m_Rop.andMask >> (8 * i));
+        }
+        for (int i = 0; i < 48; ++i) {
+            m_Sixteen[i] = static_cast<uint8_t>(m_Rop.xorMask >> (8 * (i % 3)));
+        }
+    } else if (target.bitCount == 32) {
+        m_Mode = Mode::Pixel32;
+    }
+}
 
 void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
                    const CoverageMask* exclude, const Paint& paint, int rop2) {
@@ -195,7 +205,7 @@ void CompositeMask(const PixelSurface& target, const CoverageMask& mask,
     } else if (paint.pattern != nullptr) {
         PatternSpans(target, mask, exclude, paint, rop2);
     } else {
-        SolidSpans(target, mask, exclude, Rop2Masks(rop2, paint.fore));
+        SolidSpans(mask, exclude, SolidFill(target, paint.fore, rop2));
     }
 }
 
@@ -211,6 +221,10 @@ void BlendMask(const PixelSurface& target, const CoverageMask& mask, COLORREF co
         // Blue, green and red bytes in place; a 32-bit pixel keeps its fourth byte.
         const int bytes = target.bitCount / 8;
         const int src[3] = {GetBValue(color), GetGValue(color), GetRValue(color)};
+        if (bytes == 3 && alpha == 256) {
+            Blend24(target, mask, src);
+            return;
+        }
         ForEachSpan(mask, nullptr, [&](int y, int x0, int x1) {
             const uint8_t* m = mask.Row(y);
             uint8_t* p = target.Row(y) + static_cast<ptrdiff_t>(x0) * bytes;

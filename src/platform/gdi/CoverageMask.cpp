@@ -25,6 +25,11 @@ bool DashPattern::On(int64_t position) const {
 
 namespace {
 
+// How far below the turn of the rows a box may begin before the turn moves, and how many rows
+// the turn is set above a box's first row when it moves.
+constexpr int kTurnReach = 256;
+constexpr int kTurnSlack = 32;
+
 // (2 × first × minor + bias) divided by twoMajor, quotient and remainder. The product only
 // needs 128 bits for lines far longer than any bitmap; 64 bits serve otherwise.
 void StartOffset(int64_t first, int64_t minor, int64_t bias, int64_t twoMajor, int64_t& offset,
@@ -66,6 +71,7 @@ bool CoverageMask::Fit(int width, int height) {
     m_Data.clear();
     m_Width = m_Height = m_Stride = 0;
     m_Box = {};
+    m_Turn = 0;
     if (width <= 0 || height <= 0) {
         return false;
     }
@@ -92,7 +98,12 @@ void CoverageMask::Begin(MaskBox box) {
     box.x1 = std::clamp(box.x1, 0, m_Width);
     box.y0 = std::clamp(box.y0, 0, m_Height);
     box.y1 = std::clamp(box.y1, 0, m_Height);
-    m_Box = box.Empty() ? MaskBox{} : box;
+    m_Box = box.Empty() ? MaskBox{} : box; // every row outside it is clear
+    // The turn moves only when the box leaves the rows near it, so that the figures of one
+    // line of text, a little above or below one another, keep one cairo context.
+    if (!box.Empty() && (box.y0 < m_Turn || box.y0 >= m_Turn + kTurnReach)) {
+        m_Turn = std::max(0, box.y0 - kTurnSlack);
+    }
 }
 
 cairo_t* CoverageMask::Cairo(bool antialias) {
@@ -105,12 +116,26 @@ cairo_t* CoverageMask::Cairo(bool antialias) {
     if (m_Cairo == nullptr) {
         m_Surface = cairo_image_surface_create_for_data(m_Data.data(), CAIRO_FORMAT_A8, m_Width,
                                                         m_Height, m_Stride);
+        m_Offset = 0;
         m_Cairo = cairo_create(m_Surface);
         if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
             Release();
             return nullptr;
         }
         cairo_set_source_rgba(m_Cairo, 0, 0, 0, 1);
+    }
+    if (m_Offset != m_Turn) {
+        // Cairo takes the turn of the rows as a device offset; a context notes the offset
+        // when it is made, so a new one follows it.
+        cairo_destroy(m_Cairo);
+        cairo_surface_set_device_offset(m_Surface, 0, -m_Turn);
+        m_Cairo = cairo_create(m_Surface);
+        if (cairo_status(m_Cairo) != CAIRO_STATUS_SUCCESS) {
+            Release();
+            return nullptr;
+        }
+        cairo_set_source_rgba(m_Cairo, 0, 0, 0, 1);
+        m_Offset = m_Turn;
     }
     cairo_identity_matrix(m_Cairo);
     cairo_reset_clip(m_Cairo);

@@ -1,7 +1,9 @@
 // The coverage of one figure: an 8-bit mask the size of the target bitmap, written by cairo
 // (aliased for GDI, antialiased for Direct2D) or by the one-pixel line stepper, and read by the
 // compositor. Only the box of the current figure is cleared and read, so a small figure on a
-// large bitmap costs what the figure covers.
+// large bitmap costs what the figure covers. The rows are stored turned round so that the box's
+// first rows are near the store's first: figure after figure the same few rows of memory are
+// written and read while they are still in the cache, wherever the figures lie on the bitmap.
 #pragma once
 
 #include <cstddef>
@@ -48,8 +50,8 @@ public:
     const MaskBox& Box() const { return m_Box; }
     int Width() const { return m_Width; }
     int Height() const { return m_Height; }
-    const uint8_t* Row(int y) const { return m_Data.data() + static_cast<size_t>(y) * m_Stride; }
-    uint8_t* Row(int y) { return m_Data.data() + static_cast<size_t>(y) * m_Stride; }
+    const uint8_t* Row(int y) const { return m_Data.data() + Stored(y) * m_Stride; }
+    uint8_t* Row(int y) { return m_Data.data() + Stored(y) * m_Stride; }
 
     // A cairo context on the mask, clipped to the figure's box, with an empty path, identity
     // matrix and opaque source; null when cairo cannot be had.
@@ -70,6 +72,11 @@ public:
 
 private:
     void Release();
+    // Where row y (0 to the height) is kept: turned round by m_Turn.
+    size_t Stored(int y) const {
+        const int r = y - m_Turn;
+        return static_cast<size_t>(r < 0 ? r + m_Height : r);
+    }
 
     std::vector<uint8_t> m_Data;
     int m_Width = 0;
@@ -78,4 +85,6 @@ private:
     MaskBox m_Box;
     cairo_surface_t* m_Surface = nullptr;
     cairo_t* m_Cairo = nullptr;
+    int m_Turn = 0;   // the row kept first: at or a little above the box's first row
+    int m_Offset = 0; // the turn the surface's device offset is set for
 };

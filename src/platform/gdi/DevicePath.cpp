@@ -190,18 +190,25 @@ void AddRoundRectPath(DevicePath& path, const DcState& s, double l, double t, do
     path.Add(outline, true);
 }
 
+bool InsideGuard(const DevicePoint* pts, size_t count, const MaskBox& guard) {
+    return std::all_of(pts, pts + count, [&](const DevicePoint& p) { return Inside(p, guard); });
+}
+
+void CutToGuard(const DevicePoint* pts, size_t count, const MaskBox& guard,
+                std::vector<DevicePoint>& out) {
+    out = ClipClosed(std::vector<DevicePoint>(pts, pts + count), guard);
+}
+
 void EmitPath(cairo_t* cr, const DevicePath& path, const MaskBox& guard, double offset) {
     for (const DevicePath::Figure& f : path.figures) {
         const DevicePoint* pts = path.points.data() + f.first;
-        const bool inside =
-            std::all_of(pts, pts + f.count, [&](const DevicePoint& p) { return Inside(p, guard); });
-        if (inside) {
+        if (InsideGuard(pts, f.count, guard)) {
             EmitOutline(cr, pts, f.count, f.closed, offset);
             continue;
         }
         if (f.closed) {
-            const std::vector<DevicePoint> clipped =
-                ClipClosed(std::vector<DevicePoint>(pts, pts + f.count), guard);
+            std::vector<DevicePoint> clipped;
+            CutToGuard(pts, f.count, guard, clipped);
             EmitOutline(cr, clipped.data(), clipped.size(), true, offset);
             continue;
         }

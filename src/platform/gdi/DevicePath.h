@@ -33,6 +33,13 @@ void AddEllipsePath(DevicePath& path, const DcState& s, double l, double t, doub
 void AddRoundRectPath(DevicePath& path, const DcState& s, double l, double t, double r, double b,
                       double width, double height);
 
+// Whether every point lies inside the guard (edges included): such a figure goes to cairo as it
+// is; any other is cut to the guard first, a closed one by CutToGuard.
+bool InsideGuard(const DevicePoint* pts, size_t count, const MaskBox& guard);
+// The part of a closed outline inside the guard, into `out`.
+void CutToGuard(const DevicePoint* pts, size_t count, const MaskBox& guard,
+                std::vector<DevicePoint>& out);
+
 // Writes the path into cairo, shifted by `offset` (0.5 puts a pen on pixel centres), with every
 // figure clipped to `guard`.
 void EmitPath(cairo_t* cr, const DevicePath& path, const MaskBox& guard, double offset);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -320,7 +321,14 @@ bool PosixPathFromWide(LPCWSTR name, std::string& out) {
     out.clear();
     if (!name || !IsValidUtf16(name))
         return false;
-    out = Utf16ToUtf8(name);
+    // The file calls answer failure, never throw: a path that cannot be had fails the call.
+    try {
+        out = Utf16ToUtf8(name);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     for (char& c : out)
         if (c == '\\')
             c = '/';
