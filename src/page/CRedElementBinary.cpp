@@ -52,11 +52,13 @@ void VisitOptionalItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e.CustomData);
 }
 
-// The three stamps with the names that follow them when their year is not 0.
-template <class Fields, class Visitor> void VisitStamps(CRedElement& e, Fields& x, Visitor&& v) {
-    v.Stamp(e.Created, e.CreatedBy);
-    v.Stamp(x.Modified, x.ModifiedBy);
-    v.Stamp(x.Deleted, x.DeletedBy);
+// The three stamps with the names that follow them when their year is not 0. before: an element
+// whose creation author a reader may share.
+template <class Fields, class Visitor>
+void VisitStamps(CRedElement& e, Fields& x, Visitor&& v, const CRedElement* before = nullptr) {
+    v.Stamp(e.Created, e.CreatedBy, before != nullptr ? &before->CreatedBy : nullptr);
+    v.Stamp(x.Modified, x.ModifiedBy, nullptr);
+    v.Stamp(x.Deleted, x.DeletedBy, nullptr);
 }
 
 // Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them).
@@ -96,7 +98,8 @@ struct ItemWriter {
         if (On(bit))
             WriteU32(s, value);
     }
-    template <size_t N> void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name) {
+    template <size_t N>
+    void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name, const BoundedTextStorage*) {
         WriteSystemTime(s, time);
         if (time.wYear != 0)
             WriteMaskedString(s, name.View());
@@ -106,6 +109,13 @@ struct ItemWriter {
 // A masked string into a fixed field: UTF-16, or 8-bit in files below 0xB000.
 template <size_t N> bool ReadString(CRedIO* s, BoundedText<N>& field, bool ansi) {
     return ansi ? ReadMaskedAnsiString(s, field) : ReadMaskedString(s, field);
+}
+// The same, sharing the text of like (the author's element before) when it is the same.
+template <size_t N>
+bool ReadString(CRedIO* s, BoundedText<N>& field, bool ansi, const BoundedTextStorage* like) {
+    if (ansi || like == nullptr)
+        return ReadString(s, field, ansi);
+    return ReadMaskedString(s, field, *like);
 }
 
 // Reads items in the same order; every reader stops at the first item that does not arrive.
@@ -146,12 +156,20 @@ struct ItemReader {
         if (On(bit))
             ok = ReadU32(s, value);
     }
-    template <size_t N> void Stamp(SYSTEMTIME& time, BoundedText<N>& name) {
+    template <size_t N>
+    void Stamp(SYSTEMTIME& time, BoundedText<N>& name, const BoundedTextStorage* like) {
         if (!ok)
             return;
-        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi));
+        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi, like));
     }
 };
+
+// The element read just before this one into the same author, whose names it likely shares.
+const CRedElement* ReadBefore(const CRedElement& e) {
+    const CRedUser* user = e.Parent;
+    const int n = user != nullptr ? user->GetElementCount() : 0;
+    return n >= 2 && user->GetElement(n - 1) == &e ? user->GetElement(n - 2) : nullptr;
+}
 
 bool AnyNonZero(const Point3D& p) {
     return p.x != 0.0 || p.y != 0.0 || p.z != 0.0;
@@ -312,8 +330,10 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         TextLength = PointCount = DataSize = 0;
     }
 
+    const CRedElement* before = ReadBefore(*this);
     uint32_t handle = 0;
-    if (!ReadString(stream, Layout, ansi) || !ReadString(stream, View, ansi) ||
+    if (!ReadString(stream, Layout, ansi, before ? &before->Layout : nullptr) ||
+        !ReadString(stream, View, ansi, before ? &before->View : nullptr) ||
         !ReadU32(stream, handle))
         return;
     Handle = handle;
@@ -328,7 +348,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     ExtraFields scratch;
     ExtraFields& extra = ReadableExtra(scratch);
     VisitOptionalItems(*this, extra, r);
-    VisitStamps(*this, extra, r);
+    VisitStamps(*this, extra, r, before);
     TakeExtra(std::move(scratch));
     // A creation stamp without a year stores no author: the element keeps the default one (an
     // element made for a record starts without it).

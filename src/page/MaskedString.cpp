@@ -90,9 +90,9 @@ bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scrat
 }
 
 bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
-                  size_t capacity, bool ok) {
-    if (!field.Assign(std::u16string_view(scratch, ok ? FixedTextLength(scratch, capacity) : 0),
-                      capacity)) {
+                  size_t capacity, bool ok, const BoundedTextStorage* like) {
+    const std::u16string_view text(scratch, ok ? FixedTextLength(scratch, capacity) : 0);
+    if (!(like != nullptr ? field.Assign(text, capacity, *like) : field.Assign(text, capacity))) {
         RefuseRecord(stream);
         return false;
     }
