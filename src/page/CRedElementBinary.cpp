@@ -207,18 +207,19 @@ void CRedElement::Write(CRedIO* stream) {
         return;
     // Presence bits are only ever set: an item once stored is stored on every later save. The
     // deleted bit is the one exception, the stored form of IsDeleted and nothing else.
+    const ExtraFields& extra = Extra();
     const std::pair<bool, uint32_t> presence[] = {
-        {!Extra().Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
-        {!Extra().SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
-        {!Extra().LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
-        {!Extra().SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
+        {!extra.Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
+        {!extra.SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
+        {!extra.LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
+        {!extra.SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
         {MetaData.has_value(), ELEMENT_FLAG_METADATA},
-        {!Extra().EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
-        {Extra().DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
-        {AnyNonZero(Extra().AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
-        {!Extra().StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
-        {!Extra().SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
-        {!Extra().SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
+        {!extra.EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
+        {extra.DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
+        {AnyNonZero(extra.AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
+        {!extra.StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
+        {!extra.SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
+        {!extra.SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
         {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
@@ -231,7 +232,7 @@ void CRedElement::Write(CRedIO* stream) {
         if (present)
             Flags |= bit;
     Flags = IsDeleted ? (Flags | ELEMENT_FLAG_DELETED) : (Flags & ~uint32_t(ELEMENT_FLAG_DELETED));
-    if (!Extra().Category.empty())
+    if (!extra.Category.empty())
         Flags2 |= ELEMENT_FLAG2_CATEGORY;
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
@@ -260,8 +261,8 @@ void CRedElement::Write(CRedIO* stream) {
     WriteU32(stream, Flags);
     WriteU32(stream, Flags2);
     ItemWriter w{stream, Flags};
-    VisitOptionalItems(*this, Extra(), w);
-    VisitStamps(*this, Extra(), w);
+    VisitOptionalItems(*this, extra, w);
+    VisitStamps(*this, extra, w);
     ApplyPendingRevision();
     struct StyleWriter : ItemWriter {
         const CRedElement* e;
@@ -285,7 +286,7 @@ void CRedElement::Write(CRedIO* stream) {
         WriteF64(stream, TextOpacity);
     }
     if (Flags2 & ELEMENT_FLAG2_CATEGORY)
-        WriteMaskedString(stream, Extra().Category.View());
+        WriteMaskedString(stream, extra.Category.View());
     WriteU32(stream, Revision);
 
     if (hasText) {
