@@ -1,7 +1,8 @@
 // A text with the limit of a fixed-length UTF-16 field that holds only what it carries: an empty
-// text costs one null pointer, any other its length, a count of holders and its units and a NUL. Assigning cuts exactly
-// as a copy into the fixed field does (never more than N - 1 units, no half surrogate pair at a
-// cut, nothing after the first NUL), so files and callers that see the field see the same text.
+// text costs one null pointer, any other its length, a count of holders and its units and a NUL.
+// Assigning cuts exactly as a copy into the fixed field does (never more than N - 1 units, no half
+// surrogate pair at a cut, nothing after the first NUL), so files and callers that see the field
+// see the same text.
 #pragma once
 
 #include "shared/FixedText.h"
@@ -125,8 +126,8 @@ private:
             return true; // also when text lies in the stored units
         Rep* rep = nullptr;
         if (!text.empty()) {
-            void* bytes = ::operator new(sizeof(Rep) + (text.size() + 1) * sizeof(char16_t),
-                                         std::nothrow);
+            void* bytes =
+                ::operator new(sizeof(Rep) + (text.size() + 1) * sizeof(char16_t), std::nothrow);
             if (bytes == nullptr) {
                 Clear();
                 return false;

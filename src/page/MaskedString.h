@@ -57,11 +57,14 @@ template <size_t N> bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field)
 // With like, a text the same as like's shares its stored text.
 bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
                   size_t capacity, bool ok, const BoundedTextStorage* like = nullptr);
-// A masked string into a bounded text, sharing like's stored text when the text read is the same.
+// A masked string into a bounded text, sharing like's stored text when the text read is the same
+// (compared where it lies in the read buffer when it can be).
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch, size_t capacity,
+                      const BoundedTextStorage& like);
 template <size_t N>
 bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field, const BoundedTextStorage& like) {
     char16_t units[N];
-    return KeepReadText(stream, field, units, N, ReadMaskedString(stream, units, N), &like);
+    return ReadMaskedString(stream, field, units, N, like);
 }
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
