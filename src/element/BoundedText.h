@@ -1,49 +1,67 @@
 // A text with the limit of a fixed-length UTF-16 field that holds only what it carries: an empty
-// text costs one null pointer, any other the units of its text and a NUL. Assigning cuts exactly
-// as a copy into the fixed field does (never more than N - 1 units, no half surrogate pair at a
-// cut, nothing after the first NUL), so files and callers that see the field see the same text.
+// text costs one null pointer, any other its length, a count of holders and its units and a NUL.
+// Assigning cuts exactly as a copy into the fixed field does (never more than N - 1 units, no half
+// surrogate pair at a cut, nothing after the first NUL), so files and callers that see the field
+// see the same text.
 #pragma once
 
 #include "shared/FixedText.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string_view>
 
-// The storage of every limit; the limit is given to each change.
+// The storage of every limit; the limit is given to each change. A stored text is never changed
+// in place, so copies share it (the elements of one author mostly carry the same names): a copy
+// costs a count, never an allocation, and cannot fail.
 class BoundedTextStorage {
 public:
     BoundedTextStorage() = default;
-    BoundedTextStorage(const BoundedTextStorage& other) { Take(other.View()); }
-    BoundedTextStorage& operator=(const BoundedTextStorage& other) {
-        if (this != &other)
-            Take(other.View());
+    BoundedTextStorage(const BoundedTextStorage& other) noexcept : m_Rep(other.m_Rep) { Hold(); }
+    BoundedTextStorage& operator=(const BoundedTextStorage& other) noexcept {
+        Share(other);
         return *this;
     }
-    BoundedTextStorage(BoundedTextStorage&&) noexcept = default;
-    BoundedTextStorage& operator=(BoundedTextStorage&&) noexcept = default;
+    BoundedTextStorage(BoundedTextStorage&& other) noexcept : m_Rep(other.m_Rep) {
+        other.m_Rep = nullptr;
+    }
+    BoundedTextStorage& operator=(BoundedTextStorage&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_Rep = other.m_Rep;
+            other.m_Rep = nullptr;
+        }
+        return *this;
+    }
+    ~BoundedTextStorage() { Release(); }
 
     // Always NUL-ended; the empty text when nothing is held.
-    const char16_t* c_str() const { return m_Units ? m_Units.get() : u""; }
+    const char16_t* c_str() const { return m_Rep ? Units(m_Rep) : u""; }
     operator const char16_t*() const { return c_str(); }
-    std::u16string_view View() const { return m_Units ? std::u16string_view(m_Units.get()) : u""; }
-    size_t size() const { return View().size(); }
-    bool empty() const { return !m_Units; }
+    std::u16string_view View() const {
+        return m_Rep ? std::u16string_view(Units(m_Rep), m_Rep->size) : u"";
+    }
+    size_t size() const { return m_Rep ? m_Rep->size : 0; }
+    bool empty() const { return !m_Rep; }
 
     // Copies text cut to capacity units (NUL included). False when the text was cut (or, out of
     // memory, not kept at all).
     bool Assign(std::u16string_view text, size_t capacity) {
-        if (capacity == 0) {
-            Clear();
-            return text.empty();
+        bool whole = true;
+        return Take(Cut(text, capacity, whole)) && whole;
+    }
+    // The same, sharing like's stored text when the cut text is the same.
+    bool Assign(std::u16string_view text, size_t capacity, const BoundedTextStorage& like) {
+        bool whole = true;
+        const std::u16string_view cut = Cut(text, capacity, whole);
+        if (cut == like.View()) {
+            Share(like);
+            return whole;
         }
-        size_t n = text.size() < capacity ? text.size() : capacity - 1;
-        const bool whole = n == text.size();
-        if (!whole && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
-            --n;
-        const size_t nul = text.substr(0, n).find(u'\0');
-        return Take(text.substr(0, nul == std::u16string_view::npos ? n : nul)) && whole;
+        return Take(cut) && whole;
     }
     // A null pointer is the empty text; a text stops at its first NUL.
     bool Assign(const char16_t* text, size_t capacity) {
@@ -54,27 +72,77 @@ public:
             ++n;
         return Assign(std::u16string_view(text, n), capacity);
     }
-    void Clear() { m_Units.reset(); }
+    void Clear() {
+        Release();
+        m_Rep = nullptr;
+    }
 
 private:
+    // The units follow the header in the same allocation.
+    struct Rep {
+        std::atomic<uint32_t> refs;
+        uint32_t size;
+    };
+    static const char16_t* Units(const Rep* rep) {
+        return reinterpret_cast<const char16_t*>(rep + 1);
+    }
+
+    // The text as a fixed field of capacity units keeps it: at most capacity - 1 units, no half
+    // surrogate pair at a cut, nothing from the first NUL on.
+    static std::u16string_view Cut(std::u16string_view text, size_t capacity, bool& whole) {
+        if (capacity == 0) {
+            whole = text.empty();
+            return {};
+        }
+        size_t n = text.size() < capacity ? text.size() : capacity - 1;
+        whole = n == text.size();
+        if (!whole && n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
+            --n;
+        const size_t nul = text.substr(0, n).find(u'\0');
+        return text.substr(0, nul == std::u16string_view::npos ? n : nul);
+    }
+
+    void Hold() const {
+        if (m_Rep)
+            m_Rep->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() {
+        if (m_Rep && m_Rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            m_Rep->~Rep();
+            ::operator delete(m_Rep);
+        }
+    }
+    void Share(const BoundedTextStorage& other) {
+        if (m_Rep == other.m_Rep)
+            return;
+        other.Hold();
+        Release();
+        m_Rep = other.m_Rep;
+    }
+
     // Out of memory, the text is left empty and false is returned: copies never throw.
     bool Take(std::u16string_view text) {
-        if (text.empty()) {
-            m_Units.reset();
-            return true;
+        if (text == View())
+            return true; // also when text lies in the stored units
+        Rep* rep = nullptr;
+        if (!text.empty()) {
+            void* bytes =
+                ::operator new(sizeof(Rep) + (text.size() + 1) * sizeof(char16_t), std::nothrow);
+            if (bytes == nullptr) {
+                Clear();
+                return false;
+            }
+            rep = new (bytes) Rep{{1}, static_cast<uint32_t>(text.size())};
+            char16_t* units = reinterpret_cast<char16_t*>(rep + 1);
+            text.copy(units, text.size());
+            units[text.size()] = 0;
         }
-        std::unique_ptr<char16_t[]> units(new (std::nothrow) char16_t[text.size() + 1]);
-        if (!units) {
-            m_Units.reset();
-            return false;
-        }
-        text.copy(units.get(), text.size());
-        units[text.size()] = 0;
-        m_Units = std::move(units);
+        Release();
+        m_Rep = rep;
         return true;
     }
 
-    std::unique_ptr<char16_t[]> m_Units;
+    Rep* m_Rep = nullptr;
 };
 
 template <size_t N> class BoundedText : public BoundedTextStorage {

@@ -52,11 +52,13 @@ void VisitOptionalItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e.CustomData);
 }
 
-// The three stamps with the names that follow them when their year is not 0.
-template <class Fields, class Visitor> void VisitStamps(CRedElement& e, Fields& x, Visitor&& v) {
-    v.Stamp(e.Created, e.CreatedBy);
-    v.Stamp(x.Modified, x.ModifiedBy);
-    v.Stamp(x.Deleted, x.DeletedBy);
+// The three stamps with the names that follow them when their year is not 0. before: an element
+// whose creation author a reader may share.
+template <class Fields, class Visitor>
+void VisitStamps(CRedElement& e, Fields& x, Visitor&& v, const CRedElement* before = nullptr) {
+    v.Stamp(e.Created, e.CreatedBy, before != nullptr ? &before->CreatedBy : nullptr);
+    v.Stamp(x.Modified, x.ModifiedBy, nullptr);
+    v.Stamp(x.Deleted, x.DeletedBy, nullptr);
 }
 
 // Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them).
@@ -96,7 +98,8 @@ struct ItemWriter {
         if (On(bit))
             WriteU32(s, value);
     }
-    template <size_t N> void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name) {
+    template <size_t N>
+    void Stamp(const SYSTEMTIME& time, const BoundedText<N>& name, const BoundedTextStorage*) {
         WriteSystemTime(s, time);
         if (time.wYear != 0)
             WriteMaskedString(s, name.View());
@@ -106,6 +109,13 @@ struct ItemWriter {
 // A masked string into a fixed field: UTF-16, or 8-bit in files below 0xB000.
 template <size_t N> bool ReadString(CRedIO* s, BoundedText<N>& field, bool ansi) {
     return ansi ? ReadMaskedAnsiString(s, field) : ReadMaskedString(s, field);
+}
+// The same, sharing the text of like (the author's element before) when it is the same.
+template <size_t N>
+bool ReadString(CRedIO* s, BoundedText<N>& field, bool ansi, const BoundedTextStorage* like) {
+    if (ansi || like == nullptr)
+        return ReadString(s, field, ansi);
+    return ReadMaskedString(s, field, *like);
 }
 
 // Reads items in the same order; every reader stops at the first item that does not arrive.
@@ -146,12 +156,20 @@ struct ItemReader {
         if (On(bit))
             ok = ReadU32(s, value);
     }
-    template <size_t N> void Stamp(SYSTEMTIME& time, BoundedText<N>& name) {
+    template <size_t N>
+    void Stamp(SYSTEMTIME& time, BoundedText<N>& name, const BoundedTextStorage* like) {
         if (!ok)
             return;
-        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi));
+        ok = ReadSystemTime(s, time) && (time.wYear == 0 || ReadString(s, name, ansi, like));
     }
 };
+
+// The element read just before this one into the same author, whose names it likely shares.
+const CRedElement* ReadBefore(const CRedElement& e) {
+    const CRedUser* user = e.Parent;
+    const int n = user != nullptr ? user->GetElementCount() : 0;
+    return n >= 2 && user->GetElement(n - 1) == &e ? user->GetElement(n - 2) : nullptr;
+}
 
 bool AnyNonZero(const Point3D& p) {
     return p.x != 0.0 || p.y != 0.0 || p.z != 0.0;
@@ -189,18 +207,19 @@ void CRedElement::Write(CRedIO* stream) {
         return;
     // Presence bits are only ever set: an item once stored is stored on every later save. The
     // deleted bit is the one exception, the stored form of IsDeleted and nothing else.
+    const ExtraFields& extra = Extra();
     const std::pair<bool, uint32_t> presence[] = {
-        {!Extra().Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
-        {!Extra().SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
-        {!Extra().LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
-        {!Extra().SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
+        {!extra.Hyperlink.empty(), ELEMENT_FLAG_HYPERLINK},
+        {!extra.SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
+        {!extra.LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
+        {!extra.SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
         {MetaData.has_value(), ELEMENT_FLAG_METADATA},
-        {!Extra().EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
-        {Extra().DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
-        {AnyNonZero(Extra().AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
-        {!Extra().StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
-        {!Extra().SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
-        {!Extra().SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
+        {!extra.EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
+        {extra.DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
+        {AnyNonZero(extra.AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
+        {!extra.StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
+        {!extra.SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
+        {!extra.SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
         {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
@@ -213,7 +232,7 @@ void CRedElement::Write(CRedIO* stream) {
         if (present)
             Flags |= bit;
     Flags = IsDeleted ? (Flags | ELEMENT_FLAG_DELETED) : (Flags & ~uint32_t(ELEMENT_FLAG_DELETED));
-    if (!Extra().Category.empty())
+    if (!extra.Category.empty())
         Flags2 |= ELEMENT_FLAG2_CATEGORY;
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
@@ -242,8 +261,8 @@ void CRedElement::Write(CRedIO* stream) {
     WriteU32(stream, Flags);
     WriteU32(stream, Flags2);
     ItemWriter w{stream, Flags};
-    VisitOptionalItems(*this, Extra(), w);
-    VisitStamps(*this, Extra(), w);
+    VisitOptionalItems(*this, extra, w);
+    VisitStamps(*this, extra, w);
     ApplyPendingRevision();
     struct StyleWriter : ItemWriter {
         const CRedElement* e;
@@ -267,7 +286,7 @@ void CRedElement::Write(CRedIO* stream) {
         WriteF64(stream, TextOpacity);
     }
     if (Flags2 & ELEMENT_FLAG2_CATEGORY)
-        WriteMaskedString(stream, Extra().Category.View());
+        WriteMaskedString(stream, extra.Category.View());
     WriteU32(stream, Revision);
 
     if (hasText) {
@@ -312,8 +331,10 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         TextLength = PointCount = DataSize = 0;
     }
 
+    const CRedElement* before = ReadBefore(*this);
     uint32_t handle = 0;
-    if (!ReadString(stream, Layout, ansi) || !ReadString(stream, View, ansi) ||
+    if (!ReadString(stream, Layout, ansi, before ? &before->Layout : nullptr) ||
+        !ReadString(stream, View, ansi, before ? &before->View : nullptr) ||
         !ReadU32(stream, handle))
         return;
     Handle = handle;
@@ -328,7 +349,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     ExtraFields scratch;
     ExtraFields& extra = ReadableExtra(scratch);
     VisitOptionalItems(*this, extra, r);
-    VisitStamps(*this, extra, r);
+    VisitStamps(*this, extra, r, before);
     TakeExtra(std::move(scratch));
     // A creation stamp without a year stores no author: the element keeps the default one (an
     // element made for a record starts without it).

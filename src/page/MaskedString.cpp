@@ -4,6 +4,7 @@
 #include "page/BinaryMarkup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -40,24 +41,13 @@ void WriteMaskedString(CRedIO* stream, std::u16string_view text) {
     }
 }
 
-bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
-    if (capacity == 0)
-        return false;
-    field[0] = 0;
-    uint32_t count = 0;
-    if (!ReadU32(stream, count))
-        return false;
-    // Units past the field are passed over, but the last one is read: it must be the NUL.
+namespace {
+
+// The units of a string of count units have arrived: the first min(count, capacity) in field,
+// last (still masked) the last of a longer one. Unmasks, checks the NUL and cuts to the field.
+bool UnmaskArrived(CRedIO* stream, char16_t* field, size_t capacity, uint32_t count,
+                   char16_t last) {
     const size_t inField = std::min<size_t>(count, capacity);
-    char16_t last = 0;
-    const bool arrived = ReadBytes(stream, field, inField * sizeof(char16_t)) &&
-                         (count <= capacity ||
-                          (SkipBytes(stream, (uint64_t(count) - inField - 1) * sizeof(char16_t)) &&
-                           ReadBytes(stream, &last, sizeof last)));
-    if (!arrived) {
-        field[0] = 0;
-        return false;
-    }
     MaskText16(field, inField);
     if (count <= capacity && count > 0)
         last = field[count - 1];
@@ -83,6 +73,72 @@ bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
     return true;
 }
 
+// The units of a string of count units, after its count.
+bool ReadMaskedUnits(CRedIO* stream, char16_t* field, size_t capacity, uint32_t count) {
+    // Units past the field are passed over, but the last one is read: it must be the NUL.
+    const size_t inField = std::min<size_t>(count, capacity);
+    char16_t last = 0;
+    const bool arrived = ReadBytes(stream, field, inField * sizeof(char16_t)) &&
+                         (count <= capacity ||
+                          (SkipBytes(stream, (uint64_t(count) - inField - 1) * sizeof(char16_t)) &&
+                           ReadBytes(stream, &last, sizeof last)));
+    if (!arrived) {
+        field[0] = 0;
+        return false;
+    }
+    return UnmaskArrived(stream, field, capacity, count, last);
+}
+
+// Whether the masked units at bytes are text and its NUL.
+bool IsMaskedText(const uint8_t* bytes, std::u16string_view text) {
+    for (size_t i = 0; i <= text.size(); ++i) {
+        char16_t unit = 0;
+        std::memcpy(&unit, bytes + 2 * i, sizeof unit);
+        if (static_cast<char16_t>(unit ^ kMarkupStringMask) != (i < text.size() ? text[i] : 0))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadMaskedString(CRedIO* stream, char16_t* field, size_t capacity) {
+    if (capacity == 0)
+        return false;
+    field[0] = 0;
+    uint32_t count = 0;
+    if (!ReadU32(stream, count))
+        return false;
+    return ReadMaskedUnits(stream, field, capacity, count);
+}
+
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch, size_t capacity,
+                      const BoundedTextStorage& like) {
+    if (capacity == 0)
+        return KeepReadText(stream, field, scratch, capacity, false);
+    scratch[0] = 0;
+    uint32_t count = 0;
+    if (!ReadU32(stream, count))
+        return KeepReadText(stream, field, scratch, capacity, false);
+    // The text of like, whole in the field, is compared where it lies in the read buffer.
+    const std::u16string_view text = like.View();
+    const uint8_t* bytes = count == text.size() + 1 && count <= capacity
+                               ? stream->ReadInPlace(count * sizeof(char16_t))
+                               : nullptr;
+    if (bytes != nullptr && IsMaskedText(bytes, text)) {
+        field = like;
+        return true;
+    }
+    bool ok = false;
+    if (bytes != nullptr) {
+        std::memcpy(scratch, bytes, count * sizeof(char16_t));
+        ok = UnmaskArrived(stream, scratch, capacity, count, 0);
+    } else {
+        ok = ReadMaskedUnits(stream, scratch, capacity, count);
+    }
+    return KeepReadText(stream, field, scratch, capacity, ok, &like);
+}
+
 bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch,
                       size_t capacity) {
     return KeepReadText(stream, field, scratch, capacity,
@@ -90,9 +146,9 @@ bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scrat
 }
 
 bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
-                  size_t capacity, bool ok) {
-    if (!field.Assign(std::u16string_view(scratch, ok ? FixedTextLength(scratch, capacity) : 0),
-                      capacity)) {
+                  size_t capacity, bool ok, const BoundedTextStorage* like) {
+    const std::u16string_view text(scratch, ok ? FixedTextLength(scratch, capacity) : 0);
+    if (!(like != nullptr ? field.Assign(text, capacity, *like) : field.Assign(text, capacity))) {
         RefuseRecord(stream);
         return false;
     }

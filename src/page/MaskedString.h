@@ -54,8 +54,18 @@ template <size_t N> bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field)
 }
 // Keeps what a reader put into a field-sized scratch (nothing when ok is false) in a bounded
 // text; a text that cannot be kept for want of memory refuses the record. Answers ok, or false.
+// With like, a text the same as like's shares its stored text.
 bool KeepReadText(CRedIO* stream, BoundedTextStorage& field, const char16_t* scratch,
-                  size_t capacity, bool ok);
+                  size_t capacity, bool ok, const BoundedTextStorage* like = nullptr);
+// A masked string into a bounded text, sharing like's stored text when the text read is the same
+// (compared where it lies in the read buffer when it can be).
+bool ReadMaskedString(CRedIO* stream, BoundedTextStorage& field, char16_t* scratch, size_t capacity,
+                      const BoundedTextStorage& like);
+template <size_t N>
+bool ReadMaskedString(CRedIO* stream, BoundedText<N>& field, const BoundedTextStorage& like) {
+    char16_t units[N];
+    return ReadMaskedString(stream, field, units, N, like);
+}
 
 // Reads a masked string of any length into a heap string (replacing an earlier one); the text
 // ends at its first NUL. False, with the string absent, when it did not arrive whole or does not

@@ -173,3 +173,29 @@ TEST_F(BinaryFieldLimitsTest, EachRareFieldAloneComesBackAlone) {
 }
 
 } // namespace
+
+// Elements read one after another into one author take the names the file gives each, whether
+// the element before carried the same or other names, and a later change to one leaves the rest.
+TEST_F(BinaryFieldLimitsTest, NamesReadAfterTheSameNamesStayEachElementsOwn) {
+    const char16_t* layouts[] = {u"Default", u"Default", u"Plan B", u"Default", u""};
+    std::vector<CRedElement*> read;
+    for (const char16_t* layout : layouts) {
+        CRedElement& e = NewElement(*source);
+        CopyFixedText(e.Layout, layout);
+        CopyFixedText(e.View, u"Sheet 1");
+        e.Created = {2024, 5, 0, 6, 7, 8, 9, 10};
+        CopyFixedText(e.CreatedBy, u"Ann");
+        read.push_back(&Read(Write(e)));
+    }
+    for (size_t i = 0; i < std::size(layouts); ++i) {
+        EXPECT_EQ(read[i]->Layout.View(), layouts[i]) << i;
+        EXPECT_EQ(read[i]->View.View(), u"Sheet 1") << i;
+        EXPECT_EQ(read[i]->CreatedBy.View(), u"Ann") << i;
+    }
+    CopyFixedText(read[1]->Layout, u"Changed");
+    read[1]->CreatedBy.Clear();
+    EXPECT_EQ(read[0]->Layout.View(), u"Default");
+    EXPECT_EQ(read[3]->Layout.View(), u"Default");
+    EXPECT_EQ(read[0]->CreatedBy.View(), u"Ann");
+    EXPECT_EQ(read[2]->CreatedBy.View(), u"Ann");
+}
