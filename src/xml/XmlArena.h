@@ -25,8 +25,6 @@ public:
     static constexpr size_t kAlign = alignof(void*);
     // Longest text that Text shares.
     static constexpr size_t kLongestShared = 16;
-    // How far ahead of the next piece the allocator asks for memory to be written.
-    static constexpr size_t kPrefetchAhead = 512;
 
     void* Allocate(size_t size);
     char16_t* CopyText(const char16_t* text, size_t length) { // with a closing NUL
@@ -155,10 +153,6 @@ inline void* XmlArena::Allocate(size_t size) {
     if (static_cast<size_t>(m_End - m_Next) >= size) {
         void* p = m_Next;
         m_Next += size;
-        // Records are written as soon as they are carved: asking for the memory a little ahead
-        // hides the wait for lines the block has not touched yet.
-        __builtin_prefetch(
-            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Next) + kPrefetchAhead), 1);
         return p;
     }
 #endif
