@@ -110,54 +110,30 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 namespace {
 
-// Units of the conversion buffer, and the slack behind them: the widening below may write one
-// whole vector past the units it counts.
-constexpr size_t kBuffer = 4096;
-constexpr size_t kSlack = 32;
-
-// Widens the leading run of ASCII bytes of [bytes, bytes + size) into out, stopping once at least
-// room bytes are widened; returns the number of bytes widened. Whole vectors are widened and
-// stored even when they hold the first byte beyond ASCII: the units past the run are not counted
-// and are overwritten after, so out needs room + kSlack units.
-size_t WidenAscii(const unsigned char* bytes, size_t size, size_t room, char16_t* out) {
+// Widens the leading run of ASCII bytes of [bytes, bytes + size) into out, sixteen bytes at a time
+// where the vector unit allows; returns the number of bytes widened.
+size_t WidenAscii(const unsigned char* bytes, size_t size, char16_t* out) {
     size_t pos = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const auto widen = [&](const __m128i v, size_t at) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(v, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 8), _mm_unpackhi_epi8(v, zero));
-    };
-    while (size - pos >= 32 && pos < room) {
-        const auto* from = reinterpret_cast<const __m128i*>(bytes + pos);
-        const __m128i a = _mm_loadu_si128(from);
-        const __m128i b = _mm_loadu_si128(from + 1);
-        widen(a, pos);
-        widen(b, pos + 16);
-        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(a)) |
-                              (static_cast<unsigned>(_mm_movemask_epi8(b)) << 16);
-        if (high != 0)
-            return pos + static_cast<size_t>(__builtin_ctz(high));
-        pos += 32;
-    }
-    if (size - pos >= 16 && pos < room) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-        widen(a, pos);
-        const auto high = static_cast<unsigned>(_mm_movemask_epi8(a));
-        if (high != 0)
-            return pos + static_cast<size_t>(__builtin_ctz(high));
+    while (size - pos >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+        if (_mm_movemask_epi8(v) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pos + 8), _mm_unpackhi_epi8(v, zero));
         pos += 16;
     }
 #else
     constexpr uint64_t kHighBits = 0x8080808080808080ull;
     uint64_t word;
-    while (size - pos >= 8 && pos < room &&
-           (std::memcpy(&word, bytes + pos, 8), (word & kHighBits) == 0)) {
+    while (size - pos >= 8 && (std::memcpy(&word, bytes + pos, 8), (word & kHighBits) == 0)) {
         for (size_t k = 0; k < 8; ++k)
             out[pos + k] = bytes[pos + k];
         pos += 8;
     }
 #endif
-    while (pos < size && pos < room && bytes[pos] < 0x80) {
+    while (pos < size && bytes[pos] < 0x80) {
         out[pos] = bytes[pos];
         ++pos;
     }
@@ -168,35 +144,35 @@ size_t WidenAscii(const unsigned char* bytes, size_t size, size_t room, char16_t
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
     // One pass over the bytes: runs of ASCII are widened a vector at a time into a small buffer
-    // that is appended whole; other sequences are decoded one by one. No sequence gives more
-    // units than it has bytes, so the output is sized once.
+    // that is appended whole; other sequences are decoded one by one.
+    constexpr size_t kBuffer = 2048;
     constexpr size_t kRoom = 2; // units one decoded sequence may take
     std::u16string out;
     out.reserve(utf8.size());
-    char16_t buffer[kBuffer + kSlack];
+    char16_t buffer[kBuffer];
     size_t n = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
     size_t pos = 0;
     while (pos < size) {
-        if (n + 64 > kBuffer) {
+        if (kBuffer - n < 16 + kRoom) {
             out.append(buffer, n);
             n = 0;
         }
-        const size_t run = WidenAscii(bytes + pos, size - pos, kBuffer - n, buffer + n);
+        const size_t run =
+            WidenAscii(bytes + pos, std::min(size - pos, kBuffer - kRoom - n), buffer + n);
         n += run;
         pos += run;
-        // Sequences beyond ASCII, as long as they follow one another and the buffer holds them.
-        while (pos < size && bytes[pos] >= 0x80 && n + kRoom <= kBuffer) {
-            bool valid = true;
-            char32_t cp = DecodeUtf8(utf8, &pos, &valid);
-            if (cp < 0x10000) {
-                buffer[n++] = static_cast<char16_t>(cp);
-            } else {
-                cp -= 0x10000;
-                buffer[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
-                buffer[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-            }
+        if (pos == size || bytes[pos] < 0x80)
+            continue; // the end, or a full buffer
+        bool valid = true;
+        char32_t cp = DecodeUtf8(utf8, &pos, &valid);
+        if (cp < 0x10000) {
+            buffer[n++] = static_cast<char16_t>(cp);
+        } else {
+            cp -= 0x10000;
+            buffer[n++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            buffer[n++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         }
     }
     out.append(buffer, n);
