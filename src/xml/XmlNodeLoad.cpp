@@ -97,30 +97,24 @@ inline const char16_t* FindFirstOfOr(const char16_t* p, const char16_t* end, cha
 }
 
 // The text ends at its first NUL or after length units, whichever comes first. The whole text is
-// scanned, 32 units at a time, from its end backwards: a text just written (converted) is still
-// partly in the caches at its end, and the parse that follows reads its beginning, which this
-// scan reads last.
+// scanned, so 32 units are tested at a time.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
+    const char16_t* p = text;
     const char16_t* end = text + length;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const size_t blocks = length / 32;
-    const char16_t* first = end; // the lowest block seen that holds a NUL
-    for (size_t b = blocks; b-- > 0;) {
-        const auto* v = reinterpret_cast<const __m128i*>(text + b * 32);
-        const __m128i x = _mm_cmpeq_epi16(_mm_loadu_si128(v), zero);
-        const __m128i y = _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero);
-        const __m128i z = _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero);
-        const __m128i w = _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(x, y), _mm_or_si128(z, w))) != 0)
-            first = text + b * 32;
+    while (end - p >= 32) {
+        const auto* v = reinterpret_cast<const __m128i*>(p);
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(v), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(v + 1), zero);
+        const __m128i c = _mm_cmpeq_epi16(_mm_loadu_si128(v + 2), zero);
+        const __m128i d = _mm_cmpeq_epi16(_mm_loadu_si128(v + 3), zero);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0)
+            break; // the NUL is among these; the scan below finds it
+        p += 32;
     }
-    if (first != end)
-        return FindFirstOf<0>(first, end);
-    return FindFirstOf<0>(text + blocks * 32, end);
-#else
-    return FindFirstOf<0>(text, end);
 #endif
+    return FindFirstOf<0>(p, end);
 }
 
 // The first character at or after p that is one of Set, or null.
