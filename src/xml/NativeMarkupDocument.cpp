@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "io/CRedIO.h"
 #include "platform/atl/Utf.h"
@@ -198,18 +199,23 @@ XmlFileText ReadXmlFileText(LPCWSTR path, std::u16string& text) {
     if (path == nullptr || !ReadFileBytes(path, bytes))
         return XML_FILE_UNREADABLE;
     try {
-        const std::u16string decoded = DecodeText(bytes);
-        text.reserve(decoded.size());
-        for (size_t i = 0; i < decoded.size(); ++i) {
-            const char16_t c = decoded[i];
-            if (c < 32 && c != u'\t' && c != u'\n' && c != u'\r') {
-                text.clear();
-                return XML_FILE_NOT_TEXT;
+        std::u16string decoded = DecodeText(bytes);
+        // One pass in place: the text only shrinks, so the kept units move down over it.
+        char16_t* units = decoded.data();
+        const size_t size = decoded.size();
+        size_t kept = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const char16_t c = units[i];
+            if (c < 32) { // mostly not: one test per unit
+                if (c != u'\t' && c != u'\n' && c != u'\r')
+                    return XML_FILE_NOT_TEXT;
+                if (c == u'\r' && i + 1 < size && units[i + 1] == u'\n')
+                    continue; // read in text mode: CR LF arrives as LF
             }
-            if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n')
-                continue; // read in text mode: CR LF arrives as LF
-            text.push_back(c);
+            units[kept++] = c;
         }
+        decoded.resize(kept);
+        text = std::move(decoded);
     } catch (const std::bad_alloc&) {
         text.clear();
         return XML_FILE_UNREADABLE;

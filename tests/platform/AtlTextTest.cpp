@@ -5,6 +5,8 @@
 #include "platform/sys/LastError.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,43 @@ TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
             const std::string cut = text.substr(0, at + insert.size() - 1); // ends inside it
             EXPECT_EQ(Utf8ToUtf16(cut), oneByOne(cut)) << at;
         }
+    }
+}
+
+// Random byte strings, from well-formed UTF-8 with long ASCII runs to noise: the fast conversion
+// gives what decoding one code point at a time gives, replacements included.
+TEST(AtlUtf, RandomBytesConvertAsCodePointByCodePoint) {
+    const auto oneByOne = [](std::string_view s) {
+        std::u16string out;
+        size_t pos = 0;
+        bool valid = true;
+        while (pos < s.size())
+            AppendUtf16(out, DecodeUtf8(s, &pos, &valid));
+        return out;
+    };
+    std::mt19937 random(20);
+    const char32_t samples[] = {0x41,   0x7F,   0x80,   0xE4,   0x7FF,   0x800,   0x20AC,
+                                0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+    for (int round = 0; round < 400; ++round) {
+        const size_t length = random() % 9000;
+        const int mode = round % 4; // ASCII with a few sequences, dense sequences, noise, cut noise
+        std::string text;
+        while (text.size() < length) {
+            const unsigned r = random() % 100;
+            if (mode == 2) {
+                text += static_cast<char>(random() % 256);
+            } else if (mode == 3) {
+                text += static_cast<char>(r < 50 ? 'a' + r % 26 : 0x80 + random() % 128);
+            } else if (r < (mode == 0 ? 97u : 30u)) {
+                text += static_cast<char>(' ' + random() % 95);
+            } else {
+                std::string utf8;
+                AppendUtf8(utf8, samples[random() % std::size(samples)]);
+                text += utf8;
+            }
+        }
+        EXPECT_EQ(Utf8ToUtf16(text), oneByOne(text)) << round;
+        EXPECT_EQ(IsValidUtf8(text), Utf16ToUtf8(Utf8ToUtf16(text)) == text) << round;
     }
 }
 
