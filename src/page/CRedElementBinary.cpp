@@ -52,6 +52,32 @@ void VisitOptionalItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e.CustomData);
 }
 
+// The bits of the items above that go into the extra fields (all but the metadata and the custom
+// data): a record with none of them set needs no extra fields for its optional items.
+constexpr uint32_t kExtraItemFlags = ELEMENT_FLAG_HYPERLINK | ELEMENT_FLAG_SYMBOL_NAME |
+                                     ELEMENT_FLAG_LIBRARY_NAME | ELEMENT_FLAG_SYMBOL_ID |
+                                     ELEMENT_FLAG_ENTITY_NAME | ELEMENT_FLAG_DIMENSION_OFFSET |
+                                     ELEMENT_FLAG_AREA_TEXT_OFFSET | ELEMENT_FLAG_STAMP_TEXT |
+                                     ELEMENT_FLAG_SYMBOL_LINK | ELEMENT_FLAG_SYMBOL_DESCRIPTION;
+
+// The stamps a record always carries, for a reader that needs no other extra field.
+struct StampFields {
+    SYSTEMTIME Modified = {};
+    SYSTEMTIME Deleted = {};
+    decltype(CRedElement::ExtraFields::ModifiedBy) ModifiedBy;
+    decltype(CRedElement::ExtraFields::DeletedBy) DeletedBy;
+};
+
+// Keeps the stamps read into StampFields; empty ones make no extra fields.
+void KeepStamps(CRedElement& e, StampFields&& stamps) {
+    e.SetModified(stamps.Modified);
+    e.SetDeleted(stamps.Deleted);
+    if (!stamps.ModifiedBy.empty())
+        e.EditExtra().ModifiedBy = std::move(stamps.ModifiedBy);
+    if (!stamps.DeletedBy.empty())
+        e.EditExtra().DeletedBy = std::move(stamps.DeletedBy);
+}
+
 // The three stamps with the names that follow them when their year is not 0. before: an element
 // whose creation author a reader may share.
 template <class Fields, class Visitor>
@@ -346,11 +372,21 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     IsDeleted = (Flags & ELEMENT_FLAG_DELETED) ? 1 : 0;
 
     ItemReader r{stream, Flags, ansi};
-    ExtraFields scratch;
-    ExtraFields& extra = ReadableExtra(scratch);
-    VisitOptionalItems(*this, extra, r);
-    VisitStamps(*this, extra, r, before);
-    TakeExtra(std::move(scratch));
+    if (m_Extra || (Flags & kExtraItemFlags) != 0) {
+        ExtraFields scratch;
+        ExtraFields& extra = ReadableExtra(scratch);
+        VisitOptionalItems(*this, extra, r);
+        VisitStamps(*this, extra, r, before);
+        TakeExtra(std::move(scratch));
+    } else {
+        // Most records: only the element's own optional items, in stored order, and stamps
+        // that are mostly empty; extra fields are made only for what arrives.
+        r.Heap(ELEMENT_FLAG_METADATA, MetaData);
+        r.Heap(ELEMENT_FLAG_CUSTOM_DATA, CustomData);
+        StampFields stamps;
+        VisitStamps(*this, stamps, r, before);
+        KeepStamps(*this, std::move(stamps));
+    }
     // A creation stamp without a year stores no author: the element keeps the default one (an
     // element made for a record starts without it).
     if (r.ok && Created.wYear == 0 && CreatedBy.empty() && Owner != nullptr)

@@ -244,6 +244,7 @@ enum RecordCase {
     RECORD_PICTURE_RAW,
     RECORD_PICTURE_COMPRESSED,
     RECORD_DELETED_TEXT,
+    RECORD_STAMPS_AND_OWN_ITEMS, // optional items of the element itself, none of the extra ones
 };
 
 void Fill(CRedElement& e, RecordCase which) {
@@ -316,12 +317,23 @@ void Fill(CRedElement& e, RecordCase which) {
         e.SetText(u"Two\r\nlines", true);
         e.MarkDeleted(u"Ann");
         break;
+    case RECORD_STAMPS_AND_OWN_ITEMS:
+        e.SetMetaData(u"meta");
+        e.SetCustomData(u"custom");
+        e.EditExtra().Modified = {2024, 5, 0, 6, 7, 8, 9, 10};
+        CopyFixedText(e.EditExtra().ModifiedBy, u"Bob");
+        break;
     }
 }
 
 TEST_F(BinaryRecordTest, RecordRoundTripTable) {
-    const RecordCase cases[] = {RECORD_MINIMAL,     RECORD_EVERY_OPTION,       RECORD_CUTOUTS,
-                                RECORD_PICTURE_RAW, RECORD_PICTURE_COMPRESSED, RECORD_DELETED_TEXT};
+    const RecordCase cases[] = {RECORD_MINIMAL,
+                                RECORD_EVERY_OPTION,
+                                RECORD_CUTOUTS,
+                                RECORD_PICTURE_RAW,
+                                RECORD_PICTURE_COMPRESSED,
+                                RECORD_DELETED_TEXT,
+                                RECORD_STAMPS_AND_OWN_ITEMS};
     for (RecordCase which : cases) {
         SCOPED_TRACE(int(which));
         CRedElement& element = NewSourceElement();
