@@ -132,7 +132,8 @@ public:
     ZlibCoder m_Zlib;
 
 private:
-    static constexpr DWORD kBufferSize = 64 * 1024;
+    // Local files move in pieces this large: a load of many small records makes few system calls.
+    static constexpr DWORD kBufferSize = 256 * 1024;
 
     // Fields are mostly 1, 2, 4 or 8 bytes. Those are copied inline, without a call and so without
     // a stack frame; other lengths take the general path.
