@@ -35,17 +35,23 @@ TEST(AtlUtf, RoundTripAndReplacement) {
     EXPECT_TRUE(IsValidUtf8(text));
 }
 
+namespace {
+
+// What the fast conversion must give: the text decoded one code point at a time.
+std::u16string OneByOne(std::string_view s) {
+    std::u16string out;
+    size_t pos = 0;
+    bool valid = true;
+    while (pos < s.size())
+        AppendUtf16(out, DecodeUtf8(s, &pos, &valid));
+    return out;
+}
+
+} // namespace
+
 // The conversion widens ASCII many bytes at a time and buffers its output: a sequence of every
 // length at every place around those steps converts as one code point at a time does.
 TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
-    const auto oneByOne = [](std::string_view s) {
-        std::u16string out;
-        size_t pos = 0;
-        bool valid = true;
-        while (pos < s.size())
-            AppendUtf16(out, DecodeUtf8(s, &pos, &valid));
-        return out;
-    };
     const std::string inserts[] = {"\xc3\xa4", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x80",
                                    "\xf0\x9f"};
     for (const std::string& insert : inserts) {
@@ -56,9 +62,9 @@ TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
                 text += static_cast<char>('a' + i % 26);
             text.insert(at, insert);
             text.insert(at + insert.size() + 3, insert); // a second one close behind
-            EXPECT_EQ(Utf8ToUtf16(text), oneByOne(text)) << at;
+            EXPECT_EQ(Utf8ToUtf16(text), OneByOne(text)) << at;
             const std::string cut = text.substr(0, at + insert.size() - 1); // ends inside it
-            EXPECT_EQ(Utf8ToUtf16(cut), oneByOne(cut)) << at;
+            EXPECT_EQ(Utf8ToUtf16(cut), OneByOne(cut)) << at;
         }
     }
 }
@@ -66,14 +72,6 @@ TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
 // Random byte strings, from well-formed UTF-8 with long ASCII runs to noise: the fast conversion
 // gives what decoding one code point at a time gives, replacements included.
 TEST(AtlUtf, RandomBytesConvertAsCodePointByCodePoint) {
-    const auto oneByOne = [](std::string_view s) {
-        std::u16string out;
-        size_t pos = 0;
-        bool valid = true;
-        while (pos < s.size())
-            AppendUtf16(out, DecodeUtf8(s, &pos, &valid));
-        return out;
-    };
     std::mt19937 random(20);
     const char32_t samples[] = {0x41,   0x7F,   0x80,   0xE4,   0x7FF,   0x800,   0x20AC,
                                 0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
@@ -95,7 +93,7 @@ TEST(AtlUtf, RandomBytesConvertAsCodePointByCodePoint) {
                 text += utf8;
             }
         }
-        EXPECT_EQ(Utf8ToUtf16(text), oneByOne(text)) << round;
+        EXPECT_EQ(Utf8ToUtf16(text), OneByOne(text)) << round;
         EXPECT_EQ(IsValidUtf8(text), Utf16ToUtf8(Utf8ToUtf16(text)) == text) << round;
     }
 }
