@@ -1,8 +1,48 @@
 #include "io/ZlibCoder.h"
 
+#include "io/Adler32.h"
+
 #include <algorithm>
 #include <limits>
 #include <new>
+
+namespace {
+
+// The header deflateInit writes for the default level and window: 32 KB window, deflate, level
+// flags 2, no dictionary.
+constexpr uint8_t kHeader[ZlibCoder::kHeaderSize] = {0x78, 0x9C};
+
+void PutBigEndian(uint8_t* to, uint32_t value) {
+    to[0] = uint8_t(value >> 24);
+    to[1] = uint8_t(value >> 16);
+    to[2] = uint8_t(value >> 8);
+    to[3] = uint8_t(value);
+}
+
+} // namespace
+
+bool ZlibCoder::SkipHeader(const uint8_t*& in, uint64_t& size) {
+    if (size < kHeaderSize)
+        return false;
+    const uint32_t method = in[0] & 0x0F;
+    const uint32_t window = in[0] >> 4;
+    const bool dictionary = (in[1] & 0x20) != 0;
+    if ((uint32_t(in[0]) << 8 | in[1]) % 31 != 0 || method != Z_DEFLATED || window > 7 ||
+        dictionary)
+        return false;
+    in += kHeaderSize;
+    size -= kHeaderSize;
+    return true;
+}
+
+bool ZlibCoder::CheckTrailer(const uint8_t* rest, uint64_t restSize, const void* raw,
+                             uint64_t rawSize) {
+    if (restSize < kTrailerSize)
+        return false;
+    const uint32_t stored = uint32_t(rest[0]) << 24 | uint32_t(rest[1]) << 16 |
+                            uint32_t(rest[2]) << 8 | uint32_t(rest[3]);
+    return stored == Adler32(1, static_cast<const uint8_t*>(raw), static_cast<size_t>(rawSize));
+}
 
 ZlibCoder::~ZlibCoder() {
     if (m_InflateMade)
@@ -15,14 +55,15 @@ z_stream* ZlibCoder::Inflater() {
     if (m_InflateMade)
         return inflateReset(&m_Inflate) == Z_OK ? &m_Inflate : nullptr;
     m_Inflate = {};
-    if (inflateInit(&m_Inflate) != Z_OK)
+    if (inflateInit2(&m_Inflate, -MAX_WBITS) != Z_OK)
         return nullptr;
     m_InflateMade = true;
     return &m_Inflate;
 }
 
 bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uint64_t& length) {
-    if (room > std::numeric_limits<size_t>::max())
+    if (room > std::numeric_limits<size_t>::max() || room < kHeaderSize + kTrailerSize ||
+        rawSize > std::numeric_limits<size_t>::max())
         return false;
     if (m_OutputRoom < room) {
         std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(room)]);
@@ -36,7 +77,8 @@ bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uin
             return false;
     } else {
         m_Deflate = {};
-        if (deflateInit(&m_Deflate, Z_DEFAULT_COMPRESSION) != Z_OK)
+        if (deflateInit2(&m_Deflate, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, kMemoryLevel,
+                         Z_DEFAULT_STRATEGY) != Z_OK)
             return false;
         m_DeflateMade = true;
     }
@@ -45,10 +87,11 @@ bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uin
     z_stream& z = m_Deflate;
     z.next_in = const_cast<Bytef*>(raw);
     z.avail_in = 0;
-    z.next_out = m_Output.get();
+    std::copy(std::begin(kHeader), std::end(kHeader), m_Output.get());
+    z.next_out = m_Output.get() + kHeaderSize;
     z.avail_out = 0;
     uint64_t inLeft = rawSize;
-    uint64_t outLeft = room;
+    uint64_t outLeft = room - kHeaderSize - kTrailerSize;
     int r = Z_OK;
     do {
         if (z.avail_out == 0) {
@@ -61,6 +104,9 @@ bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uin
         }
         r = deflate(&z, inLeft != 0 ? Z_NO_FLUSH : Z_FINISH);
     } while (r == Z_OK);
-    length = uint64_t(z.next_out - m_Output.get());
-    return r == Z_STREAM_END;
+    if (r != Z_STREAM_END)
+        return false;
+    PutBigEndian(z.next_out, Adler32(1, raw, static_cast<size_t>(rawSize)));
+    length = uint64_t(z.next_out - m_Output.get()) + kTrailerSize;
+    return true;
 }

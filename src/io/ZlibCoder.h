@@ -1,6 +1,8 @@
 // The zlib state of one load or save: one inflate and one deflate stream, each made on first use
 // and reset between the blocks of the file, with the scratch buffers the blocks pass through.
-// Making a stream per block of a few hundred bytes cost more than the block itself.
+// Making a stream per block of a few hundred bytes cost more than the block itself. The streams
+// are raw deflate; the zlib wrapper (header and Adler-32 trailer) is written and checked here,
+// with a faster check sum than zlib's own, to the same bytes and the same acceptance.
 #pragma once
 
 #include <zlib.h>
@@ -17,8 +19,18 @@ public:
     ZlibCoder(const ZlibCoder&) = delete;
     ZlibCoder& operator=(const ZlibCoder&) = delete;
 
-    // An inflate stream ready for a new block, or null when zlib cannot make one.
+    static constexpr uint64_t kHeaderSize = 2;
+    static constexpr uint64_t kTrailerSize = 4;
+    static constexpr int kMemoryLevel = 8; // deflateInit's
+
+    // A raw inflate stream ready for a new block, or null when zlib cannot make one.
     z_stream* Inflater();
+    // Steps past the zlib header of a block: false when it is not one inflate takes (not
+    // deflate, a window beyond 32 KB, a bad check bits, or a preset dictionary).
+    static bool SkipHeader(const uint8_t*& in, uint64_t& size);
+    // True when the bytes after the deflate data begin with the check value of raw.
+    static bool CheckTrailer(const uint8_t* rest, uint64_t restSize, const void* raw,
+                             uint64_t rawSize);
     // Deflates the whole of raw as one zlib stream (the default level, as compress does) into
     // the output buffer; false when it does not fit in room bytes or zlib fails. The bytes stay
     // in Output() until the next call.

@@ -17,18 +17,35 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
 
+// A block whose whole raw size is given at once: one call, finishing. zlib answers Z_STREAM_END
+// only when the deflate data ends with the output exactly full; data that runs on past it leaves
+// the stream unfinished. Finishing also spares zlib its window copy.
+template <class T>
+bool InflateWhole(z_stream& z, const uint8_t* in, uint64_t inSize, std::vector<T>& out) {
+    const uint64_t rawBytes = uint64_t(out.size()) * sizeof(T);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(inSize);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(rawBytes);
+    return inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 0 &&
+           ZlibCoder::CheckTrailer(z.next_in, z.avail_in, out.data(), rawBytes);
+}
+
 // Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
 template <class T>
 bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t count,
              std::vector<T>& out) {
     const uint64_t rawBytes = count * sizeof(T);
     z_stream* stream = coder.Inflater();
-    if (stream == nullptr)
+    if (stream == nullptr || !ZlibCoder::SkipHeader(in, inSize))
         return false;
     z_stream& z = *stream;
     // First guess: a few times the compressed length; grows by doubling up to the raw size.
     uint64_t room = std::min<uint64_t>(count, (inSize * 4 + 4096) / sizeof(T) + 1);
     out.resize(static_cast<size_t>(room));
+    constexpr uint64_t kWholeCall = std::numeric_limits<uInt>::max();
+    if (room == count && rawBytes <= kWholeCall && inSize <= kWholeCall)
+        return InflateWhole(z, in, inSize, out);
     z.next_in = const_cast<Bytef*>(in);
     uint64_t inLeft = inSize;
     uint64_t produced = 0;
@@ -45,7 +62,9 @@ bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t coun
                 z.next_out = &extra;
                 z.avail_out = 1;
                 const int r = inflate(&z, Z_NO_FLUSH);
-                return r == Z_STREAM_END && z.avail_out == 1;
+                return r == Z_STREAM_END && z.avail_out == 1 &&
+                       ZlibCoder::CheckTrailer(z.next_in, z.avail_in + inLeft, out.data(),
+                                               rawBytes);
             }
             room = std::min<uint64_t>(count, room * 2);
             out.resize(static_cast<size_t>(room));
@@ -58,7 +77,8 @@ bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t coun
         const int r = inflate(&z, Z_NO_FLUSH);
         produced += before - z.avail_out;
         if (r == Z_STREAM_END)
-            return produced == rawBytes;
+            return produced == rawBytes &&
+                   ZlibCoder::CheckTrailer(z.next_in, z.avail_in + inLeft, out.data(), rawBytes);
         if (r == Z_BUF_ERROR && z.avail_in == 0 && inLeft == 0)
             return false; // the data ends before the stream does
         if (r != Z_OK && r != Z_BUF_ERROR)

@@ -208,6 +208,59 @@ TEST_F(BinaryRecordTest, CompressedBlockForms) {
     }
 }
 
+// A zlib stream's bytes as a block with its header changed (the check bits made good again when
+// fix), its check value changed, or its last bytes cut.
+struct Rewrap {
+    uint8_t cmfAdd = 0;
+    uint8_t flagFlip = 0;
+    bool fix = true;
+    uint8_t checkFlip = 0;
+    size_t cut = 0;
+};
+std::string Rewrapped(const std::vector<uint8_t>& packed, size_t length, const Rewrap& r) {
+    std::vector<uint8_t> b(packed.begin(), packed.begin() + long(length - r.cut));
+    b[0] = uint8_t(b[0] + r.cmfAdd);
+    b[1] = uint8_t(b[1] ^ r.flagFlip);
+    if (r.fix) {
+        b[1] = uint8_t(b[1] & 0xE0);
+        b[1] = uint8_t(b[1] + (31 - (uint32_t(b[0]) << 8 | b[1]) % 31) % 31);
+    }
+    b.back() = uint8_t(b.back() ^ r.checkFlip);
+    return FileBuilder().U32(uint32_t(b.size())).Raw(b.data(), b.size()).Bytes();
+}
+
+// Streams of every level and window zlib writes read back, whatever this writer would choose.
+TEST_F(BinaryRecordTest, CompressedBlocksOfOtherWritersAreRead) {
+    std::vector<uint8_t> raw(3000);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = uint8_t((i * 7) ^ (i >> 3));
+    for (int level : {0, 1, 6, 9})
+        for (int window : {9, 12, 15}) {
+            z_stream z = {};
+            ASSERT_EQ(deflateInit2(&z, level, Z_DEFLATED, window, 8, Z_DEFAULT_STRATEGY), Z_OK);
+            std::vector<uint8_t> packed(deflateBound(&z, uLong(raw.size())));
+            z.next_in = raw.data();
+            z.avail_in = uInt(raw.size());
+            z.next_out = packed.data();
+            z.avail_out = uInt(packed.size());
+            ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+            packed.resize(z.total_out);
+            deflateEnd(&z);
+            const std::string block = FileBuilder()
+                                          .U32(uint32_t(packed.size()))
+                                          .Raw(packed.data(), packed.size())
+                                          .Bytes();
+            std::vector<uint8_t> out;
+            EXPECT_EQ(ReadBytesWith(state, block,
+                                    [&](CRedIO& io) {
+                                        EXPECT_TRUE(ReadCompressedBlock(&io, raw.size(), out));
+                                    }),
+                      0)
+                << "level " << level << ", window " << window;
+            EXPECT_EQ(out, raw) << "level " << level << ", window " << window;
+        }
+}
+
 TEST_F(BinaryRecordTest, CompressedBlockOfWrongSizeIsRefused) {
     std::vector<uint8_t> raw(1000, 7);
     uLongf length = compressBound(1000);
@@ -226,6 +279,12 @@ TEST_F(BinaryRecordTest, CompressedBlockOfWrongSizeIsRefused) {
         {"beyond any zlib ratio", block, uint64_t(1) << 40},
         {"cut zlib data", block.substr(0, 4) + block.substr(4, length / 2), 1000},
         {"not zlib", FileBuilder().U32(8).U32(0x12345678).U32(0x9ABCDEF0).Bytes(), 1000},
+        {"wrong check value", Rewrapped(packed, length, {0, 0, false, 1}), 1000},
+        {"check value cut short", Rewrapped(packed, length, {0, 0, false, 0, 1}), 1000},
+        {"header check bits wrong", Rewrapped(packed, length, {0, 1, false}), 1000},
+        {"not deflate", Rewrapped(packed, length, {1, 0}), 1000},
+        {"preset dictionary", Rewrapped(packed, length, {0, 0x20}), 1000},
+        {"window beyond 32 KB", Rewrapped(packed, length, {0x10, 0}), 1000},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> out;

@@ -1,0 +1,80 @@
+#include "io/Adler32.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr uint32_t kBase = 65521;
+// The most bytes whose sums cannot overflow 32 bits before they are reduced.
+constexpr size_t kMaxRun = 5552;
+
+void AddBytes(uint32_t& a, uint32_t& b, const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        a += p[i];
+        b += a;
+    }
+}
+
+#if defined(__SSE2__)
+uint64_t SumLanes(__m128i v) {
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
+    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+}
+
+// A run of whole 16-byte groups, at most kMaxRun bytes. Over group k the second sum grows by
+// 16 times the first sum before it plus the bytes weighted 16 down to 1.
+void AddGroups(uint32_t& a, uint32_t& b, const uint8_t* p, size_t groups) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i lastWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i sums = zero;     // bytes so far
+    __m128i before = zero;   // the byte sums before each group, added up
+    __m128i weighted = zero; // the weighted bytes of every group
+    for (size_t k = 0; k < groups; ++k, p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        before = _mm_add_epi32(before, sums);
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+        weighted =
+            _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), firstWeights));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), lastWeights));
+    }
+    const uint64_t bytes = groups * 16;
+    const uint64_t second =
+        uint64_t(b) + uint64_t(a) * bytes + 16 * SumLanes(before) + SumLanes(weighted);
+    a = uint32_t((uint64_t(a) + SumLanes(sums)) % kBase);
+    b = uint32_t(second % kBase);
+}
+#endif
+
+} // namespace
+
+uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
+    uint32_t a = adler & 0xFFFF;
+    uint32_t b = adler >> 16;
+    while (size > 0) {
+        size_t run = std::min(size, kMaxRun);
+#if defined(__SSE2__)
+        const size_t groups = run / 16;
+        if (groups > 0) {
+            AddGroups(a, b, data, groups);
+            run = groups * 16;
+        } else {
+            AddBytes(a, b, data, run);
+            a %= kBase;
+            b %= kBase;
+        }
+#else
+        AddBytes(a, b, data, run);
+        a %= kBase;
+        b %= kBase;
+#endif
+        data += run;
+        size -= run;
+    }
+    return (b << 16) | a;
+}
