@@ -91,7 +91,8 @@ bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uin
     z.next_out = m_Output.get() + kHeaderSize;
     z.avail_out = 0;
     uint64_t inLeft = rawSize;
-    uint64_t outLeft = room - kHeaderSize - kTrailerSize;
+    // The trailer's room is offered to deflate too: it reports the end only with room to spare.
+    uint64_t outLeft = room - kHeaderSize;
     int r = Z_OK;
     do {
         if (z.avail_out == 0) {
@@ -104,7 +105,7 @@ bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uin
         }
         r = deflate(&z, inLeft != 0 ? Z_NO_FLUSH : Z_FINISH);
     } while (r == Z_OK);
-    if (r != Z_STREAM_END)
+    if (r != Z_STREAM_END || uint64_t(z.next_out - m_Output.get()) + kTrailerSize > room)
         return false;
     PutBigEndian(z.next_out, Adler32(1, raw, static_cast<size_t>(rawSize)));
     length = uint64_t(z.next_out - m_Output.get()) + kTrailerSize;
