@@ -1,5 +1,6 @@
 // Saving and loading a page as a binary markup file (a local file), against zlib alone doing the
-// same compressed blocks, at its best: one stream reset between blocks.
+// same compressed blocks, at its best: one stream reset between blocks, and inflating with the
+// room zlib's fast loop needs.
 //
 // Goals of this project:  binary load vs zlib alone, 10^5 elements   <= 1.2x
 //                         binary save vs zlib alone                   <= 1.1x
@@ -121,21 +122,29 @@ struct Deflater {
     }
 };
 
+// Inflates with room past the block's end, so that zlib decodes in its fast loop (it takes that
+// loop only while 258 bytes of room are left), then copies the block out: what the file reader
+// does.
 struct Inflater {
+    static constexpr size_t kFastLoopRoom = 258;
     z_stream z = {};
+    std::vector<uint8_t> scratch;
     Inflater() {
         if (inflateInit(&z) != Z_OK)
             std::abort();
     }
     ~Inflater() { inflateEnd(&z); }
-    void Unpack(const std::vector<uint8_t>& in, void* out, uLong size) {
+    const uint8_t* Unpack(const std::vector<uint8_t>& in, size_t size) {
+        if (scratch.size() < size + kFastLoopRoom)
+            scratch.resize(size + kFastLoopRoom);
         inflateReset(&z);
         z.next_in = const_cast<Bytef*>(in.data());
         z.avail_in = uInt(in.size());
-        z.next_out = static_cast<Bytef*>(out);
-        z.avail_out = uInt(size);
-        if (inflate(&z, Z_FINISH) != Z_STREAM_END)
+        z.next_out = scratch.data();
+        z.avail_out = uInt(size + kFastLoopRoom);
+        if (inflate(&z, Z_FINISH) != Z_STREAM_END || z.total_out != size)
             std::abort();
+        return scratch.data();
     }
 };
 
@@ -175,16 +184,13 @@ double ZlibUncompress(const Blocks& b) {
     const auto start = Clock::now();
     {
         Inflater inflater;
-        std::vector<std::vector<Point3D>> held;
+        std::vector<std::vector<uint8_t>> held;
         held.reserve(b.raw.size());
         for (size_t i = 0; i < b.raw.size(); ++i) {
-            std::vector<Point3D>& out = held.emplace_back(b.raw[i].size());
-            const uLong size = uLong(out.size() * sizeof(Point3D));
-            if (b.packed[i].empty())
-                std::memcpy(out.data(), b.raw[i].data(), size);
-            else
-                inflater.Unpack(b.packed[i], out.data(), size);
-            benchmark::DoNotOptimize(out.data());
+            const size_t size = b.raw[i].size() * sizeof(Point3D);
+            const auto* raw = reinterpret_cast<const uint8_t*>(b.raw[i].data());
+            const uint8_t* from = b.packed[i].empty() ? raw : inflater.Unpack(b.packed[i], size);
+            benchmark::DoNotOptimize(held.emplace_back(from, from + size).data());
         }
     }
     return std::chrono::duration<double>(Clock::now() - start).count();

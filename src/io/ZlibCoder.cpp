@@ -61,6 +61,19 @@ z_stream* ZlibCoder::Inflater() {
     return &m_Inflate;
 }
 
+uint8_t* ZlibCoder::Scratch(uint64_t size) {
+    if (size > m_ScratchSize) {
+        if (size > std::numeric_limits<size_t>::max())
+            return nullptr;
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[static_cast<size_t>(size)]);
+        if (!grown)
+            return nullptr;
+        m_Scratch = std::move(grown);
+        m_ScratchSize = size;
+    }
+    return m_Scratch.get();
+}
+
 bool ZlibCoder::Deflate(const uint8_t* raw, uint64_t rawSize, uint64_t room, uint64_t& length) {
     if (room > std::numeric_limits<size_t>::max() || room < kHeaderSize + kTrailerSize ||
         rawSize > std::numeric_limits<size_t>::max())

@@ -38,6 +38,9 @@ public:
     const uint8_t* Output() const { return m_Output.get(); }
     // The compressed bytes of a block that the read buffer does not hold whole.
     std::vector<uint8_t>& Packed() { return m_Packed; }
+    // A buffer of at least size bytes for inflated data, kept for the next block; null when
+    // memory runs out.
+    uint8_t* Scratch(uint64_t size);
 
 private:
     z_stream m_Inflate = {};
@@ -47,4 +50,6 @@ private:
     std::unique_ptr<uint8_t[]> m_Output;
     size_t m_OutputRoom = 0;
     std::vector<uint8_t> m_Packed;
+    std::unique_ptr<uint8_t[]> m_Scratch;
+    uint64_t m_ScratchSize = 0;
 };

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -17,18 +18,32 @@ namespace {
 constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr uint64_t kInflateSlack = 1024;
 
+// zlib decodes in its fast loop only while this much output room is left: a small block inflates
+// into the coder's scratch with this room past its end, and is copied out.
+constexpr uint64_t kFastLoopRoom = 258;
+constexpr uint64_t kScratchBlock = 64 * 1024;
+
 // A block whose whole raw size is given at once: one call, finishing. zlib answers Z_STREAM_END
-// only when the deflate data ends with the output exactly full; data that runs on past it leaves
-// the stream unfinished. Finishing also spares zlib its window copy.
+// only when the deflate data ends, and the output must then be exactly the raw size; data that
+// runs on past the room leaves the stream unfinished. Finishing also spares zlib its window copy.
 template <class T>
-bool InflateWhole(z_stream& z, const uint8_t* in, uint64_t inSize, std::vector<T>& out) {
+bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inSize,
+                  std::vector<T>& out) {
     const uint64_t rawBytes = uint64_t(out.size()) * sizeof(T);
+    uint8_t* scratch =
+        rawBytes <= kScratchBlock ? coder.Scratch(rawBytes + kFastLoopRoom) : nullptr;
+    uint8_t* to = scratch != nullptr ? scratch : reinterpret_cast<uint8_t*>(out.data());
+    const uint64_t room = scratch != nullptr ? rawBytes + kFastLoopRoom : rawBytes;
     z.next_in = const_cast<Bytef*>(in);
     z.avail_in = static_cast<uInt>(inSize);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(rawBytes);
-    return inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_out == 0 &&
-           ZlibCoder::CheckTrailer(z.next_in, z.avail_in, out.data(), rawBytes);
+    z.next_out = to;
+    z.avail_out = static_cast<uInt>(room);
+    if (inflate(&z, Z_FINISH) != Z_STREAM_END || room - z.avail_out != rawBytes ||
+        !ZlibCoder::CheckTrailer(z.next_in, z.avail_in, to, rawBytes))
+        return false;
+    if (scratch != nullptr && rawBytes != 0)
+        std::memcpy(out.data(), scratch, static_cast<size_t>(rawBytes));
+    return true;
 }
 
 // Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
@@ -45,7 +60,7 @@ bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t coun
     out.resize(static_cast<size_t>(room));
     constexpr uint64_t kWholeCall = std::numeric_limits<uInt>::max();
     if (room == count && rawBytes <= kWholeCall && inSize <= kWholeCall)
-        return InflateWhole(z, in, inSize, out);
+        return InflateWhole(coder, z, in, inSize, out);
     z.next_in = const_cast<Bytef*>(in);
     uint64_t inLeft = inSize;
     uint64_t produced = 0;
