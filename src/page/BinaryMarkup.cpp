@@ -24,10 +24,6 @@ template <class T> void WriteValue(CRedIO* stream, T value) {
     stream->Write(&value, sizeof value);
 }
 
-template <class T> bool ReadValue(CRedIO* stream, T& value) {
-    return stream->Read(&value, sizeof value) != 0;
-}
-
 } // namespace
 
 void WriteMarkupFileHeader(const MarkupFileHeader& h, uint8_t (&out)[kMarkupFileHeaderSize]) {
@@ -104,6 +100,13 @@ void WriteSystemTime(CRedIO* stream, const SYSTEMTIME& t) {
 }
 
 bool ReadBytes(CRedIO* stream, void* bytes, uint64_t size) {
+    if (size <= kPieceSize) {
+        if (const BYTE* in = stream->ReadInPlace(static_cast<DWORD>(size))) {
+            if (size != 0)
+                std::memcpy(bytes, in, static_cast<size_t>(size));
+            return true;
+        }
+    }
     auto* p = static_cast<uint8_t*>(bytes);
     while (size > 0) {
         const uint64_t piece = std::min(size, kPieceSize);
@@ -112,34 +115,6 @@ bool ReadBytes(CRedIO* stream, void* bytes, uint64_t size) {
         p += piece;
         size -= piece;
     }
-    return true;
-}
-
-bool ReadU16(CRedIO* stream, uint16_t& value) {
-    return ReadValue(stream, value);
-}
-bool ReadU32(CRedIO* stream, uint32_t& value) {
-    return ReadValue(stream, value);
-}
-bool ReadI32(CRedIO* stream, int32_t& value) {
-    return ReadValue(stream, value);
-}
-bool ReadF64(CRedIO* stream, double& value) {
-    return ReadValue(stream, value);
-}
-
-bool ReadSystemTime(CRedIO* stream, SYSTEMTIME& t) {
-    uint16_t f[8];
-    if (!stream->Read(f, sizeof f))
-        return false;
-    t.wYear = f[0];
-    t.wMonth = f[1];
-    t.wDayOfWeek = f[2];
-    t.wDay = f[3];
-    t.wHour = f[4];
-    t.wMinute = f[5];
-    t.wSecond = f[6];
-    t.wMilliseconds = f[7];
     return true;
 }
 

@@ -7,14 +7,14 @@
 // trusted for another reason is refused with the same word (RefuseRecord).
 #pragma once
 
+#include "io/CRedIO.h"
 #include "vellmark/WinTypes.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
-
-class CRedIO;
 
 static_assert(std::endian::native == std::endian::little,
               "the markup file's numbers are little-endian and read in place");
@@ -85,11 +85,32 @@ void WriteF64(CRedIO* stream, double value);
 void WriteSystemTime(CRedIO* stream, const SYSTEMTIME& time);
 
 bool ReadBytes(CRedIO* stream, void* bytes, uint64_t size);
-bool ReadU16(CRedIO* stream, uint16_t& value);
-bool ReadU32(CRedIO* stream, uint32_t& value);
-bool ReadI32(CRedIO* stream, int32_t& value);
-bool ReadF64(CRedIO* stream, double& value);
-bool ReadSystemTime(CRedIO* stream, SYSTEMTIME& time);
+// A record's fields are mostly taken where they lie in a local file's read buffer, without a
+// call; other streams, and a field across the buffer's end, go through the stream's Read.
+template <class T> bool ReadPlain(CRedIO* stream, T& value) {
+    if (const BYTE* in = stream->ReadInPlace(sizeof value)) {
+        std::memcpy(&value, in, sizeof value);
+        return true;
+    }
+    return stream->Read(&value, sizeof value) != 0;
+}
+inline bool ReadU16(CRedIO* stream, uint16_t& value) {
+    return ReadPlain(stream, value);
+}
+inline bool ReadU32(CRedIO* stream, uint32_t& value) {
+    return ReadPlain(stream, value);
+}
+inline bool ReadI32(CRedIO* stream, int32_t& value) {
+    return ReadPlain(stream, value);
+}
+inline bool ReadF64(CRedIO* stream, double& value) {
+    return ReadPlain(stream, value);
+}
+// Eight 16-bit fields in their stored order, as SYSTEMTIME holds them.
+static_assert(sizeof(SYSTEMTIME) == 16);
+inline bool ReadSystemTime(CRedIO* stream, SYSTEMTIME& time) {
+    return ReadPlain(stream, time);
+}
 // Reads and drops size bytes.
 bool SkipBytes(CRedIO* stream, uint64_t size);
 
