@@ -89,15 +89,18 @@ bool ReadMaskedUnits(CRedIO* stream, char16_t* field, size_t capacity, uint32_t 
     return UnmaskArrived(stream, field, capacity, count, last);
 }
 
-// Whether the masked units at bytes are text and its NUL.
+// Whether the masked units at bytes are text and its NUL. The differences are gathered without
+// a branch per unit, so that the loop runs in vector steps.
 bool IsMaskedText(const uint8_t* bytes, std::u16string_view text) {
-    for (size_t i = 0; i <= text.size(); ++i) {
-        char16_t unit = 0;
+    uint32_t differences = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint16_t unit = 0;
         std::memcpy(&unit, bytes + 2 * i, sizeof unit);
-        if (static_cast<char16_t>(unit ^ kMarkupStringMask) != (i < text.size() ? text[i] : 0))
-            return false;
+        differences |= uint32_t(unit ^ kMarkupStringMask ^ text[i]);
     }
-    return true;
+    uint16_t last = 0;
+    std::memcpy(&last, bytes + 2 * text.size(), sizeof last);
+    return (differences | uint32_t(last ^ kMarkupStringMask)) == 0;
 }
 
 } // namespace
