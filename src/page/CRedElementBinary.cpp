@@ -344,13 +344,20 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         if (!ReadRecordHead176(stream, textLength, pointCount, dataSize))
             return;
     } else {
-        uint8_t bytes[kElementAttributesSize];
-        if (!ReadBytes(stream, bytes, sizeof bytes))
-            return;
-        MaskFaceName(bytes);
+        // The block is read where it lies in the read buffer when it can be; the face name is
+        // unmasked in the font it was read into.
+        uint8_t copy[kElementAttributesSize];
+        const uint8_t* block = stream->ReadInPlace(sizeof copy);
+        if (block == nullptr) {
+            if (!ReadBytes(stream, copy, sizeof copy))
+                return;
+            block = copy;
+        }
         // Buffers come in at the end of the record; until each is read its count stays 0.
         FreeGeometry();
-        ReadElementAttributes(bytes, *this);
+        ReadElementAttributes(*reinterpret_cast<const uint8_t(*)[kElementAttributesSize]>(block),
+                              *this);
+        MaskText16(Font.lfFaceName, kFaceNameUnits);
         textLength = TextLength;
         pointCount = PointCount;
         dataSize = DataSize;
