@@ -261,7 +261,7 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
     if (end <= start)
         return false;
     const std::u16string_view range(start, static_cast<size_t>(end - start));
-    if (escape == 0 || range.find(escape) == std::u16string_view::npos) {
+    if (escape == 0 || XmlFindUnit(start, end, escape) == end) {
         // Runs between records repeat the same blanks; the value keeps the copy it has.
         if (!Same(target.view(), range))
             StoreRun(start, end, target, false);
@@ -394,9 +394,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     if (!start.open)
         return start.p;
 
-    // One frame per open element below this node; each owns its element until the element ends
-    // and is handed to its parent (step 3 of the child loop).
-    std::vector<XmlNode*> open;
+    // The open elements below this node are node and its parents up to this one, depth of them;
+    // each owns its element until the element ends and is handed to its parent (step 3 of the
+    // child loop).
+    size_t depth = 0;
     // Per depth, the child count of the last element there that had children: markup repeats
     // its records, so this is the capacity the next one needs.
     std::vector<size_t> hints(1, kFirstCapacity);
@@ -416,7 +417,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             done = true;
         } else if (At(p, end, u"</")) {
             // An end tag: what a child parse would give without a child, and without its record.
-            p = node->FinishChild(nullptr, p, end, options, hints[open.size()], done);
+            p = node->FinishChild(nullptr, p, end, options, hints[depth], done);
             result = p;
         } else {
             XmlNode* child = spare ? spare : node->NewChildRecord();
@@ -425,10 +426,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             child->m_pDocument = node->m_pDocument;
             child->m_Type = node->m_Type;
             StartResult c = child->LoadStartTag(p, end, options);
-            if (c.open && open.size() + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
+            if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
-                open.push_back(child);
-                if (hints.size() <= open.size())
+                ++depth;
+                if (hints.size() <= depth)
                     hints.push_back(kFirstCapacity);
                 p = c.p;
                 continue;
@@ -441,20 +442,20 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 spare = child;
                 child = nullptr;
             }
-            p = node->FinishChild(child, c.p, end, options, hints[open.size()], done);
+            p = node->FinishChild(child, c.p, end, options, hints[depth], done);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
         while (done) {
-            if (open.empty())
+            if (depth == 0)
                 return result;
-            XmlNode* ended = open.back();
+            XmlNode* ended = node;
             if (!ended->m_Children.empty())
-                hints[open.size()] = std::min(ended->m_Children.size(), kLargestHint);
-            open.pop_back();
-            node = open.empty() ? this : open.back();
+                hints[depth] = std::min(ended->m_Children.size(), kLargestHint);
+            --depth;
+            node = depth == 0 ? this : ended->m_pParent;
             done = false;
-            p = node->FinishChild(ended, result, end, options, hints[open.size()], done);
+            p = node->FinishChild(ended, result, end, options, hints[depth], done);
             result = p;
         }
     }
