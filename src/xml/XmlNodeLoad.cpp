@@ -23,7 +23,12 @@ constexpr char16_t kBackslash = u'\\';
 // Whether the text at p begins with the two units of marker.
 [[gnu::always_inline]] inline bool At(const char16_t* p, const char16_t* end,
                                       const char16_t (&marker)[3]) {
-    return p && end - p >= 2 && p[0] == marker[0] && p[1] == marker[1];
+    if (!p || end - p < 2)
+        return false;
+    uint32_t units, wanted; // both units in one comparison
+    std::memcpy(&units, p, sizeof units);
+    std::memcpy(&wanted, marker, sizeof wanted);
+    return units == wanted;
 }
 
 // Exact comparison of two texts of one length, four units at a time.
@@ -173,7 +178,9 @@ inline bool IsBlankValue(const XmlString& value) {
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    while (p < end && *p <= u' ' && Is(*p, kBlank)) // mostly there is no blank at all
+    // U+0009 to U+000D and U+0020 as bits of one word; mostly there is no blank at all.
+    constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (uint64_t{0x1F} << u'\t');
+    while (p < end && *p <= u' ' && ((kBlanks >> *p) & 1) != 0)
         ++p;
     return p;
 }
@@ -222,9 +229,10 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 
 // Stores [start, end) as it stands: a view when the text is the source its arena holds (the
 // parse in progress), else a copy, shared with an equal short text when shared is set.
-inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
+// home is target.Home(), which the parse knows from the record.
+inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared,
+                     XmlArena* home) {
     const size_t n = static_cast<size_t>(end - start);
-    XmlArena* home = target.Home();
     if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
@@ -235,16 +243,20 @@ inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& targ
         target.Assign(std::u16string_view(start, n));
 }
 
+inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
+    StoreRun(start, end, target, shared, target.Home());
+}
+
 // Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
 [[gnu::always_inline]] inline void StorePlain(const char16_t* start, const char16_t* end,
-                                              XmlString& target) {
+                                              XmlString& target, XmlArena* home) {
     if (end <= start)
         return;
     const size_t n = static_cast<size_t>(end - start);
     // Runs between records repeat the same blanks; a copied value keeps the copy it has.
     if (target.size() == n && SameUnits(target.data(), start, n))
         return;
-    StoreRun(start, end, target, false);
+    StoreRun(start, end, target, false, home);
 }
 
 // Stores [start, end) as XmlSetString does, into a name or value of the tree.
@@ -495,7 +507,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true);
+    StoreRun(p + 1, nameEnd, m_Name, true, m_pHome);
 
     p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
@@ -543,7 +555,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value);
+        StorePlain(p, q, m_Value, m_pHome);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
@@ -731,7 +743,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
         }
         XmlAttribute* a = NewAttributeRecord();
         a->m_pParent = this;
-        StoreRun(p, nameEnd, a->m_Name, true);
+        StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
         m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
@@ -765,7 +777,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
                 if (options.m_TrimValue)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
                 else
-                    StorePlain(p, valueEnd, a->m_Value);
+                    StorePlain(p, valueEnd, a->m_Value, a->m_pHome);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
