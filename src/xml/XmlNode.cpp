@@ -34,7 +34,7 @@ template <typename T> int32_t PosOf(const XmlList<T>& list, const T* item) {
 } // namespace
 
 void XmlNode::operator delete(XmlNode* p, std::destroying_delete_t) {
-    XmlArena* home = p->Home();
+    XmlArena* home = p->m_pHome;
     const bool independent = p->m_Independent;
     p->~XmlNode();
     if (!home)
@@ -45,12 +45,12 @@ void XmlNode::operator delete(XmlNode* p, std::destroying_delete_t) {
 
 XmlNode::~XmlNode() {
     Clear();
-    m_Children.Free(Home());
-    m_Attributes.Free(Home());
+    m_Children.Free(m_pHome);
+    m_Attributes.Free(m_pHome);
 }
 
 bool XmlNode::KeepsInTree(const XmlNode* child) const {
-    return child->Home() && child->Home() == TreeArena() && !child->m_Independent;
+    return child->m_pHome && child->m_pHome == TreeArena() && !child->m_Independent;
 }
 
 bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
@@ -58,17 +58,17 @@ bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
 }
 
 XmlArena* XmlNode::MakeOwnArena() {
-    m_pArena = new XmlArena();
-    return m_pArena;
+    m_pOwnArena = new XmlArena();
+    return m_pOwnArena;
 }
 
 void XmlNode::Attach(XmlNode* child) {
     XmlArena* tree = TreeArena();
-    if (child->Home() && child->Home() == tree && child->m_Independent) {
+    if (child->m_pHome && child->m_pHome == tree && child->m_Independent) {
         child->m_Independent = false; // back in its tree: the tree's holder keeps the arena
         XmlArena::Release(tree);
-    } else if (!KeepsInTree(child) && Home()) {
-        Home()->Adopt(child);
+    } else if (!KeepsInTree(child) && m_pHome) {
+        m_pHome->Adopt(child);
     }
 }
 
@@ -77,17 +77,17 @@ void XmlNode::Attach(XmlAttribute* attribute) {
     if (attribute->m_pHome && attribute->m_pHome == tree && attribute->m_Independent) {
         attribute->m_Independent = false;
         XmlArena::Release(tree);
-    } else if (!KeepsInTree(attribute) && Home()) {
-        Home()->Adopt(attribute);
+    } else if (!KeepsInTree(attribute) && m_pHome) {
+        m_pHome->Adopt(attribute);
     }
 }
 
 void XmlNode::Release(XmlNode* child) {
     if (KeepsInTree(child)) {
         child->m_Independent = true;
-        child->Home()->AddRef();
-    } else if (Home()) {
-        Home()->Disown(child);
+        child->m_pHome->AddRef();
+    } else if (m_pHome) {
+        m_pHome->Disown(child);
     }
 }
 
@@ -95,8 +95,8 @@ void XmlNode::Release(XmlAttribute* attribute) {
     if (KeepsInTree(attribute)) {
         attribute->m_Independent = true;
         attribute->m_pHome->AddRef();
-    } else if (Home()) {
-        Home()->Disown(attribute);
+    } else if (m_pHome) {
+        m_pHome->Disown(attribute);
     }
 }
 
@@ -140,9 +140,9 @@ void XmlNode::Clear() {
         node->m_Children.Truncate();
         delete node;
     }
-    if (!m_InArena && m_pArena) {
-        XmlArena::Release(m_pArena);
-        m_pArena = nullptr;
+    if (m_pOwnArena) {
+        XmlArena::Release(m_pOwnArena);
+        m_pOwnArena = nullptr;
     }
 }
 
@@ -236,7 +236,7 @@ XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
     if (!node || node.get() == this)
         return nullptr;
     XmlNode* child = node.get();
-    m_Children.Push(child, Home()); // may throw: the caller still holds the node then
+    m_Children.Push(child, m_pHome); // may throw: the caller still holds the node then
     node.release();
     Attach(child);
     child->m_pParent = this;
@@ -344,7 +344,7 @@ XmlAttribute* XmlNode::AppendAttr(std::unique_ptr<XmlAttribute> attribute) {
     if (!attribute)
         return nullptr;
     XmlAttribute* attr = attribute.get();
-    m_Attributes.Push(attr, Home());
+    m_Attributes.Push(attr, m_pHome);
     attribute.release();
     Attach(attr);
     attr->m_pParent = this;

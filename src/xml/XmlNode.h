@@ -15,7 +15,7 @@
 #include "xml/XmlString.h"
 #include "xml/XmlWriteOptions.h"
 
-enum XmlNodeType : uint8_t {
+enum XmlNodeType : int32_t {
     XML_NODE_ELEMENT = 0,
     XML_NODE_PI = 1,
     XML_NODE_COMMENT = 2,
@@ -32,10 +32,9 @@ class XmlDocument;
 
 class XmlNode {
 public:
-    XmlNode() = default; // a node of its own: its texts and lists are heap blocks
+    XmlNode() : m_Name(&m_pHome), m_Value(&m_pHome) {}
     // A record carved from home, holding its texts and lists there.
-    explicit XmlNode(XmlArena* home)
-        : m_Name(&m_pArena), m_Value(&m_pArena), m_InArena(true), m_pArena(home) {}
+    explicit XmlNode(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
     virtual ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
@@ -123,25 +122,26 @@ public:
     XmlNode* m_pParent = nullptr;
     XmlList<XmlNode> m_Children;        // owned
     XmlList<XmlAttribute> m_Attributes; // owned
-    XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
     XmlNodeType m_Type = XML_NODE_ELEMENT;
 
 private:
     bool m_Independent = false; // an arena record held through a pointer, outside its tree
-    bool m_InArena = false;     // a record of the arena m_pArena
 
+public:
+    XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
+
+private:
     // Ownership of records. A node of its own (on the stack or the heap) keeps the records it
     // parses in an arena it makes; the records of an arena are let go with it, all at once.
     // An arena record taken out of its tree (detached) is held through a pointer and holds
     // the arena; any other record put into an arena node's list is adopted by the arena.
-    // m_pArena is the arena holding this record or, for a node of its own, the arena of its
-    // parsed records (null until it parses). The texts of an arena record find it there.
-    XmlArena* m_pArena = nullptr;
+    XmlArena* m_pHome = nullptr;     // the arena holding this record, null for a node of its own
+    XmlArena* m_pOwnArena = nullptr; // a node of its own: the arena of its parsed records
 
-    // The arena holding this record, null for a node of its own.
-    XmlArena* Home() const { return m_InArena ? m_pArena : nullptr; }
-    XmlArena* TreeArena() const { return m_pArena; }
-    XmlArena* MakeTreeArena() { return m_pArena ? m_pArena : MakeOwnArena(); }
+    XmlArena* TreeArena() const { return m_pHome ? m_pHome : m_pOwnArena; }
+    XmlArena* MakeTreeArena() {
+        return m_pHome ? m_pHome : m_pOwnArena ? m_pOwnArena : MakeOwnArena();
+    }
     XmlArena* MakeOwnArena();
     // True when the arena of this node's tree owns the record in its place in this node's list.
     bool KeepsInTree(const XmlNode* child) const;
@@ -169,9 +169,9 @@ private:
                                     XmlParseOptions& options);
     // Inline steps of the element loop, defined with the parser.
     [[gnu::always_inline]] inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
-                                                           XmlParseOptions& options);
+                                    XmlParseOptions& options);
     inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
-                                             XmlParseOptions& options, bool instruction);
+                                      XmlParseOptions& options, bool instruction);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns

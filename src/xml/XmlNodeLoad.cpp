@@ -507,7 +507,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true, Home());
+    StoreRun(p + 1, nameEnd, m_Name, true, m_pHome);
 
     p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
@@ -555,7 +555,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value, Home());
+        StorePlain(p, q, m_Value, m_pHome);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
@@ -564,7 +564,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
 inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
                                             XmlParseOptions& options, size_t capacity, bool& done) {
     if (child)
-        m_Children.Push(child, Home(), capacity); // kept also when its parse failed
+        m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
         // Mostly the end tag is this element's name and ">" right after "</": a name from a
@@ -672,8 +672,8 @@ const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char
         if (!nameEnd)
             nameEnd = close;
         StoreRun(body, nameEnd, pi->m_Name, false);
-        document->m_Children.Push(pi, document->Home()); // before its attributes: it is kept
-        pi->LoadPIAttributes(nameEnd, close, options);   // an error is recorded, the parse goes on
+        document->m_Children.Push(pi, document->m_pHome); // before its attributes: it is kept
+        pi->LoadPIAttributes(nameEnd, close, options);    // an error is recorded, the parse goes on
     }
     return after;
 }
@@ -705,7 +705,7 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
         StoreRun(body, bodyEnd, node->m_Value, false);
-        receiver->m_Children.Push(node, receiver->Home(), kFirstCapacity);
+        receiver->m_Children.Push(node, receiver->m_pHome, kFirstCapacity);
     }
     return after;
 }
@@ -744,7 +744,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
         XmlAttribute* a = NewAttributeRecord();
         a->m_pParent = this;
         StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
-        m_Attributes.Push(a, Home(), kFirstCapacity);
+        m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
@@ -831,7 +831,7 @@ const char16_t* XmlNode::LoadDocumentSource(XmlDocument* document, const char16_
     const char16_t* p = root->LoadElement(text, end, options);
     if (!p)
         return nullptr; // the record goes with the document's arena
-    m_Children.Push(root, Home());
+    m_Children.Push(root, m_pHome);
     bool stop = false;
     return root->LoadOtherNodes(p, end, options, stop);
 }
