@@ -33,19 +33,23 @@ constexpr char16_t kBackslash = u'\\';
 
 // Exact comparison of two texts of one length, four units at a time.
 [[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            return false;
+    // Whole words, the last one overlapping the one before: no loop over single units.
+    const auto word = [](const char16_t* a, const char16_t* b, auto bits) {
+        decltype(bits) x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return x == y;
+    };
+    if (n >= 4) {
+        for (size_t i = 0; i + 4 < n; i += 4) {
+            if (!word(a + i, b + i, uint64_t{}))
+                return false;
+        }
+        return word(a + n - 4, b + n - 4, uint64_t{});
     }
-    for (; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    if (n >= 2)
+        return word(a, b, uint32_t{}) && word(a + n - 2, b + n - 2, uint32_t{});
+    return n == 0 || a[0] == b[0];
 }
 
 inline bool Same(std::u16string_view a, std::u16string_view b) {
@@ -143,33 +147,16 @@ inline const char16_t* FindEndTagNameEnd(const char16_t* p, const char16_t* end)
     return FindName<u' ', u'>'>(p, end);
 }
 
-// Classes of the ASCII characters the scans stop at, one bit each.
-enum : uint8_t {
-    kBlank = 8,      // U+0009 to U+000D and U+0020
-    kStopsText = 16, // "<", "&" and the backslash
-};
-
-struct CharClasses {
-    uint8_t bits[128] = {};
-    constexpr CharClasses() {
-        for (char16_t c = u'\t'; c <= u'\r'; ++c)
-            bits[c] |= kBlank;
-        bits[u' '] |= kBlank;
-        bits[u'<'] |= kStopsText;
-        bits[u'&'] |= kStopsText;
-        bits[u'\\'] |= kStopsText;
-    }
-};
-constexpr CharClasses kClasses;
-
-constexpr bool Is(char16_t c, uint8_t cls) {
-    return c < 128 && (kClasses.bits[c] & cls) != 0;
+// For c up to U+0020: whether it is a blank (U+0009 to U+000D, U+0020), by a bit of one word.
+constexpr bool IsAsciiBlank(char16_t c) {
+    constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (uint64_t{0x1F} << u'\t');
+    return ((kBlanks >> c) & 1) != 0;
 }
 
 // XmlIsBlankText without a call per character for the ASCII ones.
 inline bool IsBlankValue(const XmlString& value) {
     for (char16_t c : value) {
-        if (c < 128 ? !Is(c, kBlank) : !XmlIsWhiteSpace(c))
+        if (c <= u' ' ? !IsAsciiBlank(c) : c < 128 || !XmlIsWhiteSpace(c))
             return false;
     }
     return true;
@@ -178,9 +165,7 @@ inline bool IsBlankValue(const XmlString& value) {
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    // U+0009 to U+000D and U+0020 as bits of one word; mostly there is no blank at all.
-    constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (uint64_t{0x1F} << u'\t');
-    while (p < end && *p <= u' ' && ((kBlanks >> *p) & 1) != 0)
+    while (p < end && *p <= u' ' && IsAsciiBlank(*p)) // mostly there is no blank at all
         ++p;
     return p;
 }
