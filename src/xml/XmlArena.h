@@ -45,7 +45,9 @@ public:
     template <class T> T* Make() {
         void* p = Allocate(sizeof(T));
         // Records follow one another: the lines of those to come are fetched ahead of the writes.
-        __builtin_prefetch(m_Next + kPrefetchAhead, 1);
+        // (An address, not a pointer into the block: it may lie past the block's end.)
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Next) + kPrefetchAhead), 1);
         return new (p) T(this);
     }
 
