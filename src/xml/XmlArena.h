@@ -25,6 +25,8 @@ public:
     static constexpr size_t kAlign = alignof(void*);
     // Longest text that Text shares.
     static constexpr size_t kLongestShared = 16;
+    // How far ahead of the next piece Make fetches memory for writing.
+    static constexpr size_t kPrefetchAhead = 2048;
 
     void* Allocate(size_t size);
     char16_t* CopyText(const char16_t* text, size_t length) { // with a closing NUL
@@ -40,7 +42,14 @@ public:
     // repeats (names, numbers): the texts of a tree are never written after they are stored.
     const char16_t* Text(const char16_t* text, size_t length);
 
-    template <class T> T* Make() { return new (Allocate(sizeof(T))) T(this); }
+    template <class T> T* Make() {
+        void* p = Allocate(sizeof(T));
+        // Records follow one another: the lines of those to come are fetched ahead of the writes.
+        // (An address, not a pointer into the block: it may lie past the block's end.)
+        __builtin_prefetch(
+            reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Next) + kPrefetchAhead), 1);
+        return new (p) T(this);
+    }
 
     // The text of a parse, held by the arena so that the names and values of the tree can stay
     // in it. A copy of [text, text + length), or the adopted string itself, followed by a NUL.

@@ -23,24 +23,33 @@ constexpr char16_t kBackslash = u'\\';
 // Whether the text at p begins with the two units of marker.
 [[gnu::always_inline]] inline bool At(const char16_t* p, const char16_t* end,
                                       const char16_t (&marker)[3]) {
-    return p && end - p >= 2 && p[0] == marker[0] && p[1] == marker[1];
+    if (!p || end - p < 2)
+        return false;
+    uint32_t units, wanted; // both units in one comparison
+    std::memcpy(&units, p, sizeof units);
+    std::memcpy(&wanted, marker, sizeof wanted);
+    return units == wanted;
 }
 
 // Exact comparison of two texts of one length, four units at a time.
 [[gnu::always_inline]] inline bool SameUnits(const char16_t* a, const char16_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, sizeof x);
-        std::memcpy(&y, b + i, sizeof y);
-        if (x != y)
-            return false;
+    // Whole words, the last one overlapping the one before: no loop over single units.
+    const auto word = [](const char16_t* a, const char16_t* b, auto bits) {
+        decltype(bits) x, y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return x == y;
+    };
+    if (n >= 4) {
+        for (size_t i = 0; i + 4 < n; i += 4) {
+            if (!word(a + i, b + i, uint64_t{}))
+                return false;
+        }
+        return word(a + n - 4, b + n - 4, uint64_t{});
     }
-    for (; i < n; ++i) {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    if (n >= 2)
+        return word(a, b, uint32_t{}) && word(a + n - 2, b + n - 2, uint32_t{});
+    return n == 0 || a[0] == b[0];
 }
 
 inline bool Same(std::u16string_view a, std::u16string_view b) {
@@ -138,33 +147,16 @@ inline const char16_t* FindEndTagNameEnd(const char16_t* p, const char16_t* end)
     return FindName<u' ', u'>'>(p, end);
 }
 
-// Classes of the ASCII characters the scans stop at, one bit each.
-enum : uint8_t {
-    kBlank = 8,      // U+0009 to U+000D and U+0020
-    kStopsText = 16, // "<", "&" and the backslash
-};
-
-struct CharClasses {
-    uint8_t bits[128] = {};
-    constexpr CharClasses() {
-        for (char16_t c = u'\t'; c <= u'\r'; ++c)
-            bits[c] |= kBlank;
-        bits[u' '] |= kBlank;
-        bits[u'<'] |= kStopsText;
-        bits[u'&'] |= kStopsText;
-        bits[u'\\'] |= kStopsText;
-    }
-};
-constexpr CharClasses kClasses;
-
-constexpr bool Is(char16_t c, uint8_t cls) {
-    return c < 128 && (kClasses.bits[c] & cls) != 0;
+// For c up to U+0020: whether it is a blank (U+0009 to U+000D, U+0020), by a bit of one word.
+constexpr bool IsAsciiBlank(char16_t c) {
+    constexpr uint64_t kBlanks = (uint64_t{1} << u' ') | (uint64_t{0x1F} << u'\t');
+    return ((kBlanks >> c) & 1) != 0;
 }
 
 // XmlIsBlankText without a call per character for the ASCII ones.
 inline bool IsBlankValue(const XmlString& value) {
     for (char16_t c : value) {
-        if (c < 128 ? !Is(c, kBlank) : !XmlIsWhiteSpace(c))
+        if (c <= u' ' ? !IsAsciiBlank(c) : c < 128 || !XmlIsWhiteSpace(c))
             return false;
     }
     return true;
@@ -173,7 +165,7 @@ inline bool IsBlankValue(const XmlString& value) {
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
-    while (p < end && *p <= u' ' && Is(*p, kBlank)) // mostly there is no blank at all
+    while (p < end && *p <= u' ' && IsAsciiBlank(*p)) // mostly there is no blank at all
         ++p;
     return p;
 }
@@ -222,9 +214,10 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 
 // Stores [start, end) as it stands: a view when the text is the source its arena holds (the
 // parse in progress), else a copy, shared with an equal short text when shared is set.
-inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
+// home is target.Home(), which the parse knows from the record.
+inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared,
+                     XmlArena* home) {
     const size_t n = static_cast<size_t>(end - start);
-    XmlArena* home = target.Home();
     if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
@@ -235,16 +228,20 @@ inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& targ
         target.Assign(std::u16string_view(start, n));
 }
 
+inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared) {
+    StoreRun(start, end, target, shared, target.Home());
+}
+
 // Stores the run [start, end) as it stands; the common case of StoreRange, kept inline.
 [[gnu::always_inline]] inline void StorePlain(const char16_t* start, const char16_t* end,
-                                              XmlString& target) {
+                                              XmlString& target, XmlArena* home) {
     if (end <= start)
         return;
     const size_t n = static_cast<size_t>(end - start);
     // Runs between records repeat the same blanks; a copied value keeps the copy it has.
     if (target.size() == n && SameUnits(target.data(), start, n))
         return;
-    StoreRun(start, end, target, false);
+    StoreRun(start, end, target, false, home);
 }
 
 // Stores [start, end) as XmlSetString does, into a name or value of the tree.
@@ -261,7 +258,7 @@ bool StoreRange(const char16_t* start, const char16_t* end, XmlString& target, b
     if (end <= start)
         return false;
     const std::u16string_view range(start, static_cast<size_t>(end - start));
-    if (escape == 0 || range.find(escape) == std::u16string_view::npos) {
+    if (escape == 0 || XmlFindUnit(start, end, escape) == end) {
         // Runs between records repeat the same blanks; the value keeps the copy it has.
         if (!Same(target.view(), range))
             StoreRun(start, end, target, false);
@@ -394,9 +391,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     if (!start.open)
         return start.p;
 
-    // One frame per open element below this node; each owns its element until the element ends
-    // and is handed to its parent (step 3 of the child loop).
-    std::vector<XmlNode*> open;
+    // The open elements below this node are node and its parents up to this one, depth of them;
+    // each owns its element until the element ends and is handed to its parent (step 3 of the
+    // child loop).
+    size_t depth = 0;
     // Per depth, the child count of the last element there that had children: markup repeats
     // its records, so this is the capacity the next one needs.
     std::vector<size_t> hints(1, kFirstCapacity);
@@ -416,7 +414,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             done = true;
         } else if (At(p, end, u"</")) {
             // An end tag: what a child parse would give without a child, and without its record.
-            p = node->FinishChild(nullptr, p, end, options, hints[open.size()], done);
+            p = node->FinishChild(nullptr, p, end, options, hints[depth], done);
             result = p;
         } else {
             XmlNode* child = spare ? spare : node->NewChildRecord();
@@ -425,10 +423,10 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             child->m_pDocument = node->m_pDocument;
             child->m_Type = node->m_Type;
             StartResult c = child->LoadStartTag(p, end, options);
-            if (c.open && open.size() + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
+            if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
-                open.push_back(child);
-                if (hints.size() <= open.size())
+                ++depth;
+                if (hints.size() <= depth)
                     hints.push_back(kFirstCapacity);
                 p = c.p;
                 continue;
@@ -441,20 +439,20 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 spare = child;
                 child = nullptr;
             }
-            p = node->FinishChild(child, c.p, end, options, hints[open.size()], done);
+            p = node->FinishChild(child, c.p, end, options, hints[depth], done);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
         while (done) {
-            if (open.empty())
+            if (depth == 0)
                 return result;
-            XmlNode* ended = open.back();
+            XmlNode* ended = node;
             if (!ended->m_Children.empty())
-                hints[open.size()] = std::min(ended->m_Children.size(), kLargestHint);
-            open.pop_back();
-            node = open.empty() ? this : open.back();
+                hints[depth] = std::min(ended->m_Children.size(), kLargestHint);
+            --depth;
+            node = depth == 0 ? this : ended->m_pParent;
             done = false;
-            p = node->FinishChild(ended, result, end, options, hints[open.size()], done);
+            p = node->FinishChild(ended, result, end, options, hints[depth], done);
             result = p;
         }
     }
@@ -494,7 +492,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true);
+    StoreRun(p + 1, nameEnd, m_Name, true, m_pHome);
 
     p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
@@ -542,7 +540,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value);
+        StorePlain(p, q, m_Value, m_pHome);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
@@ -730,7 +728,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
         }
         XmlAttribute* a = NewAttributeRecord();
         a->m_pParent = this;
-        StoreRun(p, nameEnd, a->m_Name, true);
+        StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
         m_Attributes.Push(a, m_pHome, kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
@@ -764,7 +762,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
                 if (options.m_TrimValue)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
                 else
-                    StorePlain(p, valueEnd, a->m_Value);
+                    StorePlain(p, valueEnd, a->m_Value, a->m_pHome);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }

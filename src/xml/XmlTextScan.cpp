@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char16_t FoldCase(char16_t c) {
@@ -29,6 +33,23 @@ bool IsSurrogate(char16_t c) {
 }
 
 } // namespace
+
+// Eight units at a time where the vector unit allows.
+const char16_t* XmlFindUnit(const char16_t* p, const char16_t* end, char16_t c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, wanted));
+        if (mask != 0)
+            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        p += 8;
+    }
+#endif
+    while (p < end && *p != c)
+        ++p;
+    return p;
+}
 
 bool XmlIsWhiteSpace(char16_t c) {
     if (c <= 0x20)
@@ -60,7 +81,7 @@ const char16_t* XmlFindChar(const char16_t* p, const char16_t* end, char16_t c, 
     if (!p)
         return nullptr;
     if (escape == 0 || escape == c)
-        return std::find(p, end, c);
+        return XmlFindUnit(p, end, c);
     while (p < end) {
         const char16_t ch = *p;
         if (ch == c)
@@ -170,7 +191,7 @@ size_t XmlUnescapedLength(char16_t escape, const char16_t* start, const char16_t
     bool dropped = false;
     for (const char16_t* p = start; p < end; ++p) {
         // The run up to the next escape character counts as it stands.
-        const char16_t* next = std::find(p, end, escape);
+        const char16_t* next = XmlFindUnit(p, end, escape);
         if (next != p) {
             n += static_cast<size_t>(next - p);
             dropped = false;
@@ -201,14 +222,10 @@ char16_t* XmlCopyUnescaped(char16_t* dest, char16_t escape, const char16_t* star
         bool dropped = false; // the unit before was an escape character that was dropped
         for (const char16_t* p = start; p < end; ++p) {
             // The run up to the next escape character is kept as it stands.
-            const char16_t* next = p;
-            if (escape == 0)
-                next = end;
-            else
-                while (next < end && *next != escape)
-                    ++next;
+            const char16_t* next = escape == 0 ? end : XmlFindUnit(p, end, escape);
             if (next != p) {
-                std::memmove(dest, p, static_cast<size_t>(next - p) * sizeof(char16_t));
+                if (dest != p) // in place, nothing moves until the first escape is dropped
+                    std::memmove(dest, p, static_cast<size_t>(next - p) * sizeof(char16_t));
                 dest += next - p;
                 dropped = false;
                 p = next;
@@ -245,7 +262,7 @@ bool XmlSetString(const char16_t* start, const char16_t* end, std::u16string& ta
     }
     if (end <= start)
         return false;
-    if (escape == 0 || std::find(start, end, escape) == end) {
+    if (escape == 0 || XmlFindUnit(start, end, escape) == end) {
         if (target.empty())
             target = std::u16string(start, end); // cheaper than assigning into an empty string
         else

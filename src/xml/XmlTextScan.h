@@ -32,6 +32,9 @@ size_t XmlCodedUnitLength(const char16_t* p, const char16_t* end, char16_t escap
 // True for the wide white-space class (the blanks and the other Unicode spaces), locale-free.
 bool XmlIsWhiteSpace(char16_t c);
 
+// The first unit of [p, end) that is c, or end.
+const char16_t* XmlFindUnit(const char16_t* p, const char16_t* end, char16_t c);
+
 // The first position at or after p that is not a blank (end when there is none); null for null.
 const char16_t* XmlSkipBlanks(const char16_t* p, const char16_t* end);
 
