@@ -177,11 +177,15 @@ const char16_t* XmlArena::TextSlow(const char16_t* text, size_t length) {
     return copy;
 }
 
-const char16_t* XmlArena::CopySource(const char16_t* text, size_t length) {
+char16_t* XmlArena::NewSource(size_t length) {
     EndSource();
     if (length >= SIZE_MAX / sizeof(char16_t) - 1)
         throw std::bad_alloc();
-    auto* copy = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+    return static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+}
+
+const char16_t* XmlArena::CopySource(const char16_t* text, size_t length) {
+    char16_t* copy = NewSource(length);
     if (length > 0)
         std::memcpy(copy, text, length * sizeof(char16_t));
     copy[length] = 0;
@@ -190,11 +194,8 @@ const char16_t* XmlArena::CopySource(const char16_t* text, size_t length) {
 }
 
 const char16_t* XmlArena::CopySourceUpToNul(const char16_t* text, size_t length) {
-    EndSource();
-    if (length >= SIZE_MAX / sizeof(char16_t) - 1)
-        throw std::bad_alloc();
     // Room for the whole length: a NUL before it only leaves the rest of the piece unused.
-    auto* copy = static_cast<char16_t*>(Allocate((length + 1) * sizeof(char16_t)));
+    char16_t* copy = NewSource(length);
     const size_t n = CopyUpToNul(copy, text, length);
     copy[n] = 0;
     BeginSource(copy, n);

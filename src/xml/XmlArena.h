@@ -111,6 +111,8 @@ public:
 
 private:
     ~XmlArena();
+    // Ends the source before and gives room for a new one of length units and its NUL.
+    char16_t* NewSource(size_t length);
     void BeginSource(char16_t* text, size_t length) { // text[length] is the closing NUL
         m_Source = m_ViewFrom = text;
         m_SourceEnd = m_Pending = text + length;
