@@ -2,9 +2,31 @@
 
 #include "element/LittleEndianBlock.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
+
+// Whether the block lies in memory exactly as it is stored: every field at its stored offset, no
+// byte between them, on a little-endian host. It can then be taken and given whole.
+constexpr bool FieldsAtStoredOffsets() {
+    using B = ElementAttributes;
+    constexpr size_t font = offsetof(B, Font);
+    return offsetof(B, Version) == 0 && offsetof(B, Type) == 2 && offsetof(B, SubType) == 4 &&
+           offsetof(B, Alternative) == 6 && offsetof(B, Marker) == 8 && offsetof(B, On) == 12 &&
+           offsetof(B, Layer) == 16 && offsetof(B, Padding1) == 18 && offsetof(B, Color) == 20 &&
+           offsetof(B, Rotation) == 24 && offsetof(B, Padding2) == 26 && offsetof(B, Width) == 32 &&
+           font == 40 && offsetof(LOGFONTW, lfHeight) == 0 && offsetof(LOGFONTW, lfWidth) == 4 &&
+           offsetof(LOGFONTW, lfEscapement) == 8 && offsetof(LOGFONTW, lfOrientation) == 12 &&
+           offsetof(LOGFONTW, lfWeight) == 16 && offsetof(LOGFONTW, lfItalic) == 20 &&
+           offsetof(LOGFONTW, lfPitchAndFamily) == 27 &&
+           font + offsetof(LOGFONTW, lfFaceName) == kElementFaceNameOffset &&
+           sizeof(LOGFONTW) == 92 && offsetof(B, Padding3) == 132 && offsetof(B, Box) == 136 &&
+           sizeof(Point3D) == 24 && offsetof(B, TextLength) == 184 &&
+           offsetof(B, PointCount) == 188 && offsetof(B, DataSize) == 192 &&
+           offsetof(B, Padding4) == 196 && sizeof(B) == kElementAttributesSize;
+}
+constexpr bool kBlockLiesAsStored = kHostIsLittleEndian && FieldsAtStoredOffsets();
 
 void WritePoint(LittleEndianWriter& w, const Point3D& p) {
     w.F64(p.x);
@@ -59,6 +81,10 @@ void ReadFont(LittleEndianReader& r, LOGFONTW& f) {
 } // namespace
 
 void WriteElementAttributes(const ElementAttributes& b, uint8_t (&out)[kElementAttributesSize]) {
+    if constexpr (kBlockLiesAsStored) {
+        std::memcpy(out, &b, kElementAttributesSize);
+        return;
+    }
     LittleEndianWriter w(out);
     w.U16(b.Version);
     w.I16(b.Type);
@@ -83,6 +109,10 @@ void WriteElementAttributes(const ElementAttributes& b, uint8_t (&out)[kElementA
 }
 
 void ReadElementAttributes(const uint8_t (&in)[kElementAttributesSize], ElementAttributes& b) {
+    if constexpr (kBlockLiesAsStored) {
+        b = std::bit_cast<ElementAttributes>(in);
+        return;
+    }
     LittleEndianReader r(in);
     b.Version = r.U16();
     b.Type = r.I16();

@@ -5,6 +5,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define VELLMARK_ADLER_SSSE3 1
+#endif
 
 namespace {
 
@@ -51,6 +55,45 @@ void AddGroups(uint32_t& a, uint32_t& b, const uint8_t* p, size_t groups) {
 }
 #endif
 
+#if defined(VELLMARK_ADLER_SSSE3)
+// The same over 32-byte blocks, for processors with SSSE3 (checked at run time): the bytes are
+// weighted 32 down to 1 by multiplying them in place with the weights as signed bytes. A pair
+// of weighted bytes and its partner pair of the second half stay below 32768, so the 16-bit
+// sums never saturate.
+__attribute__((target("ssse3"))) void AddBlocks(uint32_t& a, uint32_t& b, const uint8_t* p,
+                                                size_t blocks) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i firstWeights =
+        _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i lastWeights =
+        _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    __m128i sums = zero;
+    __m128i before = zero;
+    __m128i weighted = zero;
+    for (size_t k = 0; k < blocks; ++k, p += 32) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        before = _mm_add_epi32(before, sums);
+        sums =
+            _mm_add_epi32(sums, _mm_add_epi32(_mm_sad_epu8(first, zero), _mm_sad_epu8(last, zero)));
+        const __m128i pairs = _mm_add_epi16(_mm_maddubs_epi16(first, firstWeights),
+                                            _mm_maddubs_epi16(last, lastWeights));
+        weighted = _mm_add_epi32(weighted, _mm_madd_epi16(pairs, ones));
+    }
+    const uint64_t bytes = blocks * 32;
+    const uint64_t second =
+        uint64_t(b) + uint64_t(a) * bytes + 32 * SumLanes(before) + SumLanes(weighted);
+    a = uint32_t((uint64_t(a) + SumLanes(sums)) % kBase);
+    b = uint32_t(second % kBase);
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 } // namespace
 
 uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
@@ -58,6 +101,15 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
     uint32_t b = adler >> 16;
     while (size > 0) {
         size_t run = std::min(size, kMaxRun);
+#if defined(VELLMARK_ADLER_SSSE3)
+        if (run >= 32 && HasSsse3()) {
+            const size_t blocks = run / 32;
+            AddBlocks(a, b, data, blocks);
+            data += blocks * 32;
+            size -= blocks * 32;
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         const size_t groups = run / 16;
         if (groups > 0) {

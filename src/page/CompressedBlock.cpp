@@ -26,12 +26,15 @@ constexpr uint64_t kScratchBlock = 64 * 1024;
 // A block whose whole raw size is given at once: one call, finishing. zlib answers Z_STREAM_END
 // only when the deflate data ends, and the output must then be exactly the raw size; data that
 // runs on past the room leaves the stream unfinished. Finishing also spares zlib its window copy.
+// A small block is taken out of the scratch whole, so out is never filled twice.
 template <class T>
-bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inSize,
+bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inSize, uint64_t count,
                   std::vector<T>& out) {
-    const uint64_t rawBytes = uint64_t(out.size()) * sizeof(T);
+    const uint64_t rawBytes = count * sizeof(T);
     uint8_t* scratch =
         rawBytes <= kScratchBlock ? coder.Scratch(rawBytes + kFastLoopRoom) : nullptr;
+    if (scratch == nullptr)
+        out.resize(static_cast<size_t>(count));
     uint8_t* to = scratch != nullptr ? scratch : reinterpret_cast<uint8_t*>(out.data());
     const uint64_t room = scratch != nullptr ? rawBytes + kFastLoopRoom : rawBytes;
     z.next_in = const_cast<Bytef*>(in);
@@ -41,8 +44,10 @@ bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inS
     if (inflate(&z, Z_FINISH) != Z_STREAM_END || room - z.avail_out != rawBytes ||
         !ZlibCoder::CheckTrailer(z.next_in, z.avail_in, to, rawBytes))
         return false;
-    if (scratch != nullptr && rawBytes != 0)
-        std::memcpy(out.data(), scratch, static_cast<size_t>(rawBytes));
+    if (scratch != nullptr) {
+        const T* first = reinterpret_cast<const T*>(scratch);
+        out.assign(first, first + count);
+    }
     return true;
 }
 
@@ -57,10 +62,10 @@ bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t coun
     z_stream& z = *stream;
     // First guess: a few times the compressed length; grows by doubling up to the raw size.
     uint64_t room = std::min<uint64_t>(count, (inSize * 4 + 4096) / sizeof(T) + 1);
-    out.resize(static_cast<size_t>(room));
     constexpr uint64_t kWholeCall = std::numeric_limits<uInt>::max();
     if (room == count && rawBytes <= kWholeCall && inSize <= kWholeCall)
-        return InflateWhole(coder, z, in, inSize, out);
+        return InflateWhole(coder, z, in, inSize, count, out);
+    out.resize(static_cast<size_t>(room));
     z.next_in = const_cast<Bytef*>(in);
     uint64_t inLeft = inSize;
     uint64_t produced = 0;

@@ -4,12 +4,22 @@
 #include "page/BinaryMarkup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr size_t kChunkUnits = 512;
+
+// The mask in each unit of a 64-bit word: four units are masked or compared in one step.
+constexpr uint64_t kMaskWord = 0x0001000100010001ull * kMarkupStringMask;
+
+uint64_t WordAt(const void* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
 
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
@@ -18,7 +28,12 @@ bool IsHighSurrogate(char16_t c) {
 } // namespace
 
 void MaskText16(char16_t* units, size_t count) {
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint64_t word = WordAt(units + i) ^ kMaskWord;
+        std::memcpy(units + i, &word, sizeof word);
+    }
+    for (; i < count; ++i)
         units[i] = static_cast<char16_t>(units[i] ^ kMarkupStringMask);
 }
 
@@ -89,18 +104,30 @@ bool ReadMaskedUnits(CRedIO* stream, char16_t* field, size_t capacity, uint32_t 
     return UnmaskArrived(stream, field, capacity, count, last);
 }
 
-// Whether the masked units at bytes are text and its NUL. The differences are gathered without
-// a branch per unit, so that the loop runs in vector steps.
-bool IsMaskedText(const uint8_t* bytes, std::u16string_view text) {
-    uint32_t differences = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint16_t unit = 0;
-        std::memcpy(&unit, bytes + 2 * i, sizeof unit);
-        differences |= uint32_t(unit ^ kMarkupStringMask ^ text[i]);
+// The differences between the stored masked units at bytes and text, gathered without a branch
+// per unit: zero when they agree. A little-endian host compares four units in one word (the last
+// four overlapping those before).
+uint64_t MaskedDifferences(const uint8_t* bytes, std::u16string_view text) {
+    const size_t n = text.size();
+    uint64_t differences = 0;
+    if (std::endian::native == std::endian::little && n >= 4) {
+        for (size_t i = 0; i + 4 <= n; i += 4)
+            differences |= WordAt(bytes + 2 * i) ^ kMaskWord ^ WordAt(text.data() + i);
+        return differences |
+               (WordAt(bytes + 2 * (n - 4)) ^ kMaskWord ^ WordAt(text.data() + n - 4));
     }
-    uint16_t last = 0;
-    std::memcpy(&last, bytes + 2 * text.size(), sizeof last);
-    return (differences | uint32_t(last ^ kMarkupStringMask)) == 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint16_t unit = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+        differences |= uint64_t(unit ^ kMarkupStringMask ^ text[i]);
+    }
+    return differences;
+}
+
+// Whether the masked units at bytes are text and its NUL.
+bool IsMaskedText(const uint8_t* bytes, std::u16string_view text) {
+    const size_t n = text.size();
+    const uint16_t last = uint16_t(bytes[2 * n] | bytes[2 * n + 1] << 8);
+    return (MaskedDifferences(bytes, text) | uint64_t(last ^ kMarkupStringMask)) == 0;
 }
 
 } // namespace

@@ -166,6 +166,45 @@ TEST_F(BinaryRecordTest, MaskedStringForms) {
     }
 }
 
+// A string read next to a like text shares like's stored text only when every unit and the
+// ending NUL agree; texts of every length around the four-unit steps of the comparison, each
+// with one unit changed at every place, from a file (compared in its read buffer).
+TEST_F(BinaryRecordTest, MaskedStringSharesOnlyTheSameText) {
+    const std::u16string base = u"Layout 12345";
+    for (size_t n = 0; n <= base.size(); ++n) {
+        BoundedText<CRedElement::kViewSize> like;
+        like.Assign(base.substr(0, n), CRedElement::kViewSize);
+        for (size_t changed = 0; changed <= n; ++changed) {
+            std::u16string text = base.substr(0, n);
+            if (changed < n)
+                text[changed] = u'#'; // changed == n: the same text
+            const std::string bytes =
+                WriteBytesWith(state, [&](CRedIO& io) { WriteMaskedString(&io, text); });
+            BoundedText<CRedElement::kViewSize> field;
+            EXPECT_EQ(
+                ReadFileWith(state, bytes,
+                             [&](CRedIO& io) { EXPECT_TRUE(ReadMaskedString(&io, field, like)); }),
+                0);
+            EXPECT_EQ(field.View(), text) << n << " " << changed;
+            if (n > 0) { // empty texts hold nothing to share
+                EXPECT_EQ(field.c_str() == like.c_str(), changed == n) << n << " " << changed;
+            }
+        }
+        // The same units without their masked NUL are refused, not shared.
+        FileBuilder b;
+        b.U32(uint32_t(n + 1));
+        for (char16_t c : base.substr(0, n))
+            b.U16(uint16_t(c ^ kMarkupStringMask));
+        b.U16(uint16_t(u'x' ^ kMarkupStringMask));
+        BoundedText<CRedElement::kViewSize> field;
+        EXPECT_EQ(
+            ReadFileWith(state, b.Bytes(),
+                         [&](CRedIO& io) { EXPECT_FALSE(ReadMaskedString(&io, field, like)); }),
+            5);
+        EXPECT_TRUE(field.empty());
+    }
+}
+
 TEST_F(BinaryRecordTest, MaskedStringLongerThanStreamFails) {
     const std::string bytes = FileBuilder().U32(0xFFFFFFFF).U16(1).Bytes();
     char16_t field[10];

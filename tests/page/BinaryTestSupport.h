@@ -10,6 +10,7 @@
 #include "page/MaskedString.h"
 #include "shared/EngineState.h"
 #include "support/FakePageTransform.h"
+#include "support/ScratchFile.h"
 #include "support/TestStream.h"
 
 #include <cstring>
@@ -48,6 +49,23 @@ inline INT ReadBytesWith(EngineState& state, const std::string& bytes,
         io.Close();
     }
     source->Release();
+    return error;
+}
+
+// The same on a local file holding the bytes, read through the file's own read buffer (where
+// readers take fields in place).
+inline INT ReadFileWith(EngineState& state, const std::string& bytes,
+                        const std::function<void(CRedIO&)>& read) {
+    const ScratchFile file("vm-binary-test", "record.bin");
+    if (!file.Write(bytes.data(), bytes.size()))
+        return -1;
+    INT error = -1;
+    CRedIO io(&state);
+    if (io.OpenRead(file.WidePath().c_str())) {
+        read(io);
+        error = state.m_LastError;
+        io.Close();
+    }
     return error;
 }
 
