@@ -7,7 +7,6 @@
 
 #include "shared/FixedText.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,9 +77,10 @@ public:
     }
 
 private:
-    // The units follow the header in the same allocation.
+    // The units follow the header in the same allocation. Copies never leave the engine that
+    // made them, and all of its calls come on one thread, so the count takes no atomic step.
     struct Rep {
-        std::atomic<uint32_t> refs;
+        uint32_t refs;
         uint32_t size;
     };
     static const char16_t* Units(const Rep* rep) {
@@ -104,10 +104,10 @@ private:
 
     void Hold() const {
         if (m_Rep)
-            m_Rep->refs.fetch_add(1, std::memory_order_relaxed);
+            ++m_Rep->refs;
     }
     void Release() {
-        if (m_Rep && m_Rep->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (m_Rep && --m_Rep->refs == 0) {
             m_Rep->~Rep();
             ::operator delete(m_Rep);
         }
@@ -132,7 +132,7 @@ private:
                 Clear();
                 return false;
             }
-            rep = new (bytes) Rep{{1}, static_cast<uint32_t>(text.size())};
+            rep = new (bytes) Rep{1, static_cast<uint32_t>(text.size())};
             char16_t* units = reinterpret_cast<char16_t*>(rep + 1);
             text.copy(units, text.size());
             units[text.size()] = 0;
