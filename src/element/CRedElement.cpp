@@ -1,5 +1,7 @@
 #include "element/CRedElement.h"
 
+#include "element/ElementRun.h"
+
 #include "element/ElementPage.h"
 #include "shared/EngineState.h"
 #include "shared/FixedText.h"
@@ -126,6 +128,26 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
     }
     if (owner != nullptr)
         Flags |= LabelDefaultFlags(*owner);
+}
+
+std::unique_ptr<CRedElement> CRedElement::MakeForRecord(ElementRun* run, CRedUser* parent,
+                                                        EngineState* owner, ElementPage* page) {
+    void* slot = run != nullptr ? run->NextSlot() : nullptr;
+    if (slot == nullptr)
+        return std::make_unique<CRedElement>(parent, owner, page, ForRecord{});
+    std::unique_ptr<CRedElement> made(new (slot) CRedElement(parent, owner, page, ForRecord{}));
+    made->m_pRun = run;
+    run->Hold();
+    return made;
+}
+
+void CRedElement::operator delete(CRedElement* p, std::destroying_delete_t) {
+    ElementRun* run = p->m_pRun;
+    p->~CRedElement();
+    if (run != nullptr)
+        run->Release(); // after the element is gone: its storage may go with the run
+    else
+        ::operator delete(p);
 }
 
 CRedElement::~CRedElement() {

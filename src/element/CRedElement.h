@@ -29,6 +29,8 @@
 #include "vellmark/WinTypes.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ struct EngineState;
 struct ElementDrawState;
 class CRedIO;
 class CRedUser;
+class ElementRun;
 class XmlNode;
 struct MarkupHeaderInfo;
 struct CommentsAuthorRecord;
@@ -81,6 +84,12 @@ public:
     virtual ~CRedElement();
     CRedElement(const CRedElement&) = delete;
     CRedElement& operator=(const CRedElement&) = delete;
+    // An element for a record made in a slot of run (made on its own when run is null or full);
+    // null when memory runs out. It holds the run while it lives.
+    static std::unique_ptr<CRedElement> MakeForRecord(ElementRun* run, CRedUser* parent,
+                                                      EngineState* owner, ElementPage* page);
+    // An element of a run gives its slot back to the run; any other frees its own memory.
+    static void operator delete(CRedElement* p, std::destroying_delete_t);
 
     // Ownership and copy.
     void FreeGeometry();
@@ -426,6 +435,7 @@ public:
 private:
     HeapOptional<DrawWork> m_Work;
     HeapOptional<ExtraFields> m_Extra;
+    ElementRun* m_pRun = nullptr; // where the element lies, when made in a run; never copied
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.

@@ -67,8 +67,8 @@ int CRedUser::NewElement(CRedElement** element) {
     return AppendElement(false, element);
 }
 
-int CRedUser::NewRecordElement(CRedElement** element) {
-    return AppendElement(true, element);
+int CRedUser::NewRecordElement(CRedElement** element, ElementRun* run) {
+    return AppendElement(true, element, run);
 }
 
 void CRedUser::ReserveElements(int count) {
@@ -83,7 +83,7 @@ void CRedUser::ReserveElements(int count) {
     m_Capacity = std::max<INT>(m_Capacity, static_cast<INT>(m_ppElements.capacity()));
 }
 
-int CRedUser::AppendElement(bool forRecord, CRedElement** element) {
+int CRedUser::AppendElement(bool forRecord, CRedElement** element, ElementRun* run) {
     if (element != nullptr)
         *element = nullptr;
     if (m_ElementCount < 0 || m_ElementCount >= kMaxElements)
@@ -93,8 +93,7 @@ int CRedUser::AppendElement(bool forRecord, CRedElement** element) {
             m_ppElements.reserve(size_t(m_Capacity) + kGrowStep);
             m_Capacity += kGrowStep;
         }
-        m_ppElements.push_back(forRecord ? std::make_unique<CRedElement>(this, m_pOwner, m_pFile,
-                                                                         CRedElement::ForRecord{})
+        m_ppElements.push_back(forRecord ? CRedElement::MakeForRecord(run, this, m_pOwner, m_pFile)
                                          : std::make_unique<CRedElement>(this, m_pOwner, m_pFile));
     } catch (const std::bad_alloc&) {
         return 0;

@@ -18,6 +18,7 @@
 
 struct EngineState;
 class CRedElement;
+class ElementRun;
 class CRedFile;
 class CRedIO;
 class CRedDib;
@@ -65,8 +66,8 @@ public:
     int NewElement();
     int NewElement(CRedElement** element);
     // The same for an element that a binary record of 0xB000 or later is read into next
-    // (CRedElement::ForRecord).
-    int NewRecordElement(CRedElement** element);
+    // (CRedElement::ForRecord), made in a slot of run when it has one left.
+    int NewRecordElement(CRedElement** element, ElementRun* run = nullptr);
     // Makes room for count more elements at once (never past the list's limit), so that a block
     // announcing its count is read without growing the list step by step.
     void ReserveElements(int count);
@@ -237,7 +238,7 @@ private:
     int DrawElement(CRedElement& element, HDC hdc, int mode);
     std::unique_ptr<CRedElement> MakeElement();
     // NewElement's work, the element made with the defaults of a record read or all of them.
-    int AppendElement(bool forRecord, CRedElement** element);
+    int AppendElement(bool forRecord, CRedElement** element, ElementRun* run = nullptr);
     void SelectOne(int index);
     void ApplyGripTable(CRedElement& element);
     void MoveSelectionBack();

@@ -3,11 +3,14 @@
 #include "page/CRedUser.h"
 
 #include "element/CRedElement.h"
+#include "element/ElementRun.h"
 #include "io/CRedIO.h"
 #include "page/BinaryMarkup.h"
 #include "page/MaskedString.h"
 #include "shared/EngineState.h"
 #include "shared/MarkupHeaderInfo.h"
+
+#include <algorithm>
 
 void CRedUser::WriteUserBlock(CRedIO* stream) {
     PurgeDeletedNew();
@@ -57,9 +60,13 @@ void CRedUser::ReadUserBlock(CRedIO* stream, MarkupHeaderInfo& header, double sc
     // The count is at most 32767: room for all of it is never a large allocation.
     ReserveElements(count);
     const bool forRecord = header.Version >= kMarkupOldestUtf16;
+    ElementRun::Held run;
     for (int i = 0; i < count && StreamError(stream) == 0; ++i) {
+        // The records are made in runs of slots; a run is never larger than the records left.
+        if (forRecord && (run == nullptr || run->Full()))
+            run = ElementRun::Make(uint32_t(std::min<int>(count - i, ElementRun::kMostSlots)));
         CRedElement* element = nullptr;
-        if (!(forRecord ? NewRecordElement(&element) : NewElement(&element)) ||
+        if (!(forRecord ? NewRecordElement(&element, run.get()) : NewElement(&element)) ||
             element == nullptr) {
             // The record cannot be taken, so the rest of the file is out of step.
             RefuseRecord(stream);

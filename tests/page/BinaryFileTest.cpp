@@ -214,6 +214,52 @@ TEST_F(BinaryFileTest, LocalFileReadsBackBlocksAcrossItsReadBuffer) {
     std::filesystem::remove_all(dir);
 }
 
+// Elements read from a file lie in shared runs: removing some of them, taking others into another
+// page's author and letting the pages go in either order frees each run once, after its last
+// element (the address sanitizer shows a run freed early or twice).
+TEST_F(BinaryFileTest, ElementsOfALoadedPageLeaveInAnyOrder) {
+    auto page = MakePage();
+    page->AddUser(u"Ann");
+    for (int i = 0; i < 300; ++i) {
+        CRedElement* e = nullptr;
+        ASSERT_EQ(page->GetCurrentUser()->NewElement(&e), 1);
+        e->Type = ELEMENT_POLYLINE;
+        ASSERT_TRUE(e->SetPoints(std::vector<Point3D>(2 + i % 5, Point3D{double(i), 1.0, 0.0})));
+    }
+    const std::string bytes = SavePage(*page);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vm_binary_runs";
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "page.rdl";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    for (bool loadedGoesFirst : {true, false}) {
+        auto loaded = MakePage();
+        ASSERT_EQ(LoadInto(*loaded, bytes).taken, 1);
+        CRedUser* user = loaded->GetUser(0);
+        ASSERT_EQ(user->GetElementCount(), 300);
+        for (int i = 299; i >= 0; i -= 3)
+            user->RemoveElement(i, FALSE);
+        ASSERT_EQ(user->GetElementCount(), 200);
+        auto importer = MakePage();
+        importer->AddUser(u"Bob");
+        ASSERT_EQ(importer->GetCurrentUser()->ImportFile(file.u16string().c_str()), 1);
+        ASSERT_EQ(importer->GetCurrentUser()->GetElementCount(), 300);
+        (loadedGoesFirst ? loaded : importer).reset();
+        const CRedFile& kept = loadedGoesFirst ? *importer : *loaded;
+        const CRedUser* left = kept.GetUser(0);
+        for (int i = 0; i < left->GetElementCount(); ++i) {
+            const int source = loadedGoesFirst ? i : i + i / 2; // every third one removed
+            EXPECT_EQ(left->GetElement(i)->Points.size(), size_t(2 + source % 5)) << i;
+            if (!loadedGoesFirst) { // imported points are fitted to the page
+                EXPECT_EQ(left->GetElement(i)->Points[0].x, double(source)) << i;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
 std::string ReadFixture(const char* name) {
     std::ifstream in(std::string(VELLMARK_TEST_DATA) + "/binary/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
