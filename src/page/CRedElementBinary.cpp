@@ -437,20 +437,20 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         if (!ReadOlderText(stream, textLength, header.Version))
             return;
     } else if (textLength != 0) {
-        std::vector<char16_t> text;
+        // Text is empty here (FreeGeometry) and is emptied again when the text does not arrive.
         try {
             // A label's text and its NUL in one allocation; a long text grows as it arrives.
             if (textLength <= kSmallText)
-                text.reserve(textLength + 1);
-            if (!ReadVector(stream, textLength, text))
+                Text.reserve(textLength + 1);
+            if (!ReadVector(stream, textLength, Text))
                 return;
-            MaskText16(text.data(), text.size());
-            text.push_back(u'\0');
+            MaskText16(Text.data(), Text.size());
+            Text.push_back(u'\0');
         } catch (const std::bad_alloc&) {
+            Text.clear();
             RefuseRecord(stream);
             return;
         }
-        Text = std::move(text);
         TextLength = textLength;
     }
     if (TextLength == 0 && IsDimensionLine(*this) && !SetText(u"", true)) {
