@@ -99,6 +99,10 @@ void WriteSystemTime(CRedIO* stream, const SYSTEMTIME& t) {
     stream->Write(fields, sizeof fields);
 }
 
+bool ReadThroughStream(CRedIO* stream, void* bytes, DWORD size) {
+    return stream->Read(bytes, size) != 0;
+}
+
 bool ReadBytes(CRedIO* stream, void* bytes, uint64_t size) {
     if (size <= kPieceSize) {
         if (const BYTE* in = stream->ReadInPlace(static_cast<DWORD>(size))) {

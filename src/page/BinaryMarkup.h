@@ -87,12 +87,15 @@ void WriteSystemTime(CRedIO* stream, const SYSTEMTIME& time);
 bool ReadBytes(CRedIO* stream, void* bytes, uint64_t size);
 // A record's fields are mostly taken where they lie in a local file's read buffer, without a
 // call; other streams, and a field across the buffer's end, go through the stream's Read.
-template <class T> bool ReadPlain(CRedIO* stream, T& value) {
+// The stream's Read for a field that is not in the buffer, kept out of line so that the fast
+// path stays small enough to be inlined into every reader.
+bool ReadThroughStream(CRedIO* stream, void* bytes, DWORD size);
+template <class T> inline bool ReadPlain(CRedIO* stream, T& value) {
     if (const BYTE* in = stream->ReadInPlace(sizeof value)) {
         std::memcpy(&value, in, sizeof value);
         return true;
     }
-    return stream->Read(&value, sizeof value) != 0;
+    return ReadThroughStream(stream, &value, sizeof value);
 }
 inline bool ReadU16(CRedIO* stream, uint16_t& value) {
     return ReadPlain(stream, value);
