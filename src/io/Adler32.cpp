@@ -56,18 +56,20 @@ void AddGroups(uint32_t& a, uint32_t& b, const uint8_t* p, size_t groups) {
 #endif
 
 #if defined(VELLMARK_ADLER_SSSE3)
-// The same over 32-byte blocks, for processors with SSSE3 (checked at run time): the bytes are
-// weighted 32 down to 1 by multiplying them in place with the weights as signed bytes. A pair
-// of weighted bytes and its partner pair of the second half stay below 32768, so the 16-bit
-// sums never saturate.
-__attribute__((target("ssse3"))) void AddBlocks(uint32_t& a, uint32_t& b, const uint8_t* p,
-                                                size_t blocks) {
+// A whole run of at most kMaxRun bytes, for processors with SSSE3 (checked at run time): 32-byte
+// blocks, then a 16-byte group, then the bytes left, reduced once at the end. The bytes are
+// weighted 32 down to 1 by multiplying them in place with the weights as signed bytes; a pair of
+// weighted bytes and its partner pair of the second half stay below 32768, so the 16-bit sums
+// never saturate.
+__attribute__((target("ssse3"))) void AddRun(uint32_t& a, uint32_t& b, const uint8_t* p,
+                                             size_t size) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi16(1);
     const __m128i firstWeights =
         _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
     const __m128i lastWeights =
         _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const size_t blocks = size / 32;
     __m128i sums = zero;
     __m128i before = zero;
     __m128i weighted = zero;
@@ -81,10 +83,24 @@ __attribute__((target("ssse3"))) void AddBlocks(uint32_t& a, uint32_t& b, const 
                                             _mm_maddubs_epi16(last, lastWeights));
         weighted = _mm_add_epi32(weighted, _mm_madd_epi16(pairs, ones));
     }
-    const uint64_t bytes = blocks * 32;
-    const uint64_t second =
-        uint64_t(b) + uint64_t(a) * bytes + 32 * SumLanes(before) + SumLanes(weighted);
-    a = uint32_t((uint64_t(a) + SumLanes(sums)) % kBase);
+    uint64_t second = uint64_t(b) + uint64_t(a) * (blocks * 32) + 32 * SumLanes(before);
+    if (size % 32 >= 16) {
+        // Every byte before the group counts 16 times more; the group's own are weighted 16
+        // down to 1.
+        const __m128i group = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        second += 16 * (uint64_t(a) + SumLanes(sums));
+        sums = _mm_add_epi32(sums, _mm_sad_epu8(group, zero));
+        weighted =
+            _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(group, lastWeights), ones));
+        p += 16;
+    }
+    second += SumLanes(weighted);
+    uint64_t first = uint64_t(a) + SumLanes(sums);
+    for (size_t i = 0; i < size % 16; ++i) {
+        first += p[i];
+        second += first;
+    }
+    a = uint32_t(first % kBase);
     b = uint32_t(second % kBase);
 }
 
@@ -102,11 +118,10 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
     while (size > 0) {
         size_t run = std::min(size, kMaxRun);
 #if defined(VELLMARK_ADLER_SSSE3)
-        if (run >= 32 && HasSsse3()) {
-            const size_t blocks = run / 32;
-            AddBlocks(a, b, data, blocks);
-            data += blocks * 32;
-            size -= blocks * 32;
+        if (run >= 16 && HasSsse3()) {
+            AddRun(a, b, data, run);
+            data += run;
+            size -= run;
             continue;
         }
 #endif

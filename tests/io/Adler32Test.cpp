@@ -21,7 +21,13 @@ TEST(Adler32Test, AgreesWithZlib) {
     for (uint8_t& b : bytes)
         b = uint8_t(random());
     const std::vector<uint8_t> ones(bytes.size(), 0xFF); // the largest sums
-    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 240, 5551, 5552, 5553, 5568, 11104, 16656};
+    // Every length up to a few blocks (each mix of whole blocks, a half block and loose bytes),
+    // then lengths around the reduction bound.
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 130; ++n)
+        lengths.push_back(n);
+    for (size_t n : {240, 5551, 5552, 5553, 5568, 5583, 11104, 16656})
+        lengths.push_back(n);
     const std::vector<uint8_t>* sets[] = {&bytes, &ones};
     for (const std::vector<uint8_t>* data : sets)
         for (size_t length : lengths)
