@@ -42,13 +42,14 @@ public:
     // repeats (names, numbers): the texts of a tree are never written after they are stored.
     const char16_t* Text(const char16_t* text, size_t length);
 
-    template <class T> T* Make() {
+    // A record of this arena: T's constructor takes the arena first, then args.
+    template <class T, class... Args> T* Make(Args... args) {
         void* p = Allocate(sizeof(T));
         // Records follow one another: the lines of those to come are fetched ahead of the writes.
         // (An address, not a pointer into the block: it may lie past the block's end.)
         __builtin_prefetch(
             reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Next) + kPrefetchAhead), 1);
-        return new (p) T(this);
+        return ::new (p) T(this, args...);
     }
 
     // The text of a parse, held by the arena so that the names and values of the tree can stay

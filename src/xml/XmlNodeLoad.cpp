@@ -394,6 +394,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     // The open elements below this node are node and its parents up to this one, depth of them;
     // each owns its element until the element ends and is handed to its parent (step 3 of the
     // child loop).
+    XmlArena* arena = MakeTreeArena();
     size_t depth = 0;
     // Per depth, the child count of the last element there that had children: markup repeats
     // its records, so this is the capacity the next one needs.
@@ -417,11 +418,16 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             p = node->FinishChild(nullptr, p, end, options, hints[depth], done);
             result = p;
         } else {
-            XmlNode* child = spare ? spare : node->NewChildRecord();
-            spare = nullptr;
-            child->m_pParent = node;
-            child->m_pDocument = node->m_pDocument;
-            child->m_Type = node->m_Type;
+            XmlNode* child;
+            if (spare) {
+                child = spare;
+                spare = nullptr;
+                child->m_pParent = node;
+                child->m_pDocument = node->m_pDocument;
+                child->m_Type = node->m_Type;
+            } else {
+                child = arena->Make<XmlNode>(node); // the tree's arena is node's
+            }
             StartResult c = child->LoadStartTag(p, end, options);
             if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
@@ -492,7 +498,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true, m_pHome);
+    StoreRun(p + 1, nameEnd, m_Name, true, Home());
 
     p = LoadAttributeList(nameEnd, end, options, false);
     if (!p)
@@ -540,7 +546,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value, m_pHome);
+        StorePlain(p, q, m_Value, Home());
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
@@ -549,7 +555,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
 inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
                                             XmlParseOptions& options, size_t capacity, bool& done) {
     if (child)
-        m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
+        m_Children.Push(child, Home(), capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
         // Mostly the end tag is this element's name and ">" right after "</": a name from a
@@ -651,14 +657,13 @@ const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char
         XmlNode* document = m_pDocument;
         XmlNode* pi = document->NewChildRecord();
         pi->m_Type = XML_NODE_PI;
-        pi->m_pParent = m_pDocument;
         pi->m_pDocument = m_pDocument;
         const char16_t* nameEnd = XmlFindAny(body, close, u" ?>");
         if (!nameEnd)
             nameEnd = close;
         StoreRun(body, nameEnd, pi->m_Name, false);
-        document->m_Children.Push(pi, document->m_pHome); // before its attributes: it is kept
-        pi->LoadPIAttributes(nameEnd, close, options);    // an error is recorded, the parse goes on
+        document->m_Children.Push(pi, document->Home()); // before its attributes: it is kept
+        pi->LoadPIAttributes(nameEnd, close, options);   // an error is recorded, the parse goes on
     }
     return after;
 }
@@ -687,10 +692,9 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         XmlNode* node = receiver->NewChildRecord();
         node->m_Name.AssignShared(comment ? u"#COMMENT" : u"#CDATA");
         node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
-        node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
         StoreRun(body, bodyEnd, node->m_Value, false);
-        receiver->m_Children.Push(node, receiver->m_pHome, kFirstCapacity);
+        receiver->m_Children.Push(node, receiver->Home(), kFirstCapacity);
     }
     return after;
 }
@@ -727,9 +731,8 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
             return nullptr;
         }
         XmlAttribute* a = NewAttributeRecord();
-        a->m_pParent = this;
         StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
-        m_Attributes.Push(a, m_pHome, kFirstCapacity);
+        m_Attributes.Push(a, Home(), kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
@@ -785,7 +788,7 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, XmlParseOptions* opt
 
 const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
                                       XmlParseOptions* options) {
-    auto* document = dynamic_cast<XmlDocument*>(this);
+    auto* document = m_IsDocument ? static_cast<XmlDocument*>(this) : nullptr;
     if (!document || !text)
         return nullptr;
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
@@ -811,12 +814,12 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
 const char16_t* XmlNode::LoadDocumentSource(XmlDocument* document, const char16_t* text,
                                             const char16_t* end, XmlParseOptions& options) {
     XmlNode* root = NewChildRecord();
-    root->m_pParent = document;
+    root->m_Type = XML_NODE_ELEMENT;
     root->m_pDocument = document;
     const char16_t* p = root->LoadElement(text, end, options);
     if (!p)
         return nullptr; // the record goes with the document's arena
-    m_Children.Push(root, m_pHome);
+    m_Children.Push(root, Home());
     bool stop = false;
     return root->LoadOtherNodes(p, end, options, stop);
 }
