@@ -174,7 +174,6 @@ private:
     void Release(XmlAttribute* attribute); // taken out of the list: becomes the caller's
     // A record of this node's tree, as a parse makes it for a child of this node.
     XmlNode* NewChildRecord() { return MakeTreeArena()->Make<XmlNode>(this); }
-    XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(this); }
     friend class XmlArena;
 
     // Clears the node for a parse and gives the arena that keeps the parsed text.
@@ -188,22 +187,24 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
+    // The steps below take home, this node's Home(), and tree, the arena of the parse's records
+    // (null only where none is made yet).
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
-                                    XmlParseOptions& options);
+                                    XmlParseOptions& options, XmlArena* home, XmlArena* tree);
     // Inline steps of the element loop, defined with the parser.
-    [[gnu::always_inline]] inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
-                                                           XmlParseOptions& options);
+    [[gnu::always_inline]] inline const char16_t*
+    LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options, XmlArena* home);
     inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
-                                             XmlParseOptions& options, bool instruction);
+                                             XmlParseOptions& options, bool instruction,
+                                             XmlArena* home, XmlArena* tree);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    [[gnu::always_inline]] inline const char16_t* FinishChild(XmlNode* child, const char16_t* p,
-                                                              const char16_t* end,
-                                                              XmlParseOptions& options,
-                                                              size_t capacity, bool& done);
+    [[gnu::always_inline]] inline const char16_t*
+    FinishChild(XmlNode* child, const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                size_t capacity, bool& done, XmlArena* home);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);

@@ -387,14 +387,17 @@ XmlArena* XmlNode::PrepareLoad() {
 
 const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                                      XmlParseOptions& options) {
-    StartResult start = LoadStartTag(text, end, options);
+    // Every record of the parse is made in the arena of this node's tree; the records below this
+    // node are all of that arena.
+    XmlArena* const arena = MakeTreeArena();
+    XmlArena* const home = Home();
+    StartResult start = LoadStartTag(text, end, options, home, arena);
     if (!start.open)
         return start.p;
 
     // The open elements below this node are node and its parents up to this one, depth of them;
     // each owns its element until the element ends and is handed to its parent (step 3 of the
     // child loop).
-    XmlArena* arena = MakeTreeArena();
     size_t depth = 0;
     // Per depth, the child count of the last element there that had children: markup repeats
     // its records, so this is the capacity the next one needs.
@@ -415,7 +418,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             done = true;
         } else if (At(p, end, u"</")) {
             // An end tag: what a child parse would give without a child, and without its record.
-            p = node->FinishChild(nullptr, p, end, options, hints[depth], done);
+            p = node->FinishChild(nullptr, p, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena);
             result = p;
         } else {
             XmlNode* child;
@@ -428,7 +432,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             } else {
                 child = arena->Make<XmlNode>(node); // the tree's arena is node's
             }
-            StartResult c = child->LoadStartTag(p, end, options);
+            StartResult c = child->LoadStartTag(p, end, options, arena, arena);
             if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
                 ++depth;
@@ -445,7 +449,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 spare = child;
                 child = nullptr;
             }
-            p = node->FinishChild(child, c.p, end, options, hints[depth], done);
+            p = node->FinishChild(child, c.p, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
@@ -458,16 +463,20 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             --depth;
             node = depth == 0 ? this : ended->m_pParent;
             done = false;
-            p = node->FinishChild(ended, result, end, options, hints[depth], done);
+            p = node->FinishChild(ended, result, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena);
             result = p;
         }
     }
 }
 
 [[gnu::always_inline]] inline XmlNode::StartResult
-XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options) {
-    if (!m_Children.empty() || !m_Attributes.empty())
+XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                      XmlArena* home, XmlArena* tree) {
+    if (!m_Children.empty() || !m_Attributes.empty()) {
         Clear();
+        tree = TreeArena(); // a node of its own has let go of its arena
+    }
     if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
         p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
@@ -498,9 +507,9 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true, Home());
+    StoreRun(p + 1, nameEnd, m_Name, true, home);
 
-    p = LoadAttributeList(nameEnd, end, options, false);
+    p = LoadAttributeList(nameEnd, end, options, false, home, tree);
     if (!p)
         return {false, nullptr, tag};
     if (*p == u'/') {
@@ -511,12 +520,12 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     }
     // p is at ">".
     if (IsBlankValue(m_Value))
-        p = LoadText(p + 1, end, options);
+        p = LoadText(p + 1, end, options, home);
     return {true, p, tag};
 }
 
 inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
-                                         XmlParseOptions& options) {
+                                         XmlParseOptions& options, XmlArena* home) {
     // The run always ends at a "<" that no backslash protects, whatever the escape setting. One
     // pass finds its end and whether it may need escape removal or decoding; most runs need
     // neither and are copied as they stand. (The text holds no NUL, so an escape setting of 0
@@ -546,16 +555,17 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value, Home());
+        StorePlain(p, q, m_Value, home);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
 }
 
 inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                            XmlParseOptions& options, size_t capacity, bool& done) {
+                                            XmlParseOptions& options, size_t capacity, bool& done,
+                                            XmlArena* home) {
     if (child)
-        m_Children.Push(child, Home(), capacity); // kept also when its parse failed
+        m_Children.Push(child, home, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
         // Mostly the end tag is this element's name and ">" right after "</": a name from a
@@ -603,7 +613,7 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         if (n > 0 && static_cast<size_t>(end - p) > n && p[n] == u'<' &&
             (escape == 0 || escape == kBackslash) && SameUnits(p, m_Value.data(), n))
             return p + n;
-        p = LoadText(p, end, options);
+        p = LoadText(p, end, options, home);
     }
     return p;
 }
@@ -701,18 +711,17 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
 
 const char16_t* XmlNode::LoadAttributes(const char16_t* p, const char16_t* end,
                                         XmlParseOptions& options) {
-    return LoadAttributeList(p, end, options, false);
+    return LoadAttributeList(p, end, options, false, Home(), TreeArena());
 }
 
 const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t* end,
                                           XmlParseOptions& options) {
-    return LoadAttributeList(start, end, options, true);
+    return LoadAttributeList(start, end, options, true, Home(), TreeArena());
 }
 
-[[gnu::always_inline]] inline const char16_t* XmlNode::LoadAttributeList(const char16_t* p,
-                                                                         const char16_t* end,
-                                                                         XmlParseOptions& options,
-                                                                         bool instruction) {
+[[gnu::always_inline]] inline const char16_t*
+XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                           bool instruction, XmlArena* home, XmlArena* tree) {
     for (;;) {
         if (!p)
             return nullptr;
@@ -730,9 +739,11 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
                                 Message(u"<", m_Name, u"> attribute has error "));
             return nullptr;
         }
-        XmlAttribute* a = NewAttributeRecord();
-        StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
-        m_Attributes.Push(a, Home(), kFirstCapacity);
+        if (!tree)
+            tree = MakeTreeArena();
+        XmlAttribute* a = tree->Make<XmlAttribute>(this);
+        StoreRun(p, nameEnd, a->m_Name, true, tree);
+        m_Attributes.Push(a, home, kFirstCapacity);
 
         p = SkipBlanks(nameEnd, end);
         if (p >= end || *p != u'=')
@@ -765,7 +776,7 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
                 if (options.m_TrimValue)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
                 else
-                    StorePlain(p, valueEnd, a->m_Value, a->m_pHome);
+                    StorePlain(p, valueEnd, a->m_Value, tree);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
