@@ -134,9 +134,43 @@ template <char16_t... Set> inline const char16_t* FindName(const char16_t* p, co
     return q == end ? nullptr : q;
 }
 
-// Where an element name ends: a blank " ", "/", ">", tab, CR or LF.
+// Whether c ends an element name: a blank " ", "/", ">", tab, CR or LF.
+constexpr bool EndsElementName(char16_t c) {
+    constexpr uint64_t kEnds = (uint64_t{1} << u' ') | (uint64_t{1} << u'/') |
+                               (uint64_t{1} << u'>') | (uint64_t{1} << u'\t') |
+                               (uint64_t{1} << u'\r') | (uint64_t{1} << u'\n');
+    return c < 64 && ((kEnds >> c) & 1) != 0;
+}
+
+// Where an element name ends, or null when the text ends first.
 inline const char16_t* FindElementNameEnd(const char16_t* p, const char16_t* end) {
-    return FindName<u' ', u'/', u'>', u'\t', u'\r', u'\n'>(p, end);
+    if (!p)
+        return nullptr;
+#if defined(__SSE2__)
+    // Every unit that ends a name is "/", ">" or one up to U+0020: eight units are tested for
+    // those at a time, and a unit up to U+0020 that ends no name (rare) is passed over.
+    const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, blank), _mm_setzero_si128());
+        const __m128i hit = _mm_or_si128(
+            low, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(u'/'))),
+                              _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(u'>')))));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
+             mask &= mask - 1) {
+            const int byte = __builtin_ctz(mask);
+            mask &= mask - 1; // each unit sets two bits
+            if (EndsElementName(p[byte / 2]))
+                return p + byte / 2;
+        }
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (EndsElementName(*p))
+            return p;
+    }
+    return nullptr;
 }
 // An attribute name ends only at " " or "=".
 inline const char16_t* FindAttrNameEnd(const char16_t* p, const char16_t* end) {
@@ -218,7 +252,7 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared,
                      XmlArena* home) {
     const size_t n = static_cast<size_t>(end - start);
-    if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
+    if (home && n > 0 && home->Viewable(start)) { // a view's length fits its string
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
     }
