@@ -187,8 +187,7 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
-    // The steps below take home, this node's Home(), and tree, the arena of the parse's records
-    // (null only where none is made yet).
+    // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options, XmlArena* home, XmlArena* tree);
     // Inline steps of the element loop, defined with the parser.

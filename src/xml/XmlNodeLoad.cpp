@@ -509,7 +509,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
                       XmlArena* home, XmlArena* tree) {
     if (!m_Children.empty() || !m_Attributes.empty()) {
         Clear();
-        tree = TreeArena(); // a node of its own has let go of its arena
+        tree = MakeTreeArena(); // a node of its own has let go of its arena
     }
     if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
         p = XmlFindChar(p, end, u'<', 0);
@@ -745,12 +745,12 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
 
 const char16_t* XmlNode::LoadAttributes(const char16_t* p, const char16_t* end,
                                         XmlParseOptions& options) {
-    return LoadAttributeList(p, end, options, false, Home(), TreeArena());
+    return LoadAttributeList(p, end, options, false, Home(), MakeTreeArena());
 }
 
 const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t* end,
                                           XmlParseOptions& options) {
-    return LoadAttributeList(start, end, options, true, Home(), TreeArena());
+    return LoadAttributeList(start, end, options, true, Home(), MakeTreeArena());
 }
 
 [[gnu::always_inline]] inline const char16_t*
@@ -773,15 +773,16 @@ XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptio
                                 Message(u"<", m_Name, u"> attribute has error "));
             return nullptr;
         }
-        if (!tree)
-            tree = MakeTreeArena();
         XmlAttribute* a = tree->Make<XmlAttribute>(this);
         StoreRun(p, nameEnd, a->m_Name, true, tree);
         m_Attributes.Push(a, home, kFirstCapacity);
 
-        p = SkipBlanks(nameEnd, end);
-        if (p >= end || *p != u'=')
-            continue;
+        p = nameEnd; // at " " or "="
+        if (*p != u'=') {
+            p = SkipBlanks(p, end);
+            if (p >= end || *p != u'=')
+                continue;
+        }
         p = SkipBlanks(p + 1, end);
         const char16_t* valueEnd;
         if (p < end && (*p == u'"' || *p == u'\'')) {
@@ -809,8 +810,8 @@ XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptio
             if (!special) {
                 if (options.m_TrimValue)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
-                else
-                    StorePlain(p, valueEnd, a->m_Value, tree);
+                else if (valueEnd > p) // the new attribute's value is empty until then
+                    StoreRun(p, valueEnd, a->m_Value, false, tree);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
