@@ -198,12 +198,18 @@ private:
                                              XmlArena* home, XmlArena* tree);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
+    // The last value of an arena record that a parse found blank. The texts of an arena are never
+    // rewritten while it parses, so a value that still is that text is blank.
+    struct KnownBlank {
+        const char16_t* data = nullptr;
+        size_t size = 0;
+    };
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
     [[gnu::always_inline]] inline const char16_t*
     FinishChild(XmlNode* child, const char16_t* p, const char16_t* end, XmlParseOptions& options,
-                size_t capacity, bool& done, XmlArena* home);
+                size_t capacity, bool& done, XmlArena* home, KnownBlank& blank);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);

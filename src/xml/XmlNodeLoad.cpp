@@ -196,6 +196,18 @@ inline bool IsBlankValue(const XmlString& value) {
     return true;
 }
 
+// As above, through what the parse knows of its blank values; home is value.Home().
+template <class Known>
+inline bool IsBlankValue(const XmlString& value, XmlArena* home, Known& known) {
+    if (value.data() == known.data && value.size() == known.size)
+        return true;
+    if (!IsBlankValue(value))
+        return false;
+    if (home)
+        known = {value.data(), value.size()};
+    return true;
+}
+
 inline const char16_t* SkipBlanks(const char16_t* p, const char16_t* end) {
     if (!p)
         return nullptr;
@@ -439,6 +451,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     XmlNode* node = this;
     // A child parse that meets an end tag leaves its record as it found it; the next one takes it.
     XmlNode* spare = nullptr;
+    KnownBlank blank;
     const char16_t* p = start.p;
     for (;;) {
         const char16_t* result = nullptr;
@@ -453,7 +466,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
         } else if (At(p, end, u"</")) {
             // An end tag: what a child parse would give without a child, and without its record.
             p = node->FinishChild(nullptr, p, end, options, hints[depth], done,
-                                  depth == 0 ? home : arena);
+                                  depth == 0 ? home : arena, blank);
             result = p;
         } else {
             XmlNode* child;
@@ -484,7 +497,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 child = nullptr;
             }
             p = node->FinishChild(child, c.p, end, options, hints[depth], done,
-                                  depth == 0 ? home : arena);
+                                  depth == 0 ? home : arena, blank);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
@@ -498,7 +511,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             node = depth == 0 ? this : ended->m_pParent;
             done = false;
             p = node->FinishChild(ended, result, end, options, hints[depth], done,
-                                  depth == 0 ? home : arena);
+                                  depth == 0 ? home : arena, blank);
             result = p;
         }
     }
@@ -597,7 +610,7 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
 
 inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
                                             XmlParseOptions& options, size_t capacity, bool& done,
-                                            XmlArena* home) {
+                                            XmlArena* home, KnownBlank& blank) {
     if (child)
         m_Children.Push(child, home, capacity); // kept also when its parse failed
 
@@ -639,7 +652,7 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && IsBlankValue(m_Value)) {
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value, home, blank)) {
         // Records are mostly parted by the same blanks as the value holds: such a run, with no
         // escape character in it, leaves the value as it is.
         const size_t n = m_Value.size();
