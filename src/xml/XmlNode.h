@@ -135,8 +135,8 @@ private:
     bool m_Independent = false; // an arena record held through a pointer, outside its tree
 
 public:
-    [[no_unique_address]] XmlString
-        m_Value; // element text, or the raw text of a comment or section
+    // Element text, or the raw text of a comment or section.
+    [[no_unique_address]] XmlString m_Value;
 
 private:
     bool m_IsDocument = false; // the node is an XmlDocument

@@ -18,7 +18,8 @@ inline constexpr char16_t kXmlEmptyText[1] = {0};
 class XmlString {
 public:
     XmlString() = default;
-    // A member of a record whose arena pointer (null for a heap record) is at home.
+    // A member of a record whose arena pointer (null for a heap record) is at home, less than
+    // 128 bytes from the string.
     explicit XmlString(XmlArena* const* home)
         : m_Back(static_cast<int8_t>(reinterpret_cast<const char*>(this) -
                                      reinterpret_cast<const char*>(home))) {}
