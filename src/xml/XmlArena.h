@@ -42,13 +42,14 @@ public:
     // repeats (names, numbers): the texts of a tree are never written after they are stored.
     const char16_t* Text(const char16_t* text, size_t length);
 
-    template <class T> T* Make() {
+    // A record of this arena: T's constructor takes the arena first, then args.
+    template <class T, class... Args> T* Make(Args... args) {
         void* p = Allocate(sizeof(T));
         // Records follow one another: the lines of those to come are fetched ahead of the writes.
         // (An address, not a pointer into the block: it may lie past the block's end.)
         __builtin_prefetch(
             reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(m_Next) + kPrefetchAhead), 1);
-        return new (p) T(this);
+        return ::new (p) T(this, args...);
     }
 
     // The text of a parse, held by the arena so that the names and values of the tree can stay
@@ -69,7 +70,8 @@ public:
     }
     // Whether a text from start on may become a text of the tree where it stands: it lies in
     // the source after the unit the last view still waits to have written NUL (a text that
-    // follows another without a unit between them is copied instead).
+    // follows another without a unit between them is copied instead). A view of the source is
+    // never longer than UINT32_MAX units.
     bool Viewable(const char16_t* start) const {
         const auto at = reinterpret_cast<uintptr_t>(start);
         return at >= reinterpret_cast<uintptr_t>(m_ViewFrom) &&
@@ -114,8 +116,11 @@ private:
     // Ends the source before and gives room for a new one of length units and its NUL.
     char16_t* NewSource(size_t length);
     void BeginSource(char16_t* text, size_t length) { // text[length] is the closing NUL
-        m_Source = m_ViewFrom = text;
+        m_Source = text;
         m_SourceEnd = m_Pending = text + length;
+        // A view is as long as a text of the tree can be only in a source no longer than that;
+        // a longer source gives no views, and each copy of its texts checks its own length.
+        m_ViewFrom = length <= UINT32_MAX ? text : m_SourceEnd + 1;
     }
     void* AllocateSlow(size_t size);
     const char16_t* TextSlow(const char16_t* text, size_t length);

@@ -5,7 +5,7 @@
 
 class XmlDocument : public XmlNode {
 public:
-    XmlDocument() { m_Type = XML_NODE_DOCUMENT; }
+    XmlDocument() : XmlNode(DocumentTag{}) {}
 
     XmlParseOptions m_ParseOptions; // used when LoadDocument is given no options
 };

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "xml/XmlDocument.h"
+
 namespace {
 
 // Exact comparison with a NUL-terminated name, without measuring it first.
@@ -34,23 +36,34 @@ template <typename T> int32_t PosOf(const XmlList<T>& list, const T* item) {
 } // namespace
 
 void XmlNode::operator delete(XmlNode* p, std::destroying_delete_t) {
-    XmlArena* home = p->m_pHome;
+    XmlArena* home = p->Home();
     const bool independent = p->m_Independent;
-    p->~XmlNode();
+    if (p->m_IsDocument)
+        static_cast<XmlDocument*>(p)->~XmlDocument();
+    else
+        p->~XmlNode();
     if (!home)
         ::operator delete(p);
     else if (independent)
         XmlArena::Release(home); // after the record is gone: its storage may go with the arena
 }
 
+void* XmlNode::operator new(size_t size) {
+    return ::operator new(size);
+}
+
+void XmlNode::operator delete(void* p) {
+    ::operator delete(p);
+}
+
 XmlNode::~XmlNode() {
     Clear();
-    m_Children.Free(m_pHome);
-    m_Attributes.Free(m_pHome);
+    m_Children.Free(Home());
+    m_Attributes.Free(Home());
 }
 
 bool XmlNode::KeepsInTree(const XmlNode* child) const {
-    return child->m_pHome && child->m_pHome == TreeArena() && !child->m_Independent;
+    return child->m_InArena && child->m_pArena == TreeArena() && !child->m_Independent;
 }
 
 bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
@@ -58,17 +71,17 @@ bool XmlNode::KeepsInTree(const XmlAttribute* attribute) const {
 }
 
 XmlArena* XmlNode::MakeOwnArena() {
-    m_pOwnArena = new XmlArena();
-    return m_pOwnArena;
+    m_pArena = new XmlArena();
+    return m_pArena;
 }
 
 void XmlNode::Attach(XmlNode* child) {
     XmlArena* tree = TreeArena();
-    if (child->m_pHome && child->m_pHome == tree && child->m_Independent) {
+    if (child->m_InArena && child->m_pArena == tree && child->m_Independent) {
         child->m_Independent = false; // back in its tree: the tree's holder keeps the arena
         XmlArena::Release(tree);
-    } else if (!KeepsInTree(child) && m_pHome) {
-        m_pHome->Adopt(child);
+    } else if (!KeepsInTree(child) && m_InArena) {
+        m_pArena->Adopt(child);
     }
 }
 
@@ -77,17 +90,17 @@ void XmlNode::Attach(XmlAttribute* attribute) {
     if (attribute->m_pHome && attribute->m_pHome == tree && attribute->m_Independent) {
         attribute->m_Independent = false;
         XmlArena::Release(tree);
-    } else if (!KeepsInTree(attribute) && m_pHome) {
-        m_pHome->Adopt(attribute);
+    } else if (!KeepsInTree(attribute) && m_InArena) {
+        m_pArena->Adopt(attribute);
     }
 }
 
 void XmlNode::Release(XmlNode* child) {
     if (KeepsInTree(child)) {
         child->m_Independent = true;
-        child->m_pHome->AddRef();
-    } else if (m_pHome) {
-        m_pHome->Disown(child);
+        child->m_pArena->AddRef();
+    } else if (m_InArena) {
+        m_pArena->Disown(child);
     }
 }
 
@@ -95,8 +108,8 @@ void XmlNode::Release(XmlAttribute* attribute) {
     if (KeepsInTree(attribute)) {
         attribute->m_Independent = true;
         attribute->m_pHome->AddRef();
-    } else if (m_pHome) {
-        m_pHome->Disown(attribute);
+    } else if (m_InArena) {
+        m_pArena->Disown(attribute);
     }
 }
 
@@ -140,9 +153,9 @@ void XmlNode::Clear() {
         node->m_Children.Truncate();
         delete node;
     }
-    if (m_pOwnArena) {
-        XmlArena::Release(m_pOwnArena);
-        m_pOwnArena = nullptr;
+    if (!m_InArena && m_pArena) {
+        XmlArena::Release(m_pArena);
+        m_pArena = nullptr;
     }
 }
 
@@ -236,7 +249,7 @@ XmlNode* XmlNode::AppendChild(std::unique_ptr<XmlNode> node) {
     if (!node || node.get() == this)
         return nullptr;
     XmlNode* child = node.get();
-    m_Children.Push(child, m_pHome); // may throw: the caller still holds the node then
+    m_Children.Push(child, Home()); // may throw: the caller still holds the node then
     node.release();
     Attach(child);
     child->m_pParent = this;
@@ -344,7 +357,7 @@ XmlAttribute* XmlNode::AppendAttr(std::unique_ptr<XmlAttribute> attribute) {
     if (!attribute)
         return nullptr;
     XmlAttribute* attr = attribute.get();
-    m_Attributes.Push(attr, m_pHome);
+    m_Attributes.Push(attr, Home());
     attribute.release();
     Attach(attr);
     attr->m_pParent = this;

@@ -15,7 +15,7 @@
 #include "xml/XmlString.h"
 #include "xml/XmlWriteOptions.h"
 
-enum XmlNodeType : int32_t {
+enum XmlNodeType : uint8_t {
     XML_NODE_ELEMENT = 0,
     XML_NODE_PI = 1,
     XML_NODE_COMMENT = 2,
@@ -32,15 +32,24 @@ class XmlDocument;
 
 class XmlNode {
 public:
-    XmlNode() : m_Name(&m_pHome), m_Value(&m_pHome) {}
+    XmlNode() = default; // a node of its own: its texts and lists are heap blocks
     // A record carved from home, holding its texts and lists there.
-    explicit XmlNode(XmlArena* home) : m_Name(&m_pHome), m_Value(&m_pHome), m_pHome(home) {}
-    virtual ~XmlNode();
+    explicit XmlNode(XmlArena* home)
+        : m_Name(&m_pArena), m_InArena(true), m_Value(&m_pArena), m_pArena(home) {}
+    // As above, a child of parent made by a parse: it takes parent's type and document.
+    XmlNode(XmlArena* home, XmlNode* parent)
+        : m_Name(&m_pArena), m_Type(parent->m_Type), m_InArena(true), m_Value(&m_pArena),
+          m_pParent(parent), m_pDocument(parent->m_pDocument), m_pArena(home) {}
+    ~XmlNode();
     XmlNode(const XmlNode&) = delete;
     XmlNode& operator=(const XmlNode&) = delete;
 
     // A record of an arena is only destroyed here, never freed: its storage goes with the arena.
+    // A document deleted through a node pointer is destroyed as a document.
     static void operator delete(XmlNode* p, std::destroying_delete_t);
+    // The heap's own, kept out of line so that the compiler pairs it with the deletes here.
+    [[gnu::noinline]] static void* operator new(size_t size);
+    static void operator delete(void* p); // when construction fails
 
     // Deletes every child (with its subtree) and every attribute; keeps name, value, type,
     // parent and document.
@@ -117,31 +126,44 @@ public:
     // The first descendant (not this node) with that name, in document order, or null.
     XmlNode* Find(const char16_t* name) const;
 
-    XmlString m_Name;  // element name or instruction target; "#COMMENT", "#CDATA"
-    XmlString m_Value; // element text, or the raw text of a comment or section
-    XmlNode* m_pParent = nullptr;
-    XmlList<XmlNode> m_Children;        // owned
-    XmlList<XmlAttribute> m_Attributes; // owned
+    // The small fields lie in the free ends of the two texts (see XmlString).
+    [[no_unique_address]] XmlString m_Name; // element name or instruction target; "#COMMENT" etc.
     XmlNodeType m_Type = XML_NODE_ELEMENT;
 
 private:
+    bool m_InArena = false;     // a record of the arena m_pArena
     bool m_Independent = false; // an arena record held through a pointer, outside its tree
 
 public:
+    // Element text, or the raw text of a comment or section.
+    [[no_unique_address]] XmlString m_Value;
+
+private:
+    bool m_IsDocument = false; // the node is an XmlDocument
+
+public:
+    XmlNode* m_pParent = nullptr;
+    XmlList<XmlNode> m_Children;        // owned
+    XmlList<XmlAttribute> m_Attributes; // owned
     XmlDocument* m_pDocument = nullptr; // null for trees loaded without a document
+
+protected:
+    struct DocumentTag {};
+    explicit XmlNode(DocumentTag) : m_Type(XML_NODE_DOCUMENT), m_IsDocument(true) {}
 
 private:
     // Ownership of records. A node of its own (on the stack or the heap) keeps the records it
     // parses in an arena it makes; the records of an arena are let go with it, all at once.
     // An arena record taken out of its tree (detached) is held through a pointer and holds
     // the arena; any other record put into an arena node's list is adopted by the arena.
-    XmlArena* m_pHome = nullptr;     // the arena holding this record, null for a node of its own
-    XmlArena* m_pOwnArena = nullptr; // a node of its own: the arena of its parsed records
+    // m_pArena is the arena holding this record or, for a node of its own, the arena of its
+    // parsed records (null until it parses). Only the texts of an arena record find it there.
+    XmlArena* m_pArena = nullptr;
 
-    XmlArena* TreeArena() const { return m_pHome ? m_pHome : m_pOwnArena; }
-    XmlArena* MakeTreeArena() {
-        return m_pHome ? m_pHome : m_pOwnArena ? m_pOwnArena : MakeOwnArena();
-    }
+    // The arena holding this record, null for a node of its own.
+    XmlArena* Home() const { return m_InArena ? m_pArena : nullptr; }
+    XmlArena* TreeArena() const { return m_pArena; }
+    XmlArena* MakeTreeArena() { return m_pArena ? m_pArena : MakeOwnArena(); }
     XmlArena* MakeOwnArena();
     // True when the arena of this node's tree owns the record in its place in this node's list.
     bool KeepsInTree(const XmlNode* child) const;
@@ -150,8 +172,8 @@ private:
     void Attach(XmlAttribute* attribute);
     void Release(XmlNode* child);          // taken out of the list: becomes the caller's
     void Release(XmlAttribute* attribute); // taken out of the list: becomes the caller's
-    XmlNode* NewChildRecord() { return MakeTreeArena()->Make<XmlNode>(); }
-    XmlAttribute* NewAttributeRecord() { return MakeTreeArena()->Make<XmlAttribute>(); }
+    // A record of this node's tree, as a parse makes it for a child of this node.
+    XmlNode* NewChildRecord() { return MakeTreeArena()->Make<XmlNode>(this); }
     friend class XmlArena;
 
     // Clears the node for a parse and gives the arena that keeps the parsed text.
@@ -165,23 +187,31 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
+    // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
-                                    XmlParseOptions& options);
+                                    XmlParseOptions& options, XmlArena* home, XmlArena* tree);
     // Inline steps of the element loop, defined with the parser.
-    [[gnu::always_inline]] inline const char16_t* LoadText(const char16_t* p, const char16_t* end,
-                                    XmlParseOptions& options);
+    [[gnu::always_inline]] inline const char16_t*
+    LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options, XmlArena* home);
     inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
-                                      XmlParseOptions& options, bool instruction);
+                                             XmlParseOptions& options, bool instruction,
+                                             XmlArena* home, XmlArena* tree);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
+    // The last value of an arena record that a parse found blank. The texts of an arena are never
+    // rewritten while it parses, so a value that still is that text is blank.
+    struct KnownBlank {
+        const char16_t* data = nullptr;
+        size_t size = 0;
+    };
     // After a child parse ended at p: sub-steps 3 to 5 of the child loop. Sets done and returns
     // this node's result when the element ends, else the position of the next child parse.
     // capacity is the first capacity to give the child list.
-    [[gnu::always_inline]] inline const char16_t* FinishChild(XmlNode* child, const char16_t* p,
-                                                              const char16_t* end,
-                                                              XmlParseOptions& options,
-                                                              size_t capacity, bool& done);
+    [[gnu::always_inline]] inline const char16_t*
+    FinishChild(XmlNode* child, const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                size_t capacity, bool& done, XmlArena* home, KnownBlank& blank);
 };
 
 static_assert(alignof(XmlNode) <= XmlArena::kAlign);
+static_assert(sizeof(XmlNode) <= 9 * sizeof(void*), "the node's small fields are in its texts");
 static_assert(alignof(XmlAttribute) <= XmlArena::kAlign);

@@ -134,9 +134,43 @@ template <char16_t... Set> inline const char16_t* FindName(const char16_t* p, co
     return q == end ? nullptr : q;
 }
 
-// Where an element name ends: a blank " ", "/", ">", tab, CR or LF.
+// Whether c ends an element name: a blank " ", "/", ">", tab, CR or LF.
+constexpr bool EndsElementName(char16_t c) {
+    constexpr uint64_t kEnds = (uint64_t{1} << u' ') | (uint64_t{1} << u'/') |
+                               (uint64_t{1} << u'>') | (uint64_t{1} << u'\t') |
+                               (uint64_t{1} << u'\r') | (uint64_t{1} << u'\n');
+    return c < 64 && ((kEnds >> c) & 1) != 0;
+}
+
+// Where an element name ends, or null when the text ends first.
 inline const char16_t* FindElementNameEnd(const char16_t* p, const char16_t* end) {
-    return FindName<u' ', u'/', u'>', u'\t', u'\r', u'\n'>(p, end);
+    if (!p)
+        return nullptr;
+#if defined(__SSE2__)
+    // Every unit that ends a name is "/", ">" or one up to U+0020: eight units are tested for
+    // those at a time, and a unit up to U+0020 that ends no name (rare) is passed over.
+    const __m128i blank = _mm_set1_epi16(static_cast<short>(u' '));
+    while (end - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(v, blank), _mm_setzero_si128());
+        const __m128i hit = _mm_or_si128(
+            low, _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(u'/'))),
+                              _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(u'>')))));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
+             mask &= mask - 1) {
+            const int byte = __builtin_ctz(mask);
+            mask &= mask - 1; // each unit sets two bits
+            if (EndsElementName(p[byte / 2]))
+                return p + byte / 2;
+        }
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (EndsElementName(*p))
+            return p;
+    }
+    return nullptr;
 }
 // An attribute name ends only at " " or "=".
 inline const char16_t* FindAttrNameEnd(const char16_t* p, const char16_t* end) {
@@ -159,6 +193,18 @@ inline bool IsBlankValue(const XmlString& value) {
         if (c <= u' ' ? !IsAsciiBlank(c) : c < 128 || !XmlIsWhiteSpace(c))
             return false;
     }
+    return true;
+}
+
+// As above, through what the parse knows of its blank values; home is value.Home().
+template <class Known>
+inline bool IsBlankValue(const XmlString& value, XmlArena* home, Known& known) {
+    if (value.data() == known.data && value.size() == known.size)
+        return true;
+    if (!IsBlankValue(value))
+        return false;
+    if (home)
+        known = {value.data(), value.size()};
     return true;
 }
 
@@ -218,7 +264,7 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
 inline void StoreRun(const char16_t* start, const char16_t* end, XmlString& target, bool shared,
                      XmlArena* home) {
     const size_t n = static_cast<size_t>(end - start);
-    if (home && n > 0 && n <= UINT32_MAX && home->Viewable(start)) {
+    if (home && n > 0 && home->Viewable(start)) { // a view's length fits its string
         target.AdoptInArena(home->View(start, end), static_cast<uint32_t>(n));
         return;
     }
@@ -387,7 +433,11 @@ XmlArena* XmlNode::PrepareLoad() {
 
 const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                                      XmlParseOptions& options) {
-    StartResult start = LoadStartTag(text, end, options);
+    // Every record of the parse is made in the arena of this node's tree; the records below this
+    // node are all of that arena.
+    XmlArena* const arena = MakeTreeArena();
+    XmlArena* const home = Home();
+    StartResult start = LoadStartTag(text, end, options, home, arena);
     if (!start.open)
         return start.p;
 
@@ -401,6 +451,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     XmlNode* node = this;
     // A child parse that meets an end tag leaves its record as it found it; the next one takes it.
     XmlNode* spare = nullptr;
+    KnownBlank blank;
     const char16_t* p = start.p;
     for (;;) {
         const char16_t* result = nullptr;
@@ -414,15 +465,21 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             done = true;
         } else if (At(p, end, u"</")) {
             // An end tag: what a child parse would give without a child, and without its record.
-            p = node->FinishChild(nullptr, p, end, options, hints[depth], done);
+            p = node->FinishChild(nullptr, p, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena, blank);
             result = p;
         } else {
-            XmlNode* child = spare ? spare : node->NewChildRecord();
-            spare = nullptr;
-            child->m_pParent = node;
-            child->m_pDocument = node->m_pDocument;
-            child->m_Type = node->m_Type;
-            StartResult c = child->LoadStartTag(p, end, options);
+            XmlNode* child;
+            if (spare) {
+                child = spare;
+                spare = nullptr;
+                child->m_pParent = node;
+                child->m_pDocument = node->m_pDocument;
+                child->m_Type = node->m_Type;
+            } else {
+                child = arena->Make<XmlNode>(node); // the tree's arena is node's
+            }
+            StartResult c = child->LoadStartTag(p, end, options, arena, arena);
             if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
                 ++depth;
@@ -439,7 +496,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 spare = child;
                 child = nullptr;
             }
-            p = node->FinishChild(child, c.p, end, options, hints[depth], done);
+            p = node->FinishChild(child, c.p, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena, blank);
             result = p;
         }
         // Hand each element that has ended to its parent, which may end in turn.
@@ -452,16 +510,20 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             --depth;
             node = depth == 0 ? this : ended->m_pParent;
             done = false;
-            p = node->FinishChild(ended, result, end, options, hints[depth], done);
+            p = node->FinishChild(ended, result, end, options, hints[depth], done,
+                                  depth == 0 ? home : arena, blank);
             result = p;
         }
     }
 }
 
 [[gnu::always_inline]] inline XmlNode::StartResult
-XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options) {
-    if (!m_Children.empty() || !m_Attributes.empty())
+XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                      XmlArena* home, XmlArena* tree) {
+    if (!m_Children.empty() || !m_Attributes.empty()) {
         Clear();
+        tree = MakeTreeArena(); // a node of its own has let go of its arena
+    }
     if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
         p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
@@ -492,9 +554,9 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     const char16_t* nameEnd = FindElementNameEnd(p + 1, end);
     if (!nameEnd)
         return {false, nullptr, tag}; // the text ends in the name
-    StoreRun(p + 1, nameEnd, m_Name, true, m_pHome);
+    StoreRun(p + 1, nameEnd, m_Name, true, home);
 
-    p = LoadAttributeList(nameEnd, end, options, false);
+    p = LoadAttributeList(nameEnd, end, options, false, home, tree);
     if (!p)
         return {false, nullptr, tag};
     if (*p == u'/') {
@@ -505,12 +567,12 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
     }
     // p is at ">".
     if (IsBlankValue(m_Value))
-        p = LoadText(p + 1, end, options);
+        p = LoadText(p + 1, end, options, home);
     return {true, p, tag};
 }
 
 inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
-                                         XmlParseOptions& options) {
+                                         XmlParseOptions& options, XmlArena* home) {
     // The run always ends at a "<" that no backslash protects, whatever the escape setting. One
     // pass finds its end and whether it may need escape removal or decoding; most runs need
     // neither and are copied as they stand. (The text holds no NUL, so an escape setting of 0
@@ -540,16 +602,17 @@ inline const char16_t* XmlNode::LoadText(const char16_t* p, const char16_t* end,
     if (q == p)
         return q; // an empty run leaves the value as it was
     if (!special && !options.m_TrimValue)
-        StorePlain(p, q, m_Value, m_pHome);
+        StorePlain(p, q, m_Value, home);
     else if (StoreRange(p, q, m_Value, options.m_TrimValue, escape))
         DecodeValue(m_Value, options);
     return q;
 }
 
 inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, const char16_t* end,
-                                            XmlParseOptions& options, size_t capacity, bool& done) {
+                                            XmlParseOptions& options, size_t capacity, bool& done,
+                                            XmlArena* home, KnownBlank& blank) {
     if (child)
-        m_Children.Push(child, m_pHome, capacity); // kept also when its parse failed
+        m_Children.Push(child, home, capacity); // kept also when its parse failed
 
     if (At(p, end, u"</")) {
         // Mostly the end tag is this element's name and ">" right after "</": a name from a
@@ -589,7 +652,7 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         }
         return tagEnd;
     }
-    if (p && p < end && *p != u'<' && IsBlankValue(m_Value)) {
+    if (p && p < end && *p != u'<' && IsBlankValue(m_Value, home, blank)) {
         // Records are mostly parted by the same blanks as the value holds: such a run, with no
         // escape character in it, leaves the value as it is.
         const size_t n = m_Value.size();
@@ -597,7 +660,7 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         if (n > 0 && static_cast<size_t>(end - p) > n && p[n] == u'<' &&
             (escape == 0 || escape == kBackslash) && SameUnits(p, m_Value.data(), n))
             return p + n;
-        p = LoadText(p, end, options);
+        p = LoadText(p, end, options, home);
     }
     return p;
 }
@@ -651,14 +714,13 @@ const char16_t* XmlNode::LoadProcessingInstruction(const char16_t* p, const char
         XmlNode* document = m_pDocument;
         XmlNode* pi = document->NewChildRecord();
         pi->m_Type = XML_NODE_PI;
-        pi->m_pParent = m_pDocument;
         pi->m_pDocument = m_pDocument;
         const char16_t* nameEnd = XmlFindAny(body, close, u" ?>");
         if (!nameEnd)
             nameEnd = close;
         StoreRun(body, nameEnd, pi->m_Name, false);
-        document->m_Children.Push(pi, document->m_pHome); // before its attributes: it is kept
-        pi->LoadPIAttributes(nameEnd, close, options);    // an error is recorded, the parse goes on
+        document->m_Children.Push(pi, document->Home()); // before its attributes: it is kept
+        pi->LoadPIAttributes(nameEnd, close, options);   // an error is recorded, the parse goes on
     }
     return after;
 }
@@ -687,28 +749,26 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
         XmlNode* node = receiver->NewChildRecord();
         node->m_Name.AssignShared(comment ? u"#COMMENT" : u"#CDATA");
         node->m_Type = comment ? XML_NODE_COMMENT : XML_NODE_CDATA;
-        node->m_pParent = receiver;
         node->m_pDocument = m_pDocument;
         StoreRun(body, bodyEnd, node->m_Value, false);
-        receiver->m_Children.Push(node, receiver->m_pHome, kFirstCapacity);
+        receiver->m_Children.Push(node, receiver->Home(), kFirstCapacity);
     }
     return after;
 }
 
 const char16_t* XmlNode::LoadAttributes(const char16_t* p, const char16_t* end,
                                         XmlParseOptions& options) {
-    return LoadAttributeList(p, end, options, false);
+    return LoadAttributeList(p, end, options, false, Home(), MakeTreeArena());
 }
 
 const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t* end,
                                           XmlParseOptions& options) {
-    return LoadAttributeList(start, end, options, true);
+    return LoadAttributeList(start, end, options, true, Home(), MakeTreeArena());
 }
 
-[[gnu::always_inline]] inline const char16_t* XmlNode::LoadAttributeList(const char16_t* p,
-                                                                         const char16_t* end,
-                                                                         XmlParseOptions& options,
-                                                                         bool instruction) {
+[[gnu::always_inline]] inline const char16_t*
+XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                           bool instruction, XmlArena* home, XmlArena* tree) {
     for (;;) {
         if (!p)
             return nullptr;
@@ -726,14 +786,16 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
                                 Message(u"<", m_Name, u"> attribute has error "));
             return nullptr;
         }
-        XmlAttribute* a = NewAttributeRecord();
-        a->m_pParent = this;
-        StoreRun(p, nameEnd, a->m_Name, true, a->m_pHome);
-        m_Attributes.Push(a, m_pHome, kFirstCapacity);
+        XmlAttribute* a = tree->Make<XmlAttribute>(this);
+        StoreRun(p, nameEnd, a->m_Name, true, tree);
+        m_Attributes.Push(a, home, kFirstCapacity);
 
-        p = SkipBlanks(nameEnd, end);
-        if (p >= end || *p != u'=')
-            continue;
+        p = nameEnd; // at " " or "="
+        if (*p != u'=') {
+            p = SkipBlanks(p, end);
+            if (p >= end || *p != u'=')
+                continue;
+        }
         p = SkipBlanks(p + 1, end);
         const char16_t* valueEnd;
         if (p < end && (*p == u'"' || *p == u'\'')) {
@@ -761,8 +823,8 @@ const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t*
             if (!special) {
                 if (options.m_TrimValue)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
-                else
-                    StorePlain(p, valueEnd, a->m_Value, a->m_pHome);
+                else if (valueEnd > p) // the new attribute's value is empty until then
+                    StoreRun(p, valueEnd, a->m_Value, false, tree);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
@@ -785,7 +847,7 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, XmlParseOptions* opt
 
 const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
                                       XmlParseOptions* options) {
-    auto* document = dynamic_cast<XmlDocument*>(this);
+    auto* document = m_IsDocument ? static_cast<XmlDocument*>(this) : nullptr;
     if (!document || !text)
         return nullptr;
     XmlParseOptions& opts = options ? *options : document->m_ParseOptions;
@@ -811,12 +873,12 @@ const char16_t* XmlNode::LoadDocument(const char16_t* text, size_t length,
 const char16_t* XmlNode::LoadDocumentSource(XmlDocument* document, const char16_t* text,
                                             const char16_t* end, XmlParseOptions& options) {
     XmlNode* root = NewChildRecord();
-    root->m_pParent = document;
+    root->m_Type = XML_NODE_ELEMENT;
     root->m_pDocument = document;
     const char16_t* p = root->LoadElement(text, end, options);
     if (!p)
         return nullptr; // the record goes with the document's arena
-    m_Children.Push(root, m_pHome);
+    m_Children.Push(root, Home());
     bool stop = false;
     return root->LoadOtherNodes(p, end, options, stop);
 }

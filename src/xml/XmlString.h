@@ -1,7 +1,9 @@
 // A name or value of an XML node or attribute: a NUL-terminated UTF-16 text kept in the arena of
 // the record that holds it, or on the heap for a record of its own. Reads like a constant
 // std::u16string; assigning copies the text into the record's storage. The record's arena is
-// found through the record itself, so a text costs only its pointer and length.
+// found through the record itself, so a text costs only its pointer and length. The last bytes of
+// a string are free for the record's own small fields (a record declares the string
+// [[no_unique_address]] to place them there).
 #pragma once
 
 #include <cstddef>
@@ -16,10 +18,11 @@ inline constexpr char16_t kXmlEmptyText[1] = {0};
 class XmlString {
 public:
     XmlString() = default;
-    // A member of a record whose arena pointer (null for a heap record) is at home.
+    // A member of a record whose arena pointer (null for a heap record) is at home, less than
+    // 128 bytes from the string.
     explicit XmlString(XmlArena* const* home)
-        : m_Back(static_cast<int32_t>(reinterpret_cast<const char*>(this) -
-                                      reinterpret_cast<const char*>(home))) {}
+        : m_Back(static_cast<int8_t>(reinterpret_cast<const char*>(this) -
+                                     reinterpret_cast<const char*>(home))) {}
     ~XmlString() {
         if (!Home() && m_Data != kXmlEmptyText)
             delete[] m_Data;
@@ -104,7 +107,7 @@ private:
 
     const char16_t* m_Data = kXmlEmptyText;
     uint32_t m_Size = 0;
-    int32_t m_Back = 0; // from the record's arena pointer to this string; 0 for no record
+    int8_t m_Back = 0; // from the record's arena pointer to this string; 0 for no record
 };
 
 inline bool operator==(const XmlString& a, const XmlString& b) {

@@ -74,6 +74,55 @@ TEST(XmlArena, EditsOfParsedRecordsAndReloads) {
     EXPECT_EQ(root.m_Name, u"r");
 }
 
+// A list keeps its count and room in its block: parsed lists and lists grown by hand past their
+// first block, mixing parsed records with records added by hand, keep their order until cleared.
+TEST(XmlArena, ListsGrowPastTheirFirstBlock) {
+    std::u16string text = u"<r";
+    for (int i = 0; i < 10; ++i)
+        text += u" a" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"='v'";
+    text += u"><c/><c/><c/><c/><c/><c/><c/><c/><c/></r>";
+    auto tree = Parse(text.c_str());
+    ASSERT_EQ(tree->m_Attributes.size(), 10u);
+    EXPECT_EQ(tree->GetAttrAt(9)->m_Name, u"a9");
+    XmlNode* c = tree->GetChildAt(8);
+    ASSERT_NE(c, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        c->AppendAttr(u"k", i % 2 ? u"odd" : u"even");
+        c->AppendChild(u"h", nullptr)->AppendChild(u"g", u"x");
+        tree->AppendChild(u"t", nullptr);
+    }
+    c->AppendChild(tree->DetachChild(tree->GetChildAt(0))); // a parsed node under a parsed node
+    EXPECT_EQ(tree->GetChildCount(), 8 + 20);
+    EXPECT_EQ(c->m_Attributes.size(), 20u);
+    EXPECT_EQ(c->GetAttrAt(19)->m_Value, u"odd");
+    ASSERT_EQ(c->GetChildCount(), 21);
+    EXPECT_EQ(c->GetChildAt(20)->m_Name, u"c");
+    EXPECT_EQ(c->m_Children.back()->m_pParent, c);
+    EXPECT_TRUE(c->RemoveChild(c->GetChildAt(3)));
+    EXPECT_EQ(c->GetChildAt(3)->GetChild(u"g")->m_Value, u"x");
+    c->Clear();
+    EXPECT_EQ(c->GetChildCount(), 0);
+    EXPECT_TRUE(c->m_Attributes.empty());
+    c->AppendAttr(u"again", u"1");
+    EXPECT_EQ(c->GetAttrValue(u"again"), std::u16string(u"1"));
+    tree->Clear();
+    EXPECT_EQ(tree->GetChildCount(), 0);
+    EXPECT_EQ(tree->m_Name, u"r");
+}
+
+// A document held through a node pointer is destroyed as a document, its options included.
+TEST(XmlArena, ADocumentGoesAsADocumentThroughANodePointer) {
+    std::unique_ptr<XmlNode> node(new XmlDocument());
+    EXPECT_EQ(node->m_Type, XML_NODE_DOCUMENT);
+    EXPECT_EQ(node->LoadDocument(u"<r><a>", nullptr), nullptr);
+    EXPECT_FALSE(static_cast<XmlDocument*>(node.get())->m_ParseOptions.m_ErrorMessage.empty());
+    ASSERT_NE(node->LoadDocument(u"<r><a/></r>", nullptr), nullptr);
+    node.reset();
+    XmlNode plain;
+    plain.m_Type = XML_NODE_DOCUMENT; // a node that says so is still no document
+    EXPECT_EQ(plain.LoadDocument(u"<r/>", nullptr), nullptr);
+}
+
 TEST(XmlArena, DocumentsKeepTheirInstructionsAndRoot) {
     XmlDocument document;
     const char16_t* text = u"<?xml version='1.0'?><!--c--><r><a/></r><!--after-->";

@@ -54,6 +54,26 @@ TEST(XmlNodeScan, NamesOfEveryLength) {
     }
 }
 
+TEST(XmlNodeScan, NamesHoldControlUnitsThatEndNoName) {
+    // Units up to U+0020 other than the blanks that end a name are part of it, wherever they are.
+    for (const char16_t unit : {u'\x01', u'\v', u'\f', u'\x1F'}) {
+        for (size_t n = 1; n <= kLongest; ++n) {
+            for (size_t at = 1; at <= n; at += (n > 20 ? 5 : 1)) {
+                const std::u16string letters = Letters(n);
+                const std::u16string name = letters.substr(0, at) + unit + letters.substr(at);
+                const std::u16string text = u"<" + name + u" k='v'>x</" + name + u">";
+                XmlNode node;
+                XmlParseOptions options;
+                ptrdiff_t offset = 0;
+                ASSERT_NE(ParseCopy(node, text, options, &offset), nullptr) << n << " " << at;
+                EXPECT_EQ(offset, static_cast<ptrdiff_t>(text.size()));
+                EXPECT_EQ(node.m_Name, name);
+                EXPECT_EQ(node.m_Value, u"x");
+            }
+        }
+    }
+}
+
 TEST(XmlNodeScan, ValuesAndTextsWithAStopAnywhere) {
     // Each marker put at every position of a run of letters, in a text and in an attribute.
     struct Marker {
