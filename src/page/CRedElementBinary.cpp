@@ -357,7 +357,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         FreeGeometry();
         ReadElementAttributes(*reinterpret_cast<const uint8_t(*)[kElementAttributesSize]>(block),
                               *this);
-        MaskText16(Font.lfFaceName, kFaceNameUnits);
+        UnmaskStored16(Font.lfFaceName, block + kElementFaceNameOffset, kFaceNameUnits);
         textLength = TextLength;
         pointCount = PointCount;
         dataSize = DataSize;
@@ -440,12 +440,22 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         // Text is empty here (FreeGeometry) and is emptied again when the text does not arrive.
         try {
             // A label's text and its NUL in one allocation; a long text grows as it arrives.
-            if (textLength <= kSmallText)
-                Text.reserve(textLength + 1);
-            if (!ReadVector(stream, textLength, Text))
-                return;
-            MaskText16(Text.data(), Text.size());
-            Text.push_back(u'\0');
+            const uint8_t* stored = textLength <= kSmallText
+                                        ? stream->ReadInPlace(textLength * sizeof(char16_t))
+                                        : nullptr;
+            if (stored != nullptr) {
+                // Unmasked as it is taken out of the read buffer.
+                Text.resize(textLength + 1);
+                UnmaskStored16(Text.data(), stored, textLength);
+                Text[textLength] = u'\0';
+            } else {
+                if (textLength <= kSmallText)
+                    Text.reserve(textLength + 1);
+                if (!ReadVector(stream, textLength, Text))
+                    return;
+                MaskText16(Text.data(), Text.size());
+                Text.push_back(u'\0');
+            }
         } catch (const std::bad_alloc&) {
             Text.clear();
             RefuseRecord(stream);

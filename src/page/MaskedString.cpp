@@ -37,6 +37,19 @@ void MaskText16(char16_t* units, size_t count) {
         units[i] = static_cast<char16_t>(units[i] ^ kMarkupStringMask);
 }
 
+void UnmaskStored16(char16_t* units, const uint8_t* bytes, size_t count) {
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4) {
+            const uint64_t word = WordAt(bytes + 2 * i) ^ kMaskWord;
+            std::memcpy(units + i, &word, sizeof word);
+        }
+    }
+    for (; i < count; ++i)
+        units[i] =
+            static_cast<char16_t>((bytes[2 * i] | bytes[2 * i + 1] << 8) ^ kMarkupStringMask);
+}
+
 void WriteMaskedString(CRedIO* stream, std::u16string_view text) {
     const size_t length = std::min(text.find(u'\0'), text.size());
     const uint64_t count = uint64_t(length) + 1;

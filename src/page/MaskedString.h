@@ -18,6 +18,8 @@ constexpr uint16_t kMarkupStringMask = 0x9E37;
 
 // XORs count units in place with the mask; twice restores the text.
 void MaskText16(char16_t* units, size_t count);
+// The count masked little-endian units stored at bytes, unmasked into units.
+void UnmaskStored16(char16_t* units, const uint8_t* bytes, size_t count);
 
 // Writes the count (characters plus 1) and a masked copy of the text and its NUL. The text ends
 // at its first NUL.

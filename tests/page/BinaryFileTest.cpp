@@ -181,6 +181,10 @@ TEST_F(BinaryFileTest, LocalFileReadsBackBlocksAcrossItsReadBuffer) {
         for (Point3D& p : points)
             p = {next(), next(), 0.0};
         ASSERT_TRUE(e->SetPoints(points));
+        // Texts of every length up to a few hundred units, some across the buffer's end.
+        if (i % 3 == 0) {
+            ASSERT_TRUE(e->SetText(std::u16string(size_t(i % 301), char16_t(u'a' + i % 26)), true));
+        }
     }
     const std::string bytes = SavePage(*page);
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vm_binary_local";
@@ -209,6 +213,11 @@ TEST_F(BinaryFileTest, LocalFileReadsBackBlocksAcrossItsReadBuffer) {
         const std::vector<Point3D>& b = fromStream->GetUser(0)->GetElement(i)->Points;
         ASSERT_EQ(a.size(), b.size()) << i;
         ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Point3D)), 0) << i;
+        EXPECT_EQ(fromFile->GetUser(0)->GetElement(i)->Text,
+                  fromStream->GetUser(0)->GetElement(i)->Text)
+            << i;
+        EXPECT_EQ(fromFile->GetUser(0)->GetElement(i)->Text, page->GetUser(0)->GetElement(i)->Text)
+            << i;
     }
     EXPECT_EQ(SavePage(*fromFile), bytes);
     std::filesystem::remove_all(dir);
