@@ -24,10 +24,11 @@ void AddBytes(uint32_t& a, uint32_t& b, const uint8_t* p, size_t n) {
 }
 
 #if defined(__SSE2__)
+// The four 32-bit lanes added up. Within a run of kMaxRun bytes no lane sum reaches 2^32.
 uint64_t SumLanes(__m128i v) {
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), v);
-    return uint64_t(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return uint32_t(_mm_cvtsi128_si32(v));
 }
 
 // A run of whole 16-byte groups, at most kMaxRun bytes. Over group k the second sum grows by
