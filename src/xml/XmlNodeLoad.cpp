@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELLMARK_XML_SCAN_AVX2 1
+#endif
 
 namespace {
 
@@ -105,11 +109,42 @@ inline const char16_t* FindFirstOfOr(const char16_t* p, const char16_t* end, cha
     return end;
 }
 
+#if defined(VELLMARK_XML_SCAN_AVX2)
+// The whole blocks of 64 units before the one that holds a NUL, for processors with AVX2 (checked
+// at run time).
+__attribute__((target("avx2"))) const char16_t* SkipWideBlocksWithoutNul(const char16_t* p,
+                                                                         const char16_t* end) {
+    const __m256i zero = _mm256_setzero_si256();
+    while (end - p >= 64) {
+        const auto* v = reinterpret_cast<const __m256i*>(p);
+        const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), zero);
+        const __m256i b = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), zero);
+        const __m256i c = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), zero);
+        const __m256i d = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), zero);
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) !=
+            0)
+            break;
+        p += 64;
+    }
+    _mm256_zeroupper();
+    return p;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The text ends at its first NUL or after length units, whichever comes first. The whole text is
-// scanned, so 32 units are tested at a time.
+// scanned, so 32 units (64 where the processor allows) are tested at a time.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
     const char16_t* p = text;
     const char16_t* end = text + length;
+#if defined(VELLMARK_XML_SCAN_AVX2)
+    if (length >= 64 && HasAvx2())
+        p = SkipWideBlocksWithoutNul(p, end);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 32) {

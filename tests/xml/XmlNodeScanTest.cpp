@@ -153,9 +153,9 @@ TEST(XmlNodeScan, TheTextEndsAtANulAnywhere) {
 }
 
 TEST(XmlNodeScan, ALongTextEndsAtANulAnywhere) {
-    // Long texts are copied many units a step, with stores that want an aligned destination: a
-    // NUL at every place in and around the first steps, at the last ones and in the units left
-    // over ends the text there, wherever the text starts.
+    // Long texts are copied or measured many units a step, the copy with stores that want an
+    // aligned destination: a NUL at every place in and around the first steps, at the last ones
+    // and in the units left over ends the text there, wherever the text starts.
     const size_t n = 300 * 1024;
     const std::u16string element = u"<r>" + Letters(n) + u"</r>";
     std::vector<size_t> places;
@@ -176,6 +176,13 @@ TEST(XmlNodeScan, ALongTextEndsAtANulAnywhere) {
             XmlNode node;
             XmlParseOptions cutOptions;
             const char16_t* result = node.Load(cut.c_str(), cut.size(), cutOptions);
+            // The same text taken by the tree instead of copied is measured the same way.
+            XmlNode taker;
+            XmlParseOptions takerOptions;
+            const bool taken = taker.Load(std::u16string(cut), takerOptions) != nullptr;
+            EXPECT_EQ(taken, result != nullptr) << start << " " << at;
+            EXPECT_EQ(takerOptions.m_ErrorCode, cutOptions.m_ErrorCode) << start << " " << at;
+            EXPECT_EQ(taker.m_Value.size(), node.m_Value.size()) << start << " " << at;
             if (at >= element.size()) {
                 EXPECT_EQ(result, cut.c_str() + start + element.size()) << start << " " << at;
                 EXPECT_EQ(node.m_Value.size(), n) << start << " " << at;
