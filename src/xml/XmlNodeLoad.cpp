@@ -278,7 +278,13 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
     char16_t* out = decoded;
     while (p < end) {
         const char16_t* amp = FindFirstOf<u'&'>(p, end);
-        std::memmove(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        if (out != p) { // in place, nothing moves until the first reference
+            const size_t n = static_cast<size_t>(amp - p);
+            if (n > 16)
+                std::memmove(out, p, n * sizeof(char16_t));
+            else
+                std::copy(p, amp, out); // short runs: a call costs more; out is behind p
+        }
         out += amp - p;
         p = amp;
         if (p == end)
