@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELLMARK_XML_COPY_AVX2 1
+#endif
 
 namespace {
 
@@ -103,8 +107,62 @@ size_t CopyBlocksUpToNul(char16_t* dest, const char16_t* text, size_t length) {
 }
 #endif
 
+#if defined(VELLMARK_XML_COPY_AVX2)
+// As above, 32 units a step, for processors with AVX2 (checked at run time).
+template <bool kStreamed>
+__attribute__((target("avx2"))) size_t CopyWideBlocksUpToNul(char16_t* dest, const char16_t* text,
+                                                             size_t length) {
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; length - i >= 32; i += 32) {
+        const auto* from = reinterpret_cast<const __m256i*>(text + i);
+        const __m256i a = _mm256_loadu_si256(from);
+        const __m256i b = _mm256_loadu_si256(from + 1);
+        const __m256i nul =
+            _mm256_or_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero));
+        if (_mm256_movemask_epi8(nul) != 0)
+            break; // the NUL is among these; the caller finds it
+        auto* to = reinterpret_cast<__m256i*>(dest + i);
+        if constexpr (kStreamed) {
+            _mm256_stream_si256(to, a);
+            _mm256_stream_si256(to + 1, b);
+        } else {
+            _mm256_storeu_si256(to, a);
+            _mm256_storeu_si256(to + 1, b);
+        }
+    }
+    if constexpr (kStreamed)
+        _mm_sfence();
+    _mm256_zeroupper();
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 size_t CopyUpToNul(char16_t* dest, const char16_t* text, size_t length) {
     size_t i = 0;
+#if defined(VELLMARK_XML_COPY_AVX2)
+    if (length >= 64 && HasAvx2()) {
+        if (length < kStreamedUnits) {
+            i = CopyWideBlocksUpToNul<false>(dest, text, length);
+        } else {
+            // Streamed stores want the destination on a 32-byte boundary.
+            for (; i < length && (reinterpret_cast<uintptr_t>(dest + i) & 31) != 0; ++i) {
+                if (text[i] == 0)
+                    return i;
+                dest[i] = text[i];
+            }
+            i += CopyWideBlocksUpToNul<true>(dest + i, text + i, length - i);
+        }
+        for (; i < length && text[i] != 0; ++i)
+            dest[i] = text[i];
+        return i;
+    }
+#endif
 #if defined(__SSE2__)
     if (length < kStreamedUnits) {
         i = CopyBlocksUpToNul<false>(dest, text, length);

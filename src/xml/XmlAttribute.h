@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
 
@@ -19,6 +20,11 @@ public:
     // As above, an attribute of parent made by a parse.
     XmlAttribute(XmlArena* home, XmlNode* parent)
         : m_Name(&m_pHome), m_Value(&m_pHome), m_pParent(parent), m_pHome(home) {}
+    // As above, with its name and value, which already lie in home, NUL-terminated.
+    XmlAttribute(XmlArena* home, XmlNode* parent, const char16_t* name, uint32_t nameLength,
+                 const char16_t* value, uint32_t valueLength)
+        : m_Name(&m_pHome, name, nameLength), m_Value(&m_pHome, value, valueLength),
+          m_pParent(parent), m_pHome(home) {}
     ~XmlAttribute();
     XmlAttribute(const XmlAttribute&) = delete;
     XmlAttribute& operator=(const XmlAttribute&) = delete;

@@ -193,9 +193,10 @@ private:
     // Inline steps of the element loop, defined with the parser.
     [[gnu::always_inline]] inline const char16_t*
     LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options, XmlArena* home);
-    inline const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
-                                             XmlParseOptions& options, bool instruction,
-                                             XmlArena* home, XmlArena* tree);
+    // The attributes of a start tag, or of an instruction (which has no ">" or "/" to end at).
+    template <bool kInstruction>
+    const char16_t* LoadAttributeList(const char16_t* p, const char16_t* end,
+                                      XmlParseOptions& options, XmlArena* home, XmlArena* tree);
     const char16_t* LoadSpecial(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                                 bool comment);
     // The last value of an arena record that a parse found blank. The texts of an arena are never

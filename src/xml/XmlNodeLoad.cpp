@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#define VELLMARK_XML_SCAN_AVX2 1
+#endif
 
 namespace {
 
@@ -105,11 +109,42 @@ inline const char16_t* FindFirstOfOr(const char16_t* p, const char16_t* end, cha
     return end;
 }
 
+#if defined(VELLMARK_XML_SCAN_AVX2)
+// The whole blocks of 64 units before the one that holds a NUL, for processors with AVX2 (checked
+// at run time).
+__attribute__((target("avx2"))) const char16_t* SkipWideBlocksWithoutNul(const char16_t* p,
+                                                                         const char16_t* end) {
+    const __m256i zero = _mm256_setzero_si256();
+    while (end - p >= 64) {
+        const auto* v = reinterpret_cast<const __m256i*>(p);
+        const __m256i a = _mm256_cmpeq_epi16(_mm256_loadu_si256(v), zero);
+        const __m256i b = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 1), zero);
+        const __m256i c = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 2), zero);
+        const __m256i d = _mm256_cmpeq_epi16(_mm256_loadu_si256(v + 3), zero);
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) !=
+            0)
+            break;
+        p += 64;
+    }
+    _mm256_zeroupper();
+    return p;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // The text ends at its first NUL or after length units, whichever comes first. The whole text is
-// scanned, so 32 units are tested at a time.
+// scanned, so 32 units (64 where the processor allows) are tested at a time.
 const char16_t* TextEnd(const char16_t* text, size_t length) {
     const char16_t* p = text;
     const char16_t* end = text + length;
+#if defined(VELLMARK_XML_SCAN_AVX2)
+    if (length >= 64 && HasAvx2())
+        p = SkipWideBlocksWithoutNul(p, end);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     while (end - p >= 32) {
@@ -243,7 +278,13 @@ void DecodeValue(XmlString& value, const XmlParseOptions& options) {
     char16_t* out = decoded;
     while (p < end) {
         const char16_t* amp = FindFirstOf<u'&'>(p, end);
-        std::memmove(out, p, static_cast<size_t>(amp - p) * sizeof(char16_t));
+        if (out != p) { // in place, nothing moves until the first reference
+            const size_t n = static_cast<size_t>(amp - p);
+            if (n > 16)
+                std::memmove(out, p, n * sizeof(char16_t));
+            else
+                std::copy(p, amp, out); // short runs: a call costs more; out is behind p
+        }
         out += amp - p;
         p = amp;
         if (p == end)
@@ -556,7 +597,11 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
         return {false, nullptr, tag}; // the text ends in the name
     StoreRun(p + 1, nameEnd, m_Name, true, home);
 
-    p = LoadAttributeList(nameEnd, end, options, false, home, tree);
+    // Most tags end right after the name; the attribute loop has a function of its own, so
+    // that its values stay in registers.
+    p = *nameEnd == u'>' || *nameEnd == u'/'
+            ? nameEnd
+            : LoadAttributeList<false>(nameEnd, end, options, home, tree);
     if (!p)
         return {false, nullptr, tag};
     if (*p == u'/') {
@@ -758,52 +803,57 @@ const char16_t* XmlNode::LoadSpecial(const char16_t* p, const char16_t* end,
 
 const char16_t* XmlNode::LoadAttributes(const char16_t* p, const char16_t* end,
                                         XmlParseOptions& options) {
-    return LoadAttributeList(p, end, options, false, Home(), MakeTreeArena());
+    return LoadAttributeList<false>(p, end, options, Home(), MakeTreeArena());
 }
 
 const char16_t* XmlNode::LoadPIAttributes(const char16_t* start, const char16_t* end,
                                           XmlParseOptions& options) {
-    return LoadAttributeList(start, end, options, true, Home(), MakeTreeArena());
+    return LoadAttributeList<true>(start, end, options, Home(), MakeTreeArena());
 }
 
-[[gnu::always_inline]] inline const char16_t*
-XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptions& options,
-                           bool instruction, XmlArena* home, XmlArena* tree) {
+template <bool kInstruction>
+const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end,
+                                           XmlParseOptions& options, XmlArena* home,
+                                           XmlArena* tree) {
+    // The settings are read once: the texts the loop writes could otherwise alias them.
+    const char16_t escape = options.m_EscapeChar;
+    const bool trim = options.m_TrimValue;
+    const bool otherEscape = escape != kBackslash; // a backslash in a value is then plain
     for (;;) {
         if (!p)
             return nullptr;
         if (p >= end)
-            return instruction ? p : nullptr;
+            return kInstruction ? p : nullptr;
         p = SkipBlanks(p, end);
         if (p >= end)
-            return instruction ? p : nullptr; // the text ends between attributes
-        if (!instruction && (*p == u'>' || *p == u'/'))
+            return kInstruction ? p : nullptr; // the text ends between attributes
+        if (!kInstruction && (*p == u'>' || *p == u'/'))
             return p;
 
+        const char16_t* name = p;
         const char16_t* nameEnd = FindAttrNameEnd(p, end);
         if (!nameEnd) {
             options.RecordError(XML_ERROR_ATTRIBUTE, p,
                                 Message(u"<", m_Name, u"> attribute has error "));
             return nullptr;
         }
-        XmlAttribute* a = tree->Make<XmlAttribute>(this);
-        StoreRun(p, nameEnd, a->m_Name, true, tree);
-        m_Attributes.Push(a, home, kFirstCapacity);
-
         p = nameEnd; // at " " or "="
         if (*p != u'=') {
             p = SkipBlanks(p, end);
-            if (p >= end || *p != u'=')
+            if (p >= end || *p != u'=') {
+                XmlAttribute* a = tree->Make<XmlAttribute>(this);
+                StoreRun(name, nameEnd, a->m_Name, true, tree);
+                m_Attributes.Push(a, home, kFirstCapacity);
                 continue;
+            }
         }
         p = SkipBlanks(p + 1, end);
-        const char16_t* valueEnd;
         if (p < end && (*p == u'"' || *p == u'\'')) {
             // One pass finds the closing quote (a backslash protects the character after it)
             // and whether the value may need escape removal or decoding.
             const char16_t quote = *p++;
-            bool special = options.m_EscapeChar != kBackslash;
-            valueEnd = p;
+            bool special = otherEscape;
+            const char16_t* valueEnd = p;
             for (;;) {
                 valueEnd = quote == u'"'
                                ? FindFirstOf<u'"', u'<', u'&', kBackslash>(valueEnd, end)
@@ -820,22 +870,41 @@ XmlNode::LoadAttributeList(const char16_t* p, const char16_t* end, XmlParseOptio
                 }
                 ++valueEnd;
             }
+            if (!special && !trim && valueEnd > p && nameEnd > name && tree->Viewable(name)) {
+                // The usual attribute: name and value both stay where they stand in the source
+                // (the value begins past the name's end), and the record is made whole.
+                const char16_t* nameView = tree->View(name, nameEnd);
+                const char16_t* valueView = tree->View(p, valueEnd);
+                m_Attributes.Push(
+                    tree->Make<XmlAttribute>(this, nameView, static_cast<uint32_t>(nameEnd - name),
+                                             valueView, static_cast<uint32_t>(valueEnd - p)),
+                    home, kFirstCapacity);
+                p = valueEnd < end ? valueEnd + 1 : end;
+                continue;
+            }
+            XmlAttribute* a = tree->Make<XmlAttribute>(this);
+            StoreRun(name, nameEnd, a->m_Name, true, tree);
+            m_Attributes.Push(a, home, kFirstCapacity);
             if (!special) {
-                if (options.m_TrimValue)
+                if (trim)
                     StoreRange(p, valueEnd, a->m_Value, true, 0);
                 else if (valueEnd > p) // the new attribute's value is empty until then
                     StoreRun(p, valueEnd, a->m_Value, false, tree);
                 p = valueEnd < end ? valueEnd + 1 : end;
                 continue;
             }
-            StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            StoreRange(p, valueEnd, a->m_Value, trim, escape);
             p = valueEnd < end ? valueEnd + 1 : end; // a missing quote takes the rest of the text
+            DecodeValue(a->m_Value, options);
         } else {
-            valueEnd = XmlFindAnyEscaped(p, end, u" >", kBackslash);
-            StoreRange(p, valueEnd, a->m_Value, options.m_TrimValue, options.m_EscapeChar);
+            XmlAttribute* a = tree->Make<XmlAttribute>(this);
+            StoreRun(name, nameEnd, a->m_Name, true, tree);
+            m_Attributes.Push(a, home, kFirstCapacity);
+            const char16_t* valueEnd = XmlFindAnyEscaped(p, end, u" >", kBackslash);
+            StoreRange(p, valueEnd, a->m_Value, trim, escape);
             p = valueEnd;
+            DecodeValue(a->m_Value, options);
         }
-        DecodeValue(a->m_Value, options);
     }
 }
 

@@ -23,6 +23,11 @@ public:
     explicit XmlString(XmlArena* const* home)
         : m_Back(static_cast<int8_t>(reinterpret_cast<const char*>(this) -
                                      reinterpret_cast<const char*>(home))) {}
+    // As above, holding text, which already lies in that arena, NUL-terminated.
+    XmlString(XmlArena* const* home, const char16_t* text, uint32_t length)
+        : m_Data(text), m_Size(length),
+          m_Back(static_cast<int8_t>(reinterpret_cast<const char*>(this) -
+                                     reinterpret_cast<const char*>(home))) {}
     ~XmlString() {
         if (!Home() && m_Data != kXmlEmptyText)
             delete[] m_Data;

@@ -49,14 +49,24 @@ std::u16string OneByOne(std::string_view s) {
 
 } // namespace
 
-// The conversion widens ASCII many bytes at a time and buffers its output: a sequence of every
-// length at every place around those steps converts as one code point at a time does.
+// The conversion widens ASCII many bytes at a time, decodes short sequences on a path of their
+// own and buffers its output: a sequence of every length, well-formed or not, at every place in
+// and around those steps converts as one code point at a time does.
 TEST(AtlUtf, LongTextsConvertAsCodePointByCodePoint) {
-    const std::string inserts[] = {"\xc3\xa4", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x80",
-                                   "\xf0\x9f"};
+    const std::string inserts[] = {
+        "\xc3\xa4",     "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x80",
+        "\xf0\x9f",     "\xc2\x80",     "\xdf\xbf",         "\xc2",
+        "\xe0\xa0\x80", "\xef\xbf\xbf", "\xe0\x9f\xbf",     "\xed\x9f\xbf",
+        "\xed\xa0\x80", "\xe2\x82",     "\xc0\xaf",         "\xff"};
+    std::vector<size_t> places;
+    for (size_t at = 0; at < 70; ++at)
+        places.push_back(at);
+    for (size_t at = 2000; at < 2060; ++at)
+        places.push_back(at);
+    for (size_t at = 4070; at < 4100; ++at)
+        places.push_back(at);
     for (const std::string& insert : inserts) {
-        for (size_t at : {0u, 1u, 7u, 15u, 16u, 17u, 31u, 2030u, 2045u, 2046u, 2047u, 2048u, 2049u,
-                          4093u, 4094u, 4095u, 4096u}) {
+        for (size_t at : places) {
             std::string text;
             for (size_t i = 0; i < 4200; ++i)
                 text += static_cast<char>('a' + i % 26);

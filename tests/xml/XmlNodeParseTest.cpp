@@ -85,6 +85,11 @@ const ParseCase kCases[] = {
     {u"<a c d='1'/>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a[c= d=1]"},
     {u"<a k=1 k=2 />", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a[k=1 k=2]"},
     {u"<a b>", false, kNull, XML_ERROR_ATTRIBUTE, u"<a> attribute has error ", 3, u"a"},
+    // Empty values, an empty name, and attributes with no blank between them.
+    {u"<a k=\"\" j=''/>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a[k= j=]"},
+    {u"<a =\"x\" k='1'/>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a[=x k=1]"},
+    {u"<a k=\"1\"j='2'i=3 h=\"4\">t</a>", false, kEnd, XML_ERROR_NONE, nullptr, kNull,
+     u"a[k=1 j=2 i=3 h=4]\"t\""},
     // The value is the first run that is not blank; later runs are passed over.
     {u"<a>x<b/>y</a>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a\"x\"(b)"},
     {u"<a> <b/>y</a>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a\"y\"(b)"},

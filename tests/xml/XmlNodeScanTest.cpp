@@ -152,6 +152,51 @@ TEST(XmlNodeScan, TheTextEndsAtANulAnywhere) {
     }
 }
 
+TEST(XmlNodeScan, ALongTextEndsAtANulAnywhere) {
+    // Long texts are copied or measured many units a step, the copy with stores that want an
+    // aligned destination: a NUL at every place in and around the first steps, at the last ones
+    // and in the units left over ends the text there, wherever the text starts.
+    const size_t n = 300 * 1024;
+    const std::u16string element = u"<r>" + Letters(n) + u"</r>";
+    std::vector<size_t> places;
+    for (size_t at = 3; at < 3 + 140; ++at)
+        places.push_back(at);
+    for (size_t at = element.size() - 140; at < element.size() + 3; ++at)
+        places.push_back(at);
+    for (size_t start : {0, 1, 5}) {
+        std::u16string text = std::u16string(start, u' ') + element + u"<junk>";
+        XmlNode whole;
+        XmlParseOptions options;
+        const char16_t* end = whole.Load(text.c_str(), text.size(), options);
+        ASSERT_NE(end, nullptr) << start;
+        EXPECT_EQ(end - text.c_str(), static_cast<ptrdiff_t>(start + element.size()));
+        for (size_t at : places) {
+            std::u16string cut = text;
+            cut[start + at] = 0;
+            XmlNode node;
+            XmlParseOptions cutOptions;
+            const char16_t* result = node.Load(cut.c_str(), cut.size(), cutOptions);
+            // The same text taken by the tree instead of copied is measured the same way.
+            XmlNode taker;
+            XmlParseOptions takerOptions;
+            const bool taken = taker.Load(std::u16string(cut), takerOptions) != nullptr;
+            EXPECT_EQ(taken, result != nullptr) << start << " " << at;
+            EXPECT_EQ(takerOptions.m_ErrorCode, cutOptions.m_ErrorCode) << start << " " << at;
+            EXPECT_EQ(taker.m_Value.size(), node.m_Value.size()) << start << " " << at;
+            if (at >= element.size()) {
+                EXPECT_EQ(result, cut.c_str() + start + element.size()) << start << " " << at;
+                EXPECT_EQ(node.m_Value.size(), n) << start << " " << at;
+            } else {
+                EXPECT_EQ(result, nullptr) << start << " " << at;
+                if (at < 3 + n) { // cut in the text: the element ends unclosed at the NUL
+                    EXPECT_EQ(cutOptions.m_ErrorCode, XML_ERROR_END_MISSING) << start << at;
+                    EXPECT_EQ(cutOptions.m_pErrorPos, cut.c_str() + start + at) << start << at;
+                }
+            }
+        }
+    }
+}
+
 TEST(XmlNodeScan, EveryCutOfADocumentStaysInsideItsText) {
     const std::u16string doc =
         u"<?xml version=\"1.0\"?><Markup><Entity><Handle>12</Handle><Text>Check &amp; revise "
