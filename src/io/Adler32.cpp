@@ -1,5 +1,7 @@
 #include "io/Adler32.h"
 
+#include "platform/atl/CpuFeatures.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -105,10 +107,6 @@ __attribute__((target("ssse3"))) void AddRun(uint32_t& a, uint32_t& b, const uin
     b = uint32_t(second % kBase);
 }
 
-bool HasSsse3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 #endif
 
 } // namespace
@@ -119,7 +117,7 @@ uint32_t Adler32(uint32_t adler, const uint8_t* data, size_t size) {
     while (size > 0) {
         size_t run = std::min(size, kMaxRun);
 #if defined(VELLMARK_ADLER_SSSE3)
-        if (run >= 16 && HasSsse3()) {
+        if (run >= 16 && CpuHasSsse3()) {
             AddRun(a, b, data, run);
             data += run;
             size -= run;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/atl/CpuFeatures.h"
 #include "xml/XmlAttribute.h"
 #include "xml/XmlNode.h"
 
@@ -137,16 +138,12 @@ __attribute__((target("avx2"))) size_t CopyWideBlocksUpToNul(char16_t* dest, con
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 size_t CopyUpToNul(char16_t* dest, const char16_t* text, size_t length) {
     size_t i = 0;
 #if defined(VELLMARK_XML_COPY_AVX2)
-    if (length >= 64 && HasAvx2()) {
+    if (length >= 64 && CpuHasAvx2()) {
         if (length < kStreamedUnits) {
             i = CopyWideBlocksUpToNul<false>(dest, text, length);
         } else {

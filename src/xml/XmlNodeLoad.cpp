@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/atl/CpuFeatures.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlEntities.h"
 #include "xml/XmlNode.h"
@@ -130,10 +131,6 @@ __attribute__((target("avx2"))) const char16_t* SkipWideBlocksWithoutNul(const c
     return p;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // The text ends at its first NUL or after length units, whichever comes first. The whole text is
@@ -142,7 +139,7 @@ const char16_t* TextEnd(const char16_t* text, size_t length) {
     const char16_t* p = text;
     const char16_t* end = text + length;
 #if defined(VELLMARK_XML_SCAN_AVX2)
-    if (length >= 64 && HasAvx2())
+    if (length >= 64 && CpuHasAvx2())
         p = SkipWideBlocksWithoutNul(p, end);
 #endif
 #if defined(__SSE2__)

@@ -1,5 +1,7 @@
 #include "platform/atl/Utf.h"
 
+#include "platform/atl/CpuFeatures.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -169,10 +171,6 @@ __attribute__((target("avx2"))) size_t WidenAsciiWide(const unsigned char* bytes
     return pos + WidenAscii(bytes + pos, size - pos, out + pos);
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 #endif
 
 // The code point of the well-formed two- or three-byte sequence at bytes[0], or 0 when it is
@@ -209,7 +207,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     const size_t size = utf8.size();
 #if defined(VELLMARK_UTF_AVX2)
-    const bool wide = HasAvx2();
+    const bool wide = CpuHasAvx2();
 #endif
     size_t pos = 0;
     while (pos < size) {
