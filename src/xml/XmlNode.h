@@ -187,6 +187,14 @@ private:
         const char16_t* p;   // when not open: this node's whole result
         const char16_t* tag; // the "<" of the start tag, when one was found
     };
+    // The rare cases of a start tag, out of line: a node that still holds a parse is cleared
+    // (giving the tree's arena); the tag is looked for past text, instructions and comments
+    // (open with p at its "<" when one is found, else this node's whole result).
+    XmlArena* ClearForStart();
+    StartResult FindStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
+    // An end tag that is not just "</" this node's name ">": blanks, another name, no end.
+    const char16_t* FinishEndTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                                 bool& done);
     // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options, XmlArena* home, XmlArena* tree);

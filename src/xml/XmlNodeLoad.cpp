@@ -555,14 +555,14 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     }
 }
 
-[[gnu::always_inline]] inline XmlNode::StartResult
-XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
-                      XmlArena* home, XmlArena* tree) {
-    if (!m_Children.empty() || !m_Attributes.empty()) {
-        Clear();
-        tree = MakeTreeArena(); // a node of its own has let go of its arena
-    }
-    if (!p || p == end || *p != u'<') // mostly the run before ended at the "<"
+XmlArena* XmlNode::ClearForStart() {
+    Clear();
+    return MakeTreeArena(); // a node of its own has let go of its arena
+}
+
+XmlNode::StartResult XmlNode::FindStartTag(const char16_t* p, const char16_t* end,
+                                           XmlParseOptions& options) {
+    if (!p || p == end || *p != u'<')
         p = XmlFindChar(p, end, u'<', 0);
     if (p == end)
         return {false, nullptr, nullptr};
@@ -586,6 +586,21 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
             return {false, nullptr, nullptr};
         if (At(p, end, u"</"))
             return {false, p, nullptr};
+    }
+    return {true, p, p}; // p is at the "<" of a start tag
+}
+
+[[gnu::always_inline]] inline XmlNode::StartResult
+XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
+                      XmlArena* home, XmlArena* tree) {
+    if (!m_Children.empty() || !m_Attributes.empty())
+        tree = ClearForStart();
+    // Mostly the run before ended at the "<" of a start tag that no instruction comes before.
+    if (!p || end - p < 2 || p[0] != u'<' || p[1] == u'/' || p[1] == u'?' || p[1] == u'!') {
+        const StartResult before = FindStartTag(p, end, options);
+        if (!before.open)
+            return before;
+        p = before.p;
     }
 
     const char16_t* tag = p;
@@ -666,33 +681,7 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
             done = true;
             return p + n + 3;
         }
-        const char16_t* name = SkipBlanks(p + 2, end);
-        const char16_t* nameEnd = FindEndTagNameEnd(name, end);
-        if (!nameEnd) {
-            options.RecordError(XML_ERROR_END_MISSING, name,
-                                Message(u"it must be closed with </", m_Name, u">"));
-            done = true;
-            return nullptr;
-        }
-        const char16_t* tagEnd = nameEnd + 1;
-        if (*nameEnd != u'>') {
-            tagEnd = SkipBlanks(nameEnd, end);
-            if (tagEnd < end && *tagEnd == u'>')
-                ++tagEnd;
-        }
-        const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
-        if (Same(endName, m_Name.view())) {
-            done = true;
-            return tagEnd;
-        }
-        if (!options.m_ForceParse) {
-            options.RecordError(
-                XML_ERROR_MISMATCH, tagEnd,
-                Message(u"'<", m_Name, u"> ... </", endName, u">' is not wel-formed."));
-            done = true;
-            return nullptr;
-        }
-        return tagEnd;
+        return FinishEndTag(p, end, options, done);
     }
     if (p && p < end && *p != u'<' && IsBlankValue(m_Value, home, blank)) {
         // Records are mostly parted by the same blanks as the value holds: such a run, with no
@@ -705,6 +694,36 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
         p = LoadText(p, end, options, home);
     }
     return p;
+}
+
+const char16_t* XmlNode::FinishEndTag(const char16_t* p, const char16_t* end,
+                                      XmlParseOptions& options, bool& done) {
+    const char16_t* name = SkipBlanks(p + 2, end);
+    const char16_t* nameEnd = FindEndTagNameEnd(name, end);
+    if (!nameEnd) {
+        options.RecordError(XML_ERROR_END_MISSING, name,
+                            Message(u"it must be closed with </", m_Name, u">"));
+        done = true;
+        return nullptr;
+    }
+    const char16_t* tagEnd = nameEnd + 1;
+    if (*nameEnd != u'>') {
+        tagEnd = SkipBlanks(nameEnd, end);
+        if (tagEnd < end && *tagEnd == u'>')
+            ++tagEnd;
+    }
+    const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
+    if (Same(endName, m_Name.view())) {
+        done = true;
+        return tagEnd;
+    }
+    if (!options.m_ForceParse) {
+        options.RecordError(XML_ERROR_MISMATCH, tagEnd,
+                            Message(u"'<", m_Name, u"> ... </", endName, u">' is not wel-formed."));
+        done = true;
+        return nullptr;
+    }
+    return tagEnd;
 }
 
 const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
