@@ -193,8 +193,12 @@ private:
     XmlArena* ClearForStart();
     StartResult FindStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
     // An end tag that is not just "</" this node's name ">": blanks, another name, no end.
-    const char16_t* FinishEndTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
-                                 bool& done);
+    // done tells whether this node's element ends there (with p its result).
+    struct EndTag {
+        const char16_t* p;
+        bool done;
+    };
+    EndTag FinishEndTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
     // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options, XmlArena* home, XmlArena* tree);

@@ -681,7 +681,9 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
             done = true;
             return p + n + 3;
         }
-        return FinishEndTag(p, end, options, done);
+        const EndTag tag = FinishEndTag(p, end, options);
+        done = tag.done;
+        return tag.p;
     }
     if (p && p < end && *p != u'<' && IsBlankValue(m_Value, home, blank)) {
         // Records are mostly parted by the same blanks as the value holds: such a run, with no
@@ -696,15 +698,14 @@ inline const char16_t* XmlNode::FinishChild(XmlNode* child, const char16_t* p, c
     return p;
 }
 
-const char16_t* XmlNode::FinishEndTag(const char16_t* p, const char16_t* end,
-                                      XmlParseOptions& options, bool& done) {
+XmlNode::EndTag XmlNode::FinishEndTag(const char16_t* p, const char16_t* end,
+                                      XmlParseOptions& options) {
     const char16_t* name = SkipBlanks(p + 2, end);
     const char16_t* nameEnd = FindEndTagNameEnd(name, end);
     if (!nameEnd) {
         options.RecordError(XML_ERROR_END_MISSING, name,
                             Message(u"it must be closed with </", m_Name, u">"));
-        done = true;
-        return nullptr;
+        return {nullptr, true};
     }
     const char16_t* tagEnd = nameEnd + 1;
     if (*nameEnd != u'>') {
@@ -714,16 +715,14 @@ const char16_t* XmlNode::FinishEndTag(const char16_t* p, const char16_t* end,
     }
     const std::u16string_view endName(name, static_cast<size_t>(nameEnd - name));
     if (Same(endName, m_Name.view())) {
-        done = true;
-        return tagEnd;
+        return {tagEnd, true};
     }
     if (!options.m_ForceParse) {
         options.RecordError(XML_ERROR_MISMATCH, tagEnd,
                             Message(u"'<", m_Name, u"> ... </", endName, u">' is not wel-formed."));
-        done = true;
-        return nullptr;
+        return {nullptr, true};
     }
-    return tagEnd;
+    return {tagEnd, false};
 }
 
 const char16_t* XmlNode::LoadOtherNodes(const char16_t* p, const char16_t* end,
