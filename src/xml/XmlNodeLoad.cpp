@@ -474,6 +474,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     // Every record of the parse is made in the arena of this node's tree; the records below this
     // node are all of that arena.
     XmlArena* const arena = MakeTreeArena();
+    if (!arena)
+        __builtin_unreachable(); // MakeTreeArena throws rather than give none: no check for it
     XmlArena* const home = Home();
     StartResult start = LoadStartTag(text, end, options, home, arena);
     if (!start.open)
@@ -546,7 +548,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             if (!ended->m_Children.empty())
                 hints[depth] = std::min(ended->m_Children.size(), kLargestHint);
             --depth;
-            node = depth == 0 ? this : ended->m_pParent;
+            node = ended->m_pParent; // at depth 0, this node: the parse made ended its child
             done = false;
             p = node->FinishChild(ended, result, end, options, hints[depth], done,
                                   depth == 0 ? home : arena, blank);
