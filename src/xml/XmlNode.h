@@ -200,6 +200,7 @@ private:
     };
     EndTag FinishEndTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
     // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
+    // LoadStartTag parses into a node whose child and attribute lists are empty.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
                                     XmlParseOptions& options, XmlArena* home, XmlArena* tree);
     // Inline steps of the element loop, defined with the parser.

@@ -477,7 +477,11 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     if (!arena)
         __builtin_unreachable(); // MakeTreeArena throws rather than give none: no check for it
     XmlArena* const home = Home();
-    StartResult start = LoadStartTag(text, end, options, home, arena);
+    // A start tag clears the node it parses into: mostly there is nothing to clear.
+    XmlArena* tree = arena;
+    if (!m_Children.empty() || !m_Attributes.empty())
+        tree = ClearForStart();
+    StartResult start = LoadStartTag(text, end, options, home, tree);
     if (!start.open)
         return start.p;
 
@@ -516,6 +520,8 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
                 child->m_pParent = node;
                 child->m_pDocument = node->m_pDocument;
                 child->m_Type = node->m_Type;
+                if (!child->m_Children.empty() || !child->m_Attributes.empty())
+                    child->ClearForStart(); // attributes of a tag without a name
             } else {
                 child = arena->Make<XmlNode>(node); // the tree's arena is node's
             }
@@ -595,8 +601,6 @@ XmlNode::StartResult XmlNode::FindStartTag(const char16_t* p, const char16_t* en
 [[gnu::always_inline]] inline XmlNode::StartResult
 XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
                       XmlArena* home, XmlArena* tree) {
-    if (!m_Children.empty() || !m_Attributes.empty())
-        tree = ClearForStart();
     // Mostly the run before ended at the "<" of a start tag that no instruction comes before.
     if (!p || end - p < 2 || p[0] != u'<' || p[1] == u'/' || p[1] == u'?' || p[1] == u'!') {
         const StartResult before = FindStartTag(p, end, options);

@@ -139,6 +139,8 @@ const ParseCase kCases[] = {
     {u"<r><?pi a=1?><b/></r>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"r(b)"},
     {u"<r><?pi?></r>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"r"},
     {u"<r> <?pi?>t<b/></r>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"r\"t\"(b)"},
+    // A tag without a name is dropped with its attributes; the next element takes none of them.
+    {u"<r>< k='1'/><b/></r>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"r(b)"},
     // Names end at blanks, tab, CR, LF, "/" and ">".
     {u"<a\tk='1'\r\n/>", false, kEnd, XML_ERROR_NONE, nullptr, kNull, u"a[k=1]"},
 };
