@@ -200,9 +200,11 @@ private:
     };
     EndTag FinishEndTag(const char16_t* p, const char16_t* end, XmlParseOptions& options);
     // The steps below take home, this node's Home(), and tree, the arena of the parse's records.
-    // LoadStartTag parses into a node whose child and attribute lists are empty.
+    // LoadStartTag parses into a node whose child and attribute lists are empty; blankValue tells
+    // whether its value is blank (a record the loop makes has none), so that text may fill it.
     inline StartResult LoadStartTag(const char16_t* p, const char16_t* end,
-                                    XmlParseOptions& options, XmlArena* home, XmlArena* tree);
+                                    XmlParseOptions& options, XmlArena* home, XmlArena* tree,
+                                    bool blankValue);
     // Inline steps of the element loop, defined with the parser.
     [[gnu::always_inline]] inline const char16_t*
     LoadText(const char16_t* p, const char16_t* end, XmlParseOptions& options, XmlArena* home);

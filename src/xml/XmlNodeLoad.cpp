@@ -481,7 +481,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
     XmlArena* tree = arena;
     if (!m_Children.empty() || !m_Attributes.empty())
         tree = ClearForStart();
-    StartResult start = LoadStartTag(text, end, options, home, tree);
+    StartResult start = LoadStartTag(text, end, options, home, tree, IsBlankValue(m_Value));
     if (!start.open)
         return start.p;
 
@@ -525,7 +525,7 @@ const char16_t* XmlNode::LoadElement(const char16_t* text, const char16_t* end,
             } else {
                 child = arena->Make<XmlNode>(node); // the tree's arena is node's
             }
-            StartResult c = child->LoadStartTag(p, end, options, arena, arena);
+            StartResult c = child->LoadStartTag(p, end, options, arena, arena, true);
             if (c.open && depth + 1 < static_cast<size_t>(XML_MAX_DEPTH)) {
                 node = child;
                 ++depth;
@@ -600,7 +600,7 @@ XmlNode::StartResult XmlNode::FindStartTag(const char16_t* p, const char16_t* en
 
 [[gnu::always_inline]] inline XmlNode::StartResult
 XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& options,
-                      XmlArena* home, XmlArena* tree) {
+                      XmlArena* home, XmlArena* tree, bool blankValue) {
     // Mostly the run before ended at the "<" of a start tag that no instruction comes before.
     if (!p || end - p < 2 || p[0] != u'<' || p[1] == u'/' || p[1] == u'?' || p[1] == u'!') {
         const StartResult before = FindStartTag(p, end, options);
@@ -629,7 +629,7 @@ XmlNode::LoadStartTag(const char16_t* p, const char16_t* end, XmlParseOptions& o
         return {false, nullptr, tag};
     }
     // p is at ">".
-    if (IsBlankValue(m_Value))
+    if (blankValue)
         p = LoadText(p + 1, end, options, home);
     return {true, p, tag};
 }
