@@ -845,7 +845,11 @@ const char16_t* XmlNode::LoadAttributeList(const char16_t* p, const char16_t* en
             return nullptr;
         if (p >= end)
             return kInstruction ? p : nullptr;
-        p = SkipBlanks(p, end);
+        // Mostly one blank parts two attributes.
+        if (*p == u' ' && end - p > 1 && p[1] > u' ')
+            ++p;
+        else
+            p = SkipBlanks(p, end);
         if (p >= end)
             return kInstruction ? p : nullptr; // the text ends between attributes
         if (!kInstruction && (*p == u'>' || *p == u'/'))
