@@ -236,13 +236,8 @@ TEST_F(BinaryFileTest, ElementsOfALoadedPageLeaveInAnyOrder) {
         ASSERT_TRUE(e->SetPoints(std::vector<Point3D>(2 + i % 5, Point3D{double(i), 1.0, 0.0})));
     }
     const std::string bytes = SavePage(*page);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vm_binary_runs";
-    std::filesystem::create_directories(dir);
-    const std::filesystem::path file = dir / "page.rdl";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-    }
+    const ScratchFile file("vm-binary-runs", "page.rdl");
+    ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
     for (bool loadedGoesFirst : {true, false}) {
         auto loaded = MakePage();
         ASSERT_EQ(LoadInto(*loaded, bytes).taken, 1);
@@ -253,7 +248,7 @@ TEST_F(BinaryFileTest, ElementsOfALoadedPageLeaveInAnyOrder) {
         ASSERT_EQ(user->GetElementCount(), 200);
         auto importer = MakePage();
         importer->AddUser(u"Bob");
-        ASSERT_EQ(importer->GetCurrentUser()->ImportFile(file.u16string().c_str()), 1);
+        ASSERT_EQ(importer->GetCurrentUser()->ImportFile(file.WidePath().c_str()), 1);
         ASSERT_EQ(importer->GetCurrentUser()->GetElementCount(), 300);
         (loadedGoesFirst ? loaded : importer).reset();
         const CRedFile& kept = loadedGoesFirst ? *importer : *loaded;
@@ -266,7 +261,6 @@ TEST_F(BinaryFileTest, ElementsOfALoadedPageLeaveInAnyOrder) {
             }
         }
     }
-    std::filesystem::remove_all(dir);
 }
 
 std::string ReadFixture(const char* name) {
