@@ -6,11 +6,13 @@
 
 namespace {
 
-constexpr size_t kSlotSize =
-    (sizeof(CRedElement) + alignof(CRedElement) - 1) / alignof(CRedElement) * alignof(CRedElement);
+// bytes rounded up to where the next element may start.
+constexpr size_t ElementAligned(size_t bytes) {
+    return (bytes + alignof(CRedElement) - 1) / alignof(CRedElement) * alignof(CRedElement);
+}
+constexpr size_t kSlotSize = ElementAligned(sizeof(CRedElement));
 // The slots start at the first offset past the header that suits an element.
-constexpr size_t kFirstSlot =
-    (sizeof(ElementRun) + alignof(CRedElement) - 1) / alignof(CRedElement) * alignof(CRedElement);
+constexpr size_t kFirstSlot = ElementAligned(sizeof(ElementRun));
 static_assert(alignof(CRedElement) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 
 } // namespace
