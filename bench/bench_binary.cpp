@@ -153,7 +153,8 @@ Blocks BlocksOf(const CRedFile& page) {
     for (int u = 0; u < page.m_UserCount; ++u) {
         const CRedUser* user = page.GetUser(u);
         for (int i = 0; i < user->GetElementCount(); ++i)
-            b.raw.push_back(user->GetElement(i)->Points);
+            b.raw.emplace_back(user->GetElement(i)->Points.begin(),
+                               user->GetElement(i)->Points.end());
     }
     Deflater d;
     for (const auto& points : b.raw) {

@@ -49,7 +49,7 @@ uint32_t LabelDefaultFlags(const EngineState& owner) {
 }
 
 // Container changes that report a failed allocation instead of throwing.
-template <class T> bool TryAssign(std::vector<T>& to, const T* from, size_t count) {
+template <class T, class A> bool TryAssign(std::vector<T, A>& to, const T* from, size_t count) {
     try {
         to.assign(from, from + count);
         return true;
@@ -65,7 +65,7 @@ template <class T> bool TryAssign(OnDemandVector<T>& to, const T* from, size_t c
     return TryAssign(items, from, count) && to.TryTake(std::move(items));
 }
 
-template <class T> bool TryResize(std::vector<T>& to, size_t count) {
+template <class T, class A> bool TryResize(std::vector<T, A>& to, size_t count) {
     try {
         to.assign(count, T{});
         return true;
@@ -110,8 +110,9 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
         CopyFixedText(CreatedBy, owner->m_Signature);
 }
 
-CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord)
-    : Owner(owner), Page(page), Parent(parent) {
+CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord record)
+    : Owner(owner), Page(page), Parent(parent), Points(RunAllocator<Point3D>(record.run)),
+      Text(RunAllocator<char16_t>(record.run)) {
     Version = kElementVersion;
     On = 1;
     if (owner != nullptr) {
@@ -135,14 +136,13 @@ std::unique_ptr<CRedElement> CRedElement::MakeForRecord(ElementRun* run, CRedUse
     void* slot = run != nullptr ? run->NextSlot() : nullptr;
     if (slot == nullptr)
         return std::make_unique<CRedElement>(parent, owner, page, ForRecord{});
-    std::unique_ptr<CRedElement> made(new (slot) CRedElement(parent, owner, page, ForRecord{}));
-    made->m_pRun = run;
+    std::unique_ptr<CRedElement> made(new (slot) CRedElement(parent, owner, page, ForRecord{run}));
     run->Hold();
     return made;
 }
 
 void CRedElement::operator delete(CRedElement* p, std::destroying_delete_t) {
-    ElementRun* run = p->m_pRun;
+    ElementRun* run = p->Run();
     p->~CRedElement();
     if (run != nullptr)
         run->Release(); // after the element is gone: its storage may go with the run
@@ -493,7 +493,7 @@ bool CRedElement::SetPoints(const Point3D* points, uint32_t mainCount, const uin
     const uint64_t total = TotalPointCount(mainCount, rings);
     if (total > uint64_t(INT32_MAX) || (total != 0 && points == nullptr))
         return false;
-    std::vector<Point3D> copy;
+    RunVector<Point3D> copy(Points.get_allocator());
     if (!TryAssign(copy, points, static_cast<size_t>(total)))
         return false;
     if (!CutoutCounts.TryTake(std::move(rings)))
@@ -519,7 +519,7 @@ bool CRedElement::SetText(std::u16string_view text, bool countNul) {
     const size_t length = text.size() + (countNul ? 1 : 0);
     if (length >= size_t(UINT32_MAX))
         return false;
-    std::vector<char16_t> buffer;
+    RunVector<char16_t> buffer(Text.get_allocator());
     if (!TryResize(buffer, length + 1))
         return false;
     std::copy(text.begin(), text.end(), buffer.begin());

@@ -23,6 +23,7 @@
 #include "element/HeapOptional.h"
 #include "element/OnDemandArray.h"
 #include "element/OnDemandVector.h"
+#include "element/RunAllocator.h"
 #include "shared/BoundedPoints.h"
 #include "shared/Point3D.h"
 #include "vellmark/ComTypes.h"
@@ -79,8 +80,11 @@ public:
     // The same for an element that a binary record of 0xB000 or later is read into next: the
     // layout and page names, the creation stamp and its author are left empty, as the record
     // brings them (Read gives the author's default back when the record's stamp is empty).
-    struct ForRecord {};
-    CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord);
+    // An element made in a slot of a run names it here: its buffers are then carved from the run.
+    struct ForRecord {
+        ElementRun* run = nullptr;
+    };
+    CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord record);
     virtual ~CRedElement();
     CRedElement(const CRedElement&) = delete;
     CRedElement& operator=(const CRedElement&) = delete;
@@ -384,8 +388,8 @@ public:
     ElementPage* Page = nullptr;
     CRedUser* Parent = nullptr;
     // Owned geometry, text and picture bytes.
-    std::vector<Point3D> Points;
-    std::vector<char16_t> Text;
+    RunVector<Point3D> Points;
+    RunVector<char16_t> Text;
     OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
     OnDemandVector<uint32_t> CutoutCounts;
     OnDemandVector<uint32_t> StrokeCounts;
@@ -433,9 +437,11 @@ public:
     uint8_t FrameFlag = 0;
 
 private:
+    // Where the element lies, when made in a slot of a run: its buffers' allocator names it.
+    ElementRun* Run() const { return Points.get_allocator().Run(); }
+
     HeapOptional<DrawWork> m_Work;
     HeapOptional<ExtraFields> m_Extra;
-    ElementRun* m_pRun = nullptr; // where the element lies, when made in a run; never copied
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.

@@ -47,7 +47,7 @@ HRESULT CRedElement::AddCutout(uint32_t count, const Point3D* points) {
         std::vector<uint32_t> counts(CutoutCounts.begin(),
                                      CutoutCounts.begin() + static_cast<std::ptrdiff_t>(rings));
         counts.push_back(static_cast<uint32_t>(ringSize));
-        std::vector<Point3D> grown;
+        RunVector<Point3D> grown(Points.get_allocator());
         grown.reserve(Points.size() + ringSize);
         grown.assign(Points.begin(), Points.begin() + static_cast<std::ptrdiff_t>(at));
         grown.insert(grown.end(), points, points + count);

@@ -121,9 +121,10 @@ bool SkipBytes(CRedIO* stream, uint64_t size);
 // the bytes arrive. False (out emptied) when the stream ends first or memory runs out.
 bool ReadArray(CRedIO* stream, uint64_t count, size_t itemSize, void* (*grow)(void*, uint64_t),
                void* target);
-template <class T> bool ReadVector(CRedIO* stream, uint64_t count, std::vector<T>& out) {
+template <class T, class A>
+bool ReadVector(CRedIO* stream, uint64_t count, std::vector<T, A>& out) {
     auto grow = [](void* target, uint64_t n) -> void* {
-        auto& v = *static_cast<std::vector<T>*>(target);
+        auto& v = *static_cast<std::vector<T, A>*>(target);
         v.resize(static_cast<size_t>(n));
         return v.data();
     };

@@ -265,7 +265,7 @@ bool ReadRecord224(CRedElement& e, CRedIO* stream, uint16_t version, double& pag
         return false;
     if (masked)
         MaskText8(text.data(), text.size());
-    std::vector<Point3D> points;
+    RunVector<Point3D> points(e.Points.get_allocator());
     std::vector<uint8_t> data;
     if (!ReadVector(stream, pointCount, points) || !ReadVector(stream, dataSize, data) ||
         !e.Data.TryTake(std::move(data)))

@@ -27,9 +27,9 @@ constexpr uint64_t kScratchBlock = 64 * 1024;
 // only when the deflate data ends, and the output must then be exactly the raw size; data that
 // runs on past the room leaves the stream unfinished. Finishing also spares zlib its window copy.
 // A small block is taken out of the scratch whole, so out is never filled twice.
-template <class T>
+template <class T, class A>
 bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inSize, uint64_t count,
-                  std::vector<T>& out) {
+                  std::vector<T, A>& out) {
     const uint64_t rawBytes = count * sizeof(T);
     uint8_t* scratch =
         rawBytes <= kScratchBlock ? coder.Scratch(rawBytes + kFastLoopRoom) : nullptr;
@@ -52,9 +52,9 @@ bool InflateWhole(ZlibCoder& coder, z_stream& z, const uint8_t* in, uint64_t inS
 }
 
 // Inflates the whole of in into exactly rawBytes bytes of out, growing out as data arrives.
-template <class T>
+template <class T, class A>
 bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t count,
-             std::vector<T>& out) {
+             std::vector<T, A>& out) {
     const uint64_t rawBytes = count * sizeof(T);
     z_stream* stream = coder.Inflater();
     if (stream == nullptr || !ZlibCoder::SkipHeader(in, inSize))
@@ -106,8 +106,8 @@ bool Inflate(ZlibCoder& coder, const uint8_t* in, uint64_t inSize, uint64_t coun
     }
 }
 
-template <class T>
-bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T>& out, bool* wasRaw = nullptr) {
+template <class T, class A>
+bool ReadBlock(CRedIO* stream, uint64_t count, std::vector<T, A>& out, bool* wasRaw = nullptr) {
     out.clear();
     uint32_t length = 0;
     if (!ReadU32(stream, length))
@@ -168,7 +168,7 @@ void WriteCompressedBlock(CRedIO* stream, const void* raw, uint64_t rawSize) {
     WriteBytes(stream, bytes, rawSize);
 }
 
-bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out) {
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, RunVector<Point3D>& out) {
     return ReadBlock(stream, count, out);
 }
 
@@ -176,7 +176,7 @@ bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<uint8_t>& o
     return ReadBlock(stream, count, out);
 }
 
-bool ReadCompressedBlock(CRedIO* stream, uint64_t count, std::vector<Point3D>& out, bool& wasRaw) {
+bool ReadCompressedBlock(CRedIO* stream, uint64_t count, RunVector<Point3D>& out, bool& wasRaw) {
     return ReadBlock(stream, count, out, &wasRaw);
 }
 

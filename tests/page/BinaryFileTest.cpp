@@ -209,8 +209,8 @@ TEST_F(BinaryFileTest, LocalFileReadsBackBlocksAcrossItsReadBuffer) {
     ASSERT_EQ(fromFile->m_UserCount, 1);
     ASSERT_EQ(fromFile->GetUser(0)->GetElementCount(), 600);
     for (int i = 0; i < 600; ++i) {
-        const std::vector<Point3D>& a = fromFile->GetUser(0)->GetElement(i)->Points;
-        const std::vector<Point3D>& b = fromStream->GetUser(0)->GetElement(i)->Points;
+        const auto& a = fromFile->GetUser(0)->GetElement(i)->Points;
+        const auto& b = fromStream->GetUser(0)->GetElement(i)->Points;
         ASSERT_EQ(a.size(), b.size()) << i;
         ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Point3D)), 0) << i;
         EXPECT_EQ(fromFile->GetUser(0)->GetElement(i)->Text,

@@ -236,7 +236,7 @@ TEST_F(BinaryRecordTest, CompressedBlockForms) {
         if (!c.compressed) {
             EXPECT_EQ(bytes.size(), 4 + path.size() * sizeof(Point3D));
         }
-        std::vector<Point3D> back;
+        RunVector<Point3D> back;
         EXPECT_EQ(ReadBytesWith(state, bytes,
                                 [&](CRedIO& io) {
                                     EXPECT_TRUE(ReadCompressedBlock(&io, path.size(), back));
