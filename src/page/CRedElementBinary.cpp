@@ -214,7 +214,7 @@ double UsableScale(double scale) {
 
 bool IsDwfPage(const CRedElement& e) {
     const CRedFile* page = e.Parent != nullptr ? e.Parent->m_pFile : nullptr;
-    return page != nullptr && FixedTextView(page->m_FilterName) == u"KvFilterDWF";
+    return page != nullptr && page->FilterIs(u"KvFilterDWF");
 }
 
 } // namespace

@@ -70,7 +70,7 @@ bool TakeAnsiText(CRedElement& e, const std::vector<uint8_t>& bytes) {
 
 bool IsDwfPage(const CRedElement& e) {
     const CRedFile* page = e.Parent != nullptr ? e.Parent->m_pFile : nullptr;
-    return page != nullptr && FixedTextView(page->m_FilterName) == u"KvFilterDWF";
+    return page != nullptr && page->FilterIs(u"KvFilterDWF");
 }
 
 // What old flat types of records below 0x5000 take from the record's rectangles and escapement.

@@ -21,9 +21,11 @@
 #include "vellmark/PageServices.h"
 #include "vellmark/WinTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 VM_DEFINE_IIDOF(IPageContainer, IID_IPageContainer)
@@ -209,6 +211,12 @@ public:
     // ElementPage: what the page's elements read of it.
     const char16_t* GetPageName() const override { return m_PageName; }
     const char16_t* GetLayoutName() const override { return m_LayoutName; }
+    // The drawing's filter is name; compared unit by unit, as readers ask it for every record.
+    bool FilterIs(std::u16string_view name) const {
+        return name.size() < kFilterNameSize &&
+               std::equal(name.begin(), name.end(), m_FilterName) &&
+               m_FilterName[name.size()] == u'\0';
+    }
     bool IsAuthorEnabled(const CRedUser* author) const override;
     FrameBadges GetFrameBadges(const CRedUser* author) const override;
     double GetExtentX() const override { return m_ExtentX; }

@@ -56,9 +56,8 @@ bool CRedFile::ReadOlderHeader(LPCWSTR path, CRedIO* stream, int& result) {
         break;
     }
     TakeLegacyMarkupHeader(header, m_DirectionX, m_DirectionY, m_Header);
-    if (m_Header.Version < kOlderRecord224Version &&
-        FixedTextView(m_FilterName) == u"KvFilterCadkey" && m_Header.Scale != 0.0 &&
-        std::isfinite(m_Header.Scale)) {
+    if (m_Header.Version < kOlderRecord224Version && FilterIs(u"KvFilterCadkey") &&
+        m_Header.Scale != 0.0 && std::isfinite(m_Header.Scale)) {
         m_Header.OrigoX /= m_Header.Scale;
         m_Header.OrigoY /= m_Header.Scale;
     }

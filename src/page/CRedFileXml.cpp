@@ -246,7 +246,7 @@ R360PageValues R360ValuesOf(const CRedFile& page) {
     v.MediaMinX = page.m_MediaMinX;
     v.MediaMinY = page.m_MediaMinY;
     v.HasDepth = page.m_HasDepth != 0;
-    v.Pdf = FixedTextView(page.m_FilterName) == kR360PdfFilter;
+    v.Pdf = page.FilterIs(kR360PdfFilter);
     v.FileName = FixedTextView(GetFileNamePartOrWhole(page.m_DrawingPath),
                                FixedTextLength(page.m_DrawingPath));
     return v;
