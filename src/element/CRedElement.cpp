@@ -264,7 +264,7 @@ CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
     Parent = source.Parent;
     Page = source.Page; // the parent's page goes with the parent
     static_cast<ElementAttributes&>(*this) = static_cast<const ElementAttributes&>(source);
-    std::copy(std::begin(source.Extents), std::end(source.Extents), std::begin(Extents));
+    Extents = source.Extents;
     CopyWork(source);
     Selected = source.Selected;
     WasSelected = source.WasSelected;

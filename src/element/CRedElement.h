@@ -398,8 +398,9 @@ public:
     HeapOptional<std::u16string> MetaData;   // absent until set
     HeapOptional<std::u16string> SvgContent; // absent until read
     HENHMETAFILE MetafileCache = nullptr;
-    // Display state left by the drawer: min corner [0], max corner [1].
-    Point3D Extents[2] = {};
+    // Display state left by the drawer: min corner [0], max corner [1]. An element never drawn
+    // (a page just read) has none, and reads them as zeros.
+    OnDemandArray<Point3D, 2> Extents;
     double ElementHeight = 0.0;
     double ElementWidth = 0.0;
     double TextOpacity = 1.0;
