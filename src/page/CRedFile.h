@@ -212,6 +212,10 @@ public:
     const char16_t* GetPageName() const override { return m_PageName; }
     const char16_t* GetLayoutName() const override { return m_LayoutName; }
     // The drawing's filter is name; compared unit by unit, as readers ask it for every record.
+    // A literal's length is taken as it stands, not counted.
+    template <size_t N> bool FilterIs(const char16_t (&name)[N]) const {
+        return FilterIs(std::u16string_view(name, N - 1));
+    }
     bool FilterIs(std::u16string_view name) const {
         return name.size() < kFilterNameSize &&
                std::equal(name.begin(), name.end(), m_FilterName) &&
