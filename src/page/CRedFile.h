@@ -10,6 +10,7 @@
 #pragma once
 
 #include "element/ElementPage.h"
+#include "element/OnDemandArray.h"
 #include "page/MarkupLayer.h"
 #include "page/MarkupSettings.h"
 #include "page/SavedView.h"
@@ -252,7 +253,8 @@ public:
     MarkupHeaderInfo m_Header;
     SavedView m_Views[kMaxViews] = {};
     MarkupSettings m_Settings;
-    MarkupLayer m_Layers[kMaxLayers] = {};
+    // 520 KB that most pages never fill: made on the first write, read as empty layers until then.
+    OnDemandArray<MarkupLayer, kMaxLayers> m_Layers;
     INT m_LayerCount = 0;
     INT m_ViewCount = 0;
     char16_t m_DrawingPath[kPathSize] = {};

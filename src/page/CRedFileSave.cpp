@@ -149,16 +149,14 @@ int WriteSingleAuthor(CRedFile& page, CRedIO& io, CRedUser& user) {
 // The page's tables that a reload replaces, kept to be put back when the reload fails.
 struct PageTables {
     explicit PageTables(const CRedFile& page)
-        : Views(std::make_unique<SavedView[]>(CRedFile::kMaxViews)),
-          Layers(std::make_unique<MarkupLayer[]>(CRedFile::kMaxLayers)),
+        : Views(std::make_unique<SavedView[]>(CRedFile::kMaxViews)), Layers(page.m_Layers),
           ViewCount(page.m_ViewCount), LayerCount(page.m_LayerCount), Settings(page.m_Settings),
           Header(page.m_Header) {
         std::copy(page.m_Views, page.m_Views + CRedFile::kMaxViews, Views.get());
-        std::copy(page.m_Layers, page.m_Layers + CRedFile::kMaxLayers, Layers.get());
     }
     void Restore(CRedFile& page) const {
         std::copy(Views.get(), Views.get() + CRedFile::kMaxViews, page.m_Views);
-        std::copy(Layers.get(), Layers.get() + CRedFile::kMaxLayers, page.m_Layers);
+        page.m_Layers = Layers;
         page.m_ViewCount = ViewCount;
         page.m_LayerCount = LayerCount;
         page.m_Settings = Settings;
@@ -166,7 +164,7 @@ struct PageTables {
     }
 
     std::unique_ptr<SavedView[]> Views;
-    std::unique_ptr<MarkupLayer[]> Layers;
+    OnDemandArray<MarkupLayer, CRedFile::kMaxLayers> Layers;
     INT ViewCount;
     INT LayerCount;
     MarkupSettings Settings;
