@@ -234,6 +234,16 @@ void CRedElement::SetAreaTextOffset(Point3D offset) {
         EditExtra().AreaTextOffset = offset;
 }
 
+void CRedElement::SetElementHeight(double height) {
+    if (m_Extra || !SameBits(height, 0.0))
+        EditExtra().ElementHeight = height;
+}
+
+void CRedElement::SetElementWidth(double width) {
+    if (m_Extra || !SameBits(width, 0.0))
+        EditExtra().ElementWidth = width;
+}
+
 void CRedElement::TakeExtra(ExtraFields&& read) {
     if (!m_Extra && !read.IsDefault())
         m_Extra.emplace(std::move(read));
@@ -255,7 +265,10 @@ bool CRedElement::ExtraFields::IsDefault() const {
            SameBits(InnerRadius, defaults.InnerRadius) &&
            SameBits(OuterRadius, defaults.OuterRadius) &&
            SameBits(LineStyleScale, defaults.LineStyleScale) &&
-           SameBits(ArrowSize, defaults.ArrowSize) && StrokePointTotal == 0 && Consolidated == 0;
+           SameBits(ArrowSize, defaults.ArrowSize) &&
+           SameBits(ElementHeight, defaults.ElementHeight) &&
+           SameBits(ElementWidth, defaults.ElementWidth) && StrokePointTotal == 0 &&
+           Consolidated == 0;
 }
 
 CRedElement& CRedElement::CopyFrom(const CRedElement& source) {

@@ -340,9 +340,9 @@ public:
     const DisplayGeometry& Display() const;
 
     // Stored fields that most elements leave at their defaults: the modification and deletion
-    // stamps, the link, symbol and stamp texts, the measurement label offsets and the values only
-    // the 360 dialect carries. Extra() reads them as their defaults until EditExtra() first makes
-    // them.
+    // stamps, the link, symbol and stamp texts, the measurement label offsets, the height and width
+    // of a measured element and the values only the 360 dialect carries. Extra() reads them as
+    // their defaults until EditExtra() first makes them.
     struct ExtraFields {
         SYSTEMTIME Modified = {};
         SYSTEMTIME Deleted = {};
@@ -366,6 +366,9 @@ public:
         double OuterRadius = 0.0;
         double LineStyleScale = 1.0;
         double ArrowSize = 20.0;
+        // The height and width of a measured element, stored only when set.
+        double ElementHeight = 0.0;
+        double ElementWidth = 0.0;
         uint32_t StrokePointTotal = 0;
         uint32_t Consolidated = 0;
         bool IsDefault() const;
@@ -378,6 +381,8 @@ public:
     void SetDeleted(const SYSTEMTIME& time);
     void SetDimensionOffset(double offset);
     void SetAreaTextOffset(Point3D offset);
+    void SetElementHeight(double height);
+    void SetElementWidth(double width);
     // For readers of records: the fields to read into, scratch when the element has none yet;
     // TakeExtra then keeps scratch only when it carries anything but defaults.
     ExtraFields& ReadableExtra(ExtraFields& scratch) { return m_Extra ? *m_Extra : scratch; }
@@ -401,8 +406,6 @@ public:
     // Display state left by the drawer: min corner [0], max corner [1]. An element never drawn
     // (a page just read) has none, and reads them as zeros.
     OnDemandArray<Point3D, 2> Extents;
-    double ElementHeight = 0.0;
-    double ElementWidth = 0.0;
     double TextOpacity = 1.0;
     double FillOpacity = 1.0;
     double LineOpacity = 1.0;

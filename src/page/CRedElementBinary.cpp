@@ -87,14 +87,28 @@ void VisitStamps(CRedElement& e, Fields& x, Visitor&& v, const CRedElement* befo
     v.Stamp(x.Deleted, x.DeletedBy, nullptr);
 }
 
-// Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them).
-template <class Visitor> void VisitStyleItems(CRedElement& e, Visitor&& v) {
+// Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them). x: the element's extra
+// fields (read-only to the writer).
+template <class Fields, class Visitor>
+void VisitStyleItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Word(ELEMENT_FLAG_HATCH_STYLE, e.HatchStyle);
     v.Word(ELEMENT_FLAG_LINE_STYLE, e.LineStyle);
     v.Cutouts(ELEMENT_FLAG_CUTOUTS);
     v.Word(ELEMENT_FLAG_TEXT_BACK_COLOR, e.TextBackColor);
-    v.Number(ELEMENT_FLAG_ELEMENT_HEIGHT, e.ElementHeight);
-    v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, e.ElementWidth);
+    v.Number(ELEMENT_FLAG_ELEMENT_HEIGHT, x.ElementHeight);
+    v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, x.ElementWidth);
+}
+
+// The sizes of the style items, for a reader whose element has no extra fields yet.
+struct SizeFields {
+    double ElementHeight = 0.0;
+    double ElementWidth = 0.0;
+};
+
+// Keeps the sizes read into SizeFields; sizes of 0 make no extra fields.
+void KeepSizes(CRedElement& e, const SizeFields& sizes) {
+    e.SetElementHeight(sizes.ElementHeight);
+    e.SetElementWidth(sizes.ElementWidth);
 }
 
 struct ItemWriter {
@@ -251,8 +265,8 @@ void CRedElement::Write(CRedIO* stream) {
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
         {CutoutCount != 0, ELEMENT_FLAG_CUTOUTS},
         {TextBackColor != kElementTextBackNone, ELEMENT_FLAG_TEXT_BACK_COLOR},
-        {ElementHeight > 0.0, ELEMENT_FLAG_ELEMENT_HEIGHT},
-        {ElementWidth > 0.0, ELEMENT_FLAG_ELEMENT_WIDTH},
+        {extra.ElementHeight > 0.0, ELEMENT_FLAG_ELEMENT_HEIGHT},
+        {extra.ElementWidth > 0.0, ELEMENT_FLAG_ELEMENT_WIDTH},
     };
     for (const auto& [present, bit] : presence)
         if (present)
@@ -300,7 +314,7 @@ void CRedElement::Write(CRedIO* stream) {
             WriteBytes(s, e->CutoutCounts.data(), rings * sizeof(uint32_t));
         }
     } styles{{stream, Flags}, this, rings};
-    VisitStyleItems(*this, styles);
+    VisitStyleItems(*this, extra, styles);
     if (Flags & ELEMENT_FLAG_COLORS) {
         WriteU32(stream, LineColor);
         WriteU32(stream, FillColor);
@@ -413,8 +427,13 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             ok = ReadVector(s, count, *rings);
         }
     } styles{{stream, Flags, ansi}, &rings};
-    if (r.ok)
-        VisitStyleItems(*this, styles);
+    if (r.ok && m_Extra) {
+        VisitStyleItems(*this, *m_Extra, styles);
+    } else if (r.ok) {
+        SizeFields sizes;
+        VisitStyleItems(*this, sizes, styles);
+        KeepSizes(*this, sizes);
+    }
     if (!r.ok || !styles.ok)
         return;
     if (Flags & ELEMENT_FLAG_COLORS) {

@@ -321,7 +321,7 @@ void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeomet
 
 void DrawLengthBand(CRedElement& e, HDC hdc, const ElementDrawState& state, ElementPage& page,
                     int n) {
-    const double band = std::max(CutToWhole(page.LengthToDevice(e.ElementWidth)), 1);
+    const double band = std::max(CutToWhole(page.LengthToDevice(e.Extra().ElementWidth)), 1);
     e.DrawPolygon(hdc, FILL_OPEN, static_cast<int>(e.Marker), state.Color, state.BackColor, band,
                   static_cast<int>(e.HatchStyle), static_cast<int>(e.LineStyle),
                   ScratchData(e.Owner->m_ScratchPoints), n);

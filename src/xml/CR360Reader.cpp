@@ -540,8 +540,8 @@ const KeyEntry kKeys[] = {
     {u"HatchStyle", [](const KeyArgs& k) { k.e.HatchStyle = static_cast<uint32_t>(IntOf(k.n)); }},
     {u"TextBackColor",
      [](const KeyArgs& k) { k.e.TextBackColor = static_cast<COLORREF>(IntOf(k.n)); }},
-    {u"ElementHeight", [](const KeyArgs& k) { k.e.ElementHeight = RealOf(k.n); }},
-    {u"ElementWidth", [](const KeyArgs& k) { k.e.ElementWidth = RealOf(k.n); }},
+    {u"ElementHeight", [](const KeyArgs& k) { k.e.SetElementHeight(RealOf(k.n)); }},
+    {u"ElementWidth", [](const KeyArgs& k) { k.e.SetElementWidth(RealOf(k.n)); }},
     {u"Hyperlink",
      [](const KeyArgs& k) {
          ReadFixed(k.e.EditExtra().Hyperlink, CRedElement::kHyperlinkSize, k.n);

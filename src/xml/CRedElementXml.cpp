@@ -517,9 +517,9 @@ const KeyEntry kKeys[] = {
     {u"Version", [](CRedElement& e, const XmlNode& n,
                     ReadState&) { e.Version = static_cast<uint16_t>(IntOf(n)); }},
     {u"ElementHeight",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementHeight = RealOf(n); }},
+     [](CRedElement& e, const XmlNode& n, ReadState&) { e.SetElementHeight(RealOf(n)); }},
     {u"ElementWidth",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementWidth = RealOf(n); }},
+     [](CRedElement& e, const XmlNode& n, ReadState&) { e.SetElementWidth(RealOf(n)); }},
     {u"DimensionOffset", [](CRedElement& e, const XmlNode& n,
                             ReadState&) { e.EditExtra().DimensionOffset = RealOf(n); }},
     {u"Marker", [](CRedElement& e, const XmlNode& n,
@@ -634,9 +634,9 @@ void CRedElement::SaveXML(CRedIO* stream) {
         if (Flags & ELEMENT_FLAG_TEXT_BACK_COLOR)
             WriteXmlInt(stream, u"TextBackColor", static_cast<int32_t>(TextBackColor));
         if (Flags & ELEMENT_FLAG_ELEMENT_HEIGHT)
-            WriteXmlDouble(stream, u"ElementHeight", ElementHeight);
+            WriteXmlDouble(stream, u"ElementHeight", Extra().ElementHeight);
         if (Flags & ELEMENT_FLAG_ELEMENT_WIDTH)
-            WriteXmlDouble(stream, u"ElementWidth", ElementWidth);
+            WriteXmlDouble(stream, u"ElementWidth", Extra().ElementWidth);
         const Point3D& o = Extra().AreaTextOffset;
         if (o.x != 0.0 || o.y != 0.0 || o.z != 0.0) {
             if (depth)

@@ -130,6 +130,8 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
         e->SetDeleted(SYSTEMTIME{});
         e->SetDimensionOffset(0.0);
         e->SetAreaTextOffset(Point3D{});
+        e->SetElementHeight(0.0);
+        e->SetElementWidth(0.0);
         CRedElement::ExtraFields scratch;
         e->TakeExtra(std::move(scratch));
         EXPECT_EQ(g_Allocations, 0u);

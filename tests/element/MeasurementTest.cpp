@@ -279,8 +279,8 @@ protected:
         e->Box[0] = s.box[0];
         e->Box[1] = s.box[1];
         e->Flags = s.flags;
-        e->ElementHeight = s.height;
-        e->ElementWidth = s.width;
+        e->SetElementHeight(s.height);
+        e->SetElementWidth(s.width);
         std::vector<Point3D> all = s.path;
         std::vector<uint32_t> counts;
         for (const auto& ring : s.cutouts) {

@@ -101,8 +101,8 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(a.CutoutCount, b.CutoutCount);
     EXPECT_EQ(a.CutoutCounts, b.CutoutCounts);
     EXPECT_EQ(a.TextBackColor, b.TextBackColor);
-    EXPECT_EQ(a.ElementHeight, b.ElementHeight);
-    EXPECT_EQ(a.ElementWidth, b.ElementWidth);
+    EXPECT_EQ(a.Extra().ElementHeight, b.Extra().ElementHeight);
+    EXPECT_EQ(a.Extra().ElementWidth, b.Extra().ElementWidth);
     // Without their bit the three colours are not stored and read back as Color.
     const COLORREF expected[] = {a.LineColor, a.FillColor, a.TextColor};
     const COLORREF got[] = {b.LineColor, b.FillColor, b.TextColor};
@@ -366,8 +366,8 @@ void Fill(CRedElement& e, RecordCase which) {
         e.HatchStyle = 5;
         e.LineStyle = 2;
         e.TextBackColor = 0x00FF00;
-        e.ElementHeight = 3.25;
-        e.ElementWidth = 1.5;
+        e.SetElementHeight(3.25);
+        e.SetElementWidth(1.5);
         e.Flags |= ELEMENT_FLAG_COLORS | ELEMENT_FLAG_OPACITY;
         e.LineColor = 1;
         e.FillColor = 2;

@@ -287,7 +287,7 @@ std::vector<PathCase> Cases() {
          POLYLINE_LENGTH,
          [](CRedElement& e) {
              SetPath(e, {{10, 50, 0}, {110, 50, 0}});
-             e.ElementWidth = 6.0;
+             e.SetElementWidth(6.0);
              ASSERT_TRUE(e.SetText(u"100 m", true));
          },
          {6, 38, 114, 62},

@@ -119,8 +119,8 @@ void FillEverything(CRedElement& e, const std::vector<uint8_t>& data) {
                ELEMENT_FLAG_TEXT_BACK_COLOR | ELEMENT_FLAG_ELEMENT_HEIGHT |
                ELEMENT_FLAG_ELEMENT_WIDTH;
     e.TextBackColor = 0x00ABCDEF;
-    e.ElementHeight = 2.5;
-    e.ElementWidth = 0.125;
+    e.SetElementHeight(2.5);
+    e.SetElementWidth(0.125);
     e.EditExtra().AreaTextOffset = {3.5, -1.25, 0.75};
     e.Created = {2021, 5, 2, 4, 13, 14, 15, 0};
     CopyFixedText(e.CreatedBy, u"Ann O'Hara");
@@ -174,8 +174,8 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
     const uint32_t carried = ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_INCLUDE_PERIMETER;
     EXPECT_EQ(a.Flags & carried, b.Flags & carried);
     EXPECT_EQ(a.TextBackColor, b.TextBackColor);
-    EXPECT_EQ(a.ElementHeight, b.ElementHeight);
-    EXPECT_EQ(a.ElementWidth, b.ElementWidth);
+    EXPECT_EQ(a.Extra().ElementHeight, b.Extra().ElementHeight);
+    EXPECT_EQ(a.Extra().ElementWidth, b.Extra().ElementWidth);
     EXPECT_EQ(a.Extra().AreaTextOffset.x, b.Extra().AreaTextOffset.x);
     EXPECT_EQ(a.Extra().AreaTextOffset.y, b.Extra().AreaTextOffset.y);
     EXPECT_EQ(depth ? a.Extra().AreaTextOffset.z : 0.0, b.Extra().AreaTextOffset.z);
@@ -307,7 +307,7 @@ TEST_F(ElementXmlTest, ReaderRulesForKeysAndValues) {
                     u"<Points count='2'><Point X='5' y='6'/><Other x='1.5' y='2' z='3'/></Points>"
                     u"<IncludePerimeter>0</IncludePerimeter><!-- Type --><Type>8</Type>");
     EXPECT_EQ(e->Width, 2.5);
-    EXPECT_EQ(e->ElementHeight, 2.5);
+    EXPECT_EQ(e->Extra().ElementHeight, 2.5);
     EXPECT_EQ(e->Type, 8); // the later child wins
     EXPECT_EQ(e->SubType, -3);
     EXPECT_EQ(e->Color, 0x000000FFu);
