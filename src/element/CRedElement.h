@@ -6,9 +6,9 @@
 // containers whose sizes always agree with the counts of the block:
 //   Points.size()  == GetPointCount()  (main path, then every cut-out ring)
 //   Text.size()    == TextLength + 1   (or empty when TextLength is 0); always ends with NUL
-//   Data.size()    == DataSize
-//   CutoutCounts.size() == CutoutCount, StrokeCounts.size() == StrokeCount,
-//   Replies.size() == ReplyCount
+//   Attached().Data.size() == DataSize
+//   Attached().CutoutCounts.size() == CutoutCount, Attached().StrokeCounts.size() == StrokeCount,
+//   Attached().Replies.size() == ReplyCount
 // Use the Set... members to change a buffer with its count.
 //
 // Bit ELEMENT_FLAG_DELETED of Flags is only the stored form of IsDeleted. The run-time mark that
@@ -388,21 +388,44 @@ public:
     ExtraFields& ReadableExtra(ExtraFields& scratch) { return m_Extra ? *m_Extra : scratch; }
     void TakeExtra(ExtraFields&& read);
 
+    // Parts that few elements carry: picture bytes, cut-out ring and stroke counts, replies, the
+    // host's strings, the SVG a picture was read from and the metafile drawn from the picture
+    // bytes. Attached() reads them as empty until EditAttached() first makes them
+    // (TryEditAttached: null when memory runs out). The metafile is the element's own handle, so
+    // the parts are never copied whole.
+    struct Attachments {
+        Attachments() = default;
+        Attachments(const Attachments&) = delete;
+        Attachments& operator=(const Attachments&) = delete;
+        OnDemandVector<uint8_t> Data; // picture bytes
+        OnDemandVector<uint32_t> CutoutCounts;
+        OnDemandVector<uint32_t> StrokeCounts;
+        OnDemandVector<ElementReply> Replies;
+        HeapOptional<std::u16string> CustomData; // absent until set
+        HeapOptional<std::u16string> MetaData;   // absent until set
+        HeapOptional<std::u16string> SvgContent; // absent until read
+        HENHMETAFILE MetafileCache = nullptr;
+    };
+    const Attachments& Attached() const;
+    Attachments& EditAttached();
+    Attachments* TryEditAttached() noexcept;
+    // Hands items to one vector of the parts without throwing: false, with nothing changed, when
+    // memory runs out. No items into absent parts make nothing.
+    template <class T>
+    bool TakeAttached(OnDemandVector<T> Attachments::*part, std::vector<T>&& items) noexcept {
+        if (items.empty() && !m_Attached)
+            return true;
+        Attachments* parts = TryEditAttached();
+        return parts != nullptr && (parts->*part).TryTake(std::move(items));
+    }
+
     // Members ordered by size, so that the element carries next to no padding.
     EngineState* Owner = nullptr;
     ElementPage* Page = nullptr;
     CRedUser* Parent = nullptr;
-    // Owned geometry, text and picture bytes.
+    // Owned geometry and text.
     RunVector<Point3D> Points;
     RunVector<char16_t> Text;
-    OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
-    OnDemandVector<uint32_t> CutoutCounts;
-    OnDemandVector<uint32_t> StrokeCounts;
-    OnDemandVector<ElementReply> Replies;
-    HeapOptional<std::u16string> CustomData; // absent until set
-    HeapOptional<std::u16string> MetaData;   // absent until set
-    HeapOptional<std::u16string> SvgContent; // absent until read
-    HENHMETAFILE MetafileCache = nullptr;
     // Display state left by the drawer: min corner [0], max corner [1]. An element never drawn
     // (a page just read) has none, and reads them as zeros.
     OnDemandArray<Point3D, 2> Extents;
@@ -446,6 +469,7 @@ private:
 
     HeapOptional<DrawWork> m_Work;
     HeapOptional<ExtraFields> m_Extra;
+    std::unique_ptr<Attachments> m_Attached;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.
@@ -476,6 +500,7 @@ private:
     void CopyExtra(const CRedElement& source);
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);
+    void ClearCutoutCounts();
 };
 
 // A font size of a record stored at headerScale, at pageScale: cut toward zero, within 32 bits.

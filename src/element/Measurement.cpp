@@ -83,10 +83,10 @@ Span MainPath(const CRedElement& e) {
 std::vector<Span> Cutouts(const CRedElement& e) {
     std::vector<Span> rings;
     size_t at = std::min<size_t>(e.PointCount, e.Points.size());
-    const size_t count =
-        std::min<size_t>(static_cast<size_t>(std::max(e.CutoutCount, 0)), e.CutoutCounts.size());
+    const size_t count = std::min<size_t>(static_cast<size_t>(std::max(e.CutoutCount, 0)),
+                                          e.Attached().CutoutCounts.size());
     for (size_t i = 0; i < count; ++i) {
-        const size_t n = e.CutoutCounts[i];
+        const size_t n = e.Attached().CutoutCounts[i];
         if (n > e.Points.size() - at)
             break;
         rings.push_back({e.Points.data() + at, ClampCount(n)});

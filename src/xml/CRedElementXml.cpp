@@ -169,7 +169,7 @@ bool Compress(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
 }
 
 void WriteData(CRedIO* stream, const CRedElement& element) {
-    const std::vector<uint8_t>& data = element.Data;
+    const std::vector<uint8_t>& data = element.Attached().Data;
     std::vector<uint8_t> packed;
     bool compressed = false;
     try {
@@ -613,8 +613,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
         WriteXmlBool(stream, u"On", static_cast<int32_t>(On));
         WriteFont(stream, Font);
         WriteBox(stream, Box, depth);
-        if (CustomData)
-            WriteXmlText(stream, u"CustomData", *CustomData);
+        if (Attached().CustomData)
+            WriteXmlText(stream, u"CustomData", *Attached().CustomData);
         WriteTextField(stream, *this, kHyperlinkField, false);
         WriteTextField(stream, *this, kEntityNameField, false);
         WriteTextField(stream, *this, kStampTextField, false);
@@ -623,8 +623,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
             WriteXmlDouble(stream, u"DimensionOffset", Extra().DimensionOffset);
         for (const TextField& f : kSymbolFields)
             WriteTextField(stream, *this, f, false);
-        if (MetaData)
-            WriteXmlText(stream, u"MetaData", *MetaData);
+        if (Attached().MetaData)
+            WriteXmlText(stream, u"MetaData", *Attached().MetaData);
         if (Associated != 0)
             WriteXmlInt(stream, u"Associated", static_cast<int32_t>(Associated));
         if (Flags & ELEMENT_FLAG_HIDE_MEASURE_TEXT)
@@ -657,7 +657,7 @@ void CRedElement::SaveXML(CRedIO* stream) {
                 std::u16string_view(Text.data(), FixedTextLength(Text.data(), Text.size())));
         if (PointCount != 0 && !Points.empty())
             WritePoints(stream, *this, depth);
-        if (DataSize != 0 && !Data.empty())
+        if (DataSize != 0 && !Attached().Data.empty())
             WriteData(stream, *this);
         WriteUtf8(stream, u"</Entity>\r\n");
     } catch (const std::bad_alloc&) {

@@ -159,7 +159,7 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
         EXPECT_EQ(a.Box[i].y, b.Box[i].y);
         EXPECT_EQ(depth ? a.Box[i].z : 0.0, b.Box[i].z);
     }
-    EXPECT_EQ(a.CustomData, b.CustomData);
+    EXPECT_EQ(a.Attached().CustomData, b.Attached().CustomData);
     EXPECT_EQ(Str(a.Extra().Hyperlink), Str(b.Extra().Hyperlink));
     EXPECT_EQ(Str(a.Extra().EntityName), Str(b.Extra().EntityName));
     EXPECT_EQ(Str(a.Extra().StampText), Str(b.Extra().StampText));
@@ -169,7 +169,7 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
     EXPECT_EQ(Str(a.Extra().SymbolName), Str(b.Extra().SymbolName));
     EXPECT_EQ(Str(a.Extra().LibraryName), Str(b.Extra().LibraryName));
     EXPECT_EQ(Str(a.Extra().SymbolID), Str(b.Extra().SymbolID));
-    EXPECT_EQ(a.MetaData, b.MetaData);
+    EXPECT_EQ(a.Attached().MetaData, b.Attached().MetaData);
     EXPECT_EQ(a.Associated, b.Associated);
     const uint32_t carried = ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_INCLUDE_PERIMETER;
     EXPECT_EQ(a.Flags & carried, b.Flags & carried);
@@ -200,7 +200,7 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
         EXPECT_EQ(depth ? a.Points[i].z : 0.0, b.Points[i].z);
     }
     EXPECT_EQ(a.DataSize, b.DataSize);
-    EXPECT_TRUE(a.Data == b.Data);
+    EXPECT_TRUE(a.Attached().Data == b.Attached().Data);
     EXPECT_EQ(b.IsDeleted, 0u);
 }
 
@@ -416,7 +416,7 @@ TEST_F(ElementXmlTest, HostileRecordsAreReadSafely) {
         EXPECT_EQ(e->PointCount, c.points);
         EXPECT_EQ(e->Points.size(), c.points);
         EXPECT_EQ(e->DataSize, c.dataSize);
-        EXPECT_EQ(e->Data.size(), c.dataSize);
+        EXPECT_EQ(e->Attached().Data.size(), c.dataSize);
         EXPECT_EQ(result, c.dataSize != 0 ? 1 : 0);
     }
 }
