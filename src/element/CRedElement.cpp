@@ -106,8 +106,8 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 }
 
 CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord record)
-    : Owner(owner), Page(page), Parent(parent), Points(RunAllocator<Point3D>(record.run)),
-      Text(RunAllocator<char16_t>(record.run)) {
+    : Points(RunAllocator<Point3D>(record.run)), Text(RunAllocator<char16_t>(record.run)),
+      Owner(owner), Page(page), Parent(parent) {
     Version = kElementVersion;
     On = 1;
     if (owner != nullptr) {

@@ -419,23 +419,31 @@ public:
         return parts != nullptr && (parts->*part).TryTake(std::move(items));
     }
 
-    // Members ordered by size, so that the element carries next to no padding.
-    EngineState* Owner = nullptr;
-    ElementPage* Page = nullptr;
-    CRedUser* Parent = nullptr;
+    // Members ordered by size, so that the element carries next to no padding. What the
+    // destructor gives back lies together, from Points to m_Attached.
     // Owned geometry and text.
     RunVector<Point3D> Points;
     RunVector<char16_t> Text;
+    BoundedText<kViewSize> View;
+    BoundedText<kViewSize> Layout;
+    BoundedText<kNameSize> CreatedBy;
     // Display state left by the drawer: min corner [0], max corner [1]. An element never drawn
     // (a page just read) has none, and reads them as zeros.
     OnDemandArray<Point3D, 2> Extents;
+
+private:
+    HeapOptional<DrawWork> m_Work;
+    HeapOptional<ExtraFields> m_Extra;
+    std::unique_ptr<Attachments> m_Attached;
+
+public:
+    EngineState* Owner = nullptr;
+    ElementPage* Page = nullptr;
+    CRedUser* Parent = nullptr;
     double TextOpacity = 1.0;
     double FillOpacity = 1.0;
     double LineOpacity = 1.0;
     int64_t TimeStamp = 0;
-    BoundedText<kViewSize> View;
-    BoundedText<kViewSize> Layout;
-    BoundedText<kNameSize> CreatedBy;
     SYSTEMTIME Created = {};
     uint32_t Handle = 0;
     uint32_t Associated = 0;
@@ -467,9 +475,6 @@ private:
     // Where the element lies, when made in a slot of a run: its buffers' allocator names it.
     ElementRun* Run() const { return Points.get_allocator().Run(); }
 
-    HeapOptional<DrawWork> m_Work;
-    HeapOptional<ExtraFields> m_Extra;
-    std::unique_ptr<Attachments> m_Attached;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.
