@@ -51,7 +51,8 @@ void CheckConsistent(const CRedFile& page) {
         const CRedUser* user = page.GetUser(u);
         for (int i = 0; i < user->GetElementCount(); ++i) {
             const CRedElement* e = user->GetElement(i);
-            if (e->Points.size() != size_t(e->GetPointCount()) || e->Data.size() != e->DataSize ||
+            if (e->Points.size() != size_t(e->GetPointCount()) ||
+                e->Attached().Data.size() != e->DataSize ||
                 (e->TextLength != 0 && e->Text.size() != size_t(e->TextLength) + 1))
                 std::abort();
         }

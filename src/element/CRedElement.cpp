@@ -60,11 +60,6 @@ template <class T, class A> bool TryAssign(std::vector<T, A>& to, const T* from,
     }
 }
 
-template <class T> bool TryAssign(OnDemandVector<T>& to, const T* from, size_t count) {
-    std::vector<T> items;
-    return TryAssign(items, from, count) && to.TryTake(std::move(items));
-}
-
 template <class T, class A> bool TryResize(std::vector<T, A>& to, size_t count) {
     try {
         to.assign(count, T{});
@@ -111,8 +106,8 @@ CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page
 }
 
 CRedElement::CRedElement(CRedUser* parent, EngineState* owner, ElementPage* page, ForRecord record)
-    : Owner(owner), Page(page), Parent(parent), Points(RunAllocator<Point3D>(record.run)),
-      Text(RunAllocator<char16_t>(record.run)) {
+    : Points(RunAllocator<Point3D>(record.run)), Text(RunAllocator<char16_t>(record.run)),
+      Owner(owner), Page(page), Parent(parent) {
     Version = kElementVersion;
     On = 1;
     if (owner != nullptr) {
@@ -167,22 +162,26 @@ void CRedElement::ReleaseHostBlock() {
 }
 
 void CRedElement::ReleaseMetafileCache() {
-    if (MetafileCache != nullptr)
-        DeleteEnhMetaFile(MetafileCache);
-    MetafileCache = nullptr;
+    if (!m_Attached)
+        return;
+    if (m_Attached->MetafileCache != nullptr)
+        DeleteEnhMetaFile(m_Attached->MetafileCache);
+    m_Attached->MetafileCache = nullptr;
 }
 
 void CRedElement::FreeGeometry() {
     Text.clear();
     Text.shrink_to_fit();
-    Data.clear();
-    Data.shrink_to_fit();
     Points.clear();
     Points.shrink_to_fit();
     ReleaseMetafileCache();
-    CustomData.reset();
-    CutoutCounts.clear();
-    CutoutCounts.shrink_to_fit();
+    if (m_Attached) {
+        m_Attached->Data.clear();
+        m_Attached->Data.shrink_to_fit();
+        m_Attached->CustomData.reset();
+        m_Attached->CutoutCounts.clear();
+        m_Attached->CutoutCounts.shrink_to_fit();
+    }
     TextLength = 0;
     PointCount = 0;
     DataSize = 0;
@@ -207,6 +206,23 @@ CRedElement::DisplayGeometry& CRedElement::Display() {
 const CRedElement::DisplayGeometry& CRedElement::Display() const {
     static const DisplayGeometry zeros;
     return m_Work && m_Work->Display ? *m_Work->Display : zeros;
+}
+
+const CRedElement::Attachments& CRedElement::Attached() const {
+    static const Attachments none;
+    return m_Attached ? *m_Attached : none;
+}
+
+CRedElement::Attachments& CRedElement::EditAttached() {
+    if (!m_Attached)
+        m_Attached = std::make_unique<Attachments>();
+    return *m_Attached;
+}
+
+CRedElement::Attachments* CRedElement::TryEditAttached() noexcept {
+    if (!m_Attached)
+        m_Attached.reset(new (std::nothrow) Attachments());
+    return m_Attached.get();
 }
 
 const CRedElement::ExtraFields& CRedElement::Extra() const {
@@ -234,6 +250,16 @@ void CRedElement::SetAreaTextOffset(Point3D offset) {
         EditExtra().AreaTextOffset = offset;
 }
 
+void CRedElement::SetElementHeight(double height) {
+    if (m_Extra || !SameBits(height, 0.0))
+        EditExtra().ElementHeight = height;
+}
+
+void CRedElement::SetElementWidth(double width) {
+    if (m_Extra || !SameBits(width, 0.0))
+        EditExtra().ElementWidth = width;
+}
+
 void CRedElement::TakeExtra(ExtraFields&& read) {
     if (!m_Extra && !read.IsDefault())
         m_Extra.emplace(std::move(read));
@@ -255,7 +281,10 @@ bool CRedElement::ExtraFields::IsDefault() const {
            SameBits(InnerRadius, defaults.InnerRadius) &&
            SameBits(OuterRadius, defaults.OuterRadius) &&
            SameBits(LineStyleScale, defaults.LineStyleScale) &&
-           SameBits(ArrowSize, defaults.ArrowSize) && StrokePointTotal == 0 && Consolidated == 0;
+           SameBits(ArrowSize, defaults.ArrowSize) &&
+           SameBits(ElementHeight, defaults.ElementHeight) &&
+           SameBits(ElementWidth, defaults.ElementWidth) && StrokePointTotal == 0 &&
+           Consolidated == 0;
 }
 
 CRedElement& CRedElement::CopyFrom(const CRedElement& source) {
@@ -329,30 +358,34 @@ void CRedElement::CopyExtra(const CRedElement& source) {
 // The copy takes the source's strings, and loses its own when the source has none, so that a
 // scratch element never hands an earlier element's data on.
 void CRedElement::CopyStrings(const CRedElement& source) {
-    CustomData.reset();
-    MetaData.reset();
-    if (source.CustomData)
-        SetCustomData(source.CustomData->c_str());
-    if (source.MetaData)
-        SetMetaData(source.MetaData->c_str());
+    if (m_Attached) {
+        m_Attached->CustomData.reset();
+        m_Attached->MetaData.reset();
+    }
+    const Attachments& from = source.Attached();
+    if (from.CustomData)
+        SetCustomData(from.CustomData->c_str());
+    if (from.MetaData)
+        SetMetaData(from.MetaData->c_str());
 }
 
 // Buffers the source lacks, or that cannot be had, leave their counts 0: counts and buffers always
 // agree.
 void CRedElement::CopyBuffers(const CRedElement& source) {
+    const Attachments& from = source.Attached();
     const size_t rings = std::min<size_t>(static_cast<size_t>(std::max(source.CutoutCount, 0)),
-                                          source.CutoutCounts.size());
+                                          from.CutoutCounts.size());
     std::vector<uint32_t> cutouts;
-    if (!TryAssign(cutouts, source.CutoutCounts.data(), rings) ||
-        !CutoutCounts.TryTake(std::move(cutouts)))
-        CutoutCounts.clear();
-    CutoutCount = static_cast<int32_t>(CutoutCounts.size());
+    if (!TryAssign(cutouts, from.CutoutCounts.data(), rings) ||
+        !TakeAttached(&Attachments::CutoutCounts, std::move(cutouts)))
+        ClearCutoutCounts();
+    CutoutCount = static_cast<int32_t>(Attached().CutoutCounts.size());
 
-    const uint64_t total = TotalPointCount(PointCount, CutoutCounts);
+    const uint64_t total = TotalPointCount(PointCount, Attached().CutoutCounts);
     if (total > source.Points.size() || !TryAssign(Points, source.Points.data(), total)) {
         Points.clear();
         PointCount = 0;
-        CutoutCounts.clear();
+        ClearCutoutCounts();
         CutoutCount = 0;
     }
 
@@ -363,10 +396,18 @@ void CRedElement::CopyBuffers(const CRedElement& source) {
     else
         TextLength = 0;
 
-    if (DataSize > source.Data.size() || !TryAssign(Data, source.Data.data(), DataSize)) {
-        Data.clear();
+    std::vector<uint8_t> data;
+    if (DataSize > from.Data.size() || !TryAssign(data, from.Data.data(), DataSize) ||
+        !TakeAttached(&Attachments::Data, std::move(data))) {
+        if (m_Attached)
+            m_Attached->Data.clear();
         DataSize = 0;
     }
+}
+
+void CRedElement::ClearCutoutCounts() {
+    if (m_Attached)
+        m_Attached->CutoutCounts.clear();
 }
 
 void CRedElement::MarkDeleted(const char16_t* name) {
@@ -430,11 +471,13 @@ HRESULT CopyHeapText(HeapOptional<std::u16string>& field, const char16_t* text) 
 } // namespace
 
 HRESULT CRedElement::SetCustomData(const char16_t* text) {
-    return CopyHeapText(CustomData, text);
+    Attachments* parts = TryEditAttached();
+    return parts != nullptr ? CopyHeapText(parts->CustomData, text) : E_OUTOFMEMORY;
 }
 
 HRESULT CRedElement::SetMetaData(const char16_t* text) {
-    return CopyHeapText(MetaData, text);
+    Attachments* parts = TryEditAttached();
+    return parts != nullptr ? CopyHeapText(parts->MetaData, text) : E_OUTOFMEMORY;
 }
 
 void CRedElement::UpdateHighlightOpacity() {
@@ -496,7 +539,7 @@ bool CRedElement::SetPoints(const Point3D* points, uint32_t mainCount, const uin
     RunVector<Point3D> copy(Points.get_allocator());
     if (!TryAssign(copy, points, static_cast<size_t>(total)))
         return false;
-    if (!CutoutCounts.TryTake(std::move(rings)))
+    if (!TakeAttached(&Attachments::CutoutCounts, std::move(rings)))
         return false;
     Points = std::move(copy);
     PointCount = mainCount;
@@ -534,7 +577,7 @@ bool CRedElement::SetData(const uint8_t* bytes, uint32_t size) {
     std::vector<uint8_t> copy;
     if (!TryAssign(copy, bytes, size))
         return false;
-    if (!Data.TryTake(std::move(copy)))
+    if (!TakeAttached(&Attachments::Data, std::move(copy)))
         return false;
     DataSize = size;
     return true;
@@ -546,18 +589,18 @@ bool CRedElement::SetStrokes(const std::vector<uint32_t>& strokeCounts) {
     std::vector<uint32_t> copy;
     if (!TryAssign(copy, strokeCounts.data(), strokeCounts.size()))
         return false;
-    if (!StrokeCounts.TryTake(std::move(copy)))
+    if (!TakeAttached(&Attachments::StrokeCounts, std::move(copy)))
         return false;
-    StrokeCount = static_cast<uint32_t>(StrokeCounts.size());
+    StrokeCount = static_cast<uint32_t>(Attached().StrokeCounts.size());
     return true;
 }
 
 bool CRedElement::SetReplies(std::vector<ElementReply> replies) {
     if (replies.size() > size_t(UINT32_MAX))
         return false;
-    if (!Replies.TryTake(std::move(replies)))
+    if (!TakeAttached(&Attachments::Replies, std::move(replies)))
         return false;
-    ReplyCount = static_cast<uint32_t>(Replies.size());
+    ReplyCount = static_cast<uint32_t>(Attached().Replies.size());
     return true;
 }
 
@@ -592,9 +635,10 @@ int IsElementHandleFree(const ElementPage* page, uint32_t handle, const CRedElem
 
 int CRedElement::GetPointCount() const {
     uint64_t total = PointCount;
+    const std::vector<uint32_t>& counts = Attached().CutoutCounts;
     const size_t rings =
-        std::min<size_t>(static_cast<size_t>(std::max(CutoutCount, 0)), CutoutCounts.size());
+        std::min<size_t>(static_cast<size_t>(std::max(CutoutCount, 0)), counts.size());
     for (size_t i = 0; i < rings; ++i)
-        total += CutoutCounts[i];
+        total += counts[i];
     return total > uint64_t(INT32_MAX) ? INT32_MAX : static_cast<int>(total);
 }

@@ -6,9 +6,9 @@
 // containers whose sizes always agree with the counts of the block:
 //   Points.size()  == GetPointCount()  (main path, then every cut-out ring)
 //   Text.size()    == TextLength + 1   (or empty when TextLength is 0); always ends with NUL
-//   Data.size()    == DataSize
-//   CutoutCounts.size() == CutoutCount, StrokeCounts.size() == StrokeCount,
-//   Replies.size() == ReplyCount
+//   Attached().Data.size() == DataSize
+//   Attached().CutoutCounts.size() == CutoutCount, Attached().StrokeCounts.size() == StrokeCount,
+//   Attached().Replies.size() == ReplyCount
 // Use the Set... members to change a buffer with its count.
 //
 // Bit ELEMENT_FLAG_DELETED of Flags is only the stored form of IsDeleted. The run-time mark that
@@ -340,9 +340,9 @@ public:
     const DisplayGeometry& Display() const;
 
     // Stored fields that most elements leave at their defaults: the modification and deletion
-    // stamps, the link, symbol and stamp texts, the measurement label offsets and the values only
-    // the 360 dialect carries. Extra() reads them as their defaults until EditExtra() first makes
-    // them.
+    // stamps, the link, symbol and stamp texts, the measurement label offsets, the height and width
+    // of a measured element and the values only the 360 dialect carries. Extra() reads them as
+    // their defaults until EditExtra() first makes them.
     struct ExtraFields {
         SYSTEMTIME Modified = {};
         SYSTEMTIME Deleted = {};
@@ -366,6 +366,9 @@ public:
         double OuterRadius = 0.0;
         double LineStyleScale = 1.0;
         double ArrowSize = 20.0;
+        // The height and width of a measured element, stored only when set.
+        double ElementHeight = 0.0;
+        double ElementWidth = 0.0;
         uint32_t StrokePointTotal = 0;
         uint32_t Consolidated = 0;
         bool IsDefault() const;
@@ -378,38 +381,69 @@ public:
     void SetDeleted(const SYSTEMTIME& time);
     void SetDimensionOffset(double offset);
     void SetAreaTextOffset(Point3D offset);
+    void SetElementHeight(double height);
+    void SetElementWidth(double width);
     // For readers of records: the fields to read into, scratch when the element has none yet;
     // TakeExtra then keeps scratch only when it carries anything but defaults.
     ExtraFields& ReadableExtra(ExtraFields& scratch) { return m_Extra ? *m_Extra : scratch; }
     void TakeExtra(ExtraFields&& read);
 
-    // Members ordered by size, so that the element carries next to no padding.
-    EngineState* Owner = nullptr;
-    ElementPage* Page = nullptr;
-    CRedUser* Parent = nullptr;
-    // Owned geometry, text and picture bytes.
+    // Parts that few elements carry: picture bytes, cut-out ring and stroke counts, replies, the
+    // host's strings, the SVG a picture was read from and the metafile drawn from the picture
+    // bytes. Attached() reads them as empty until EditAttached() first makes them
+    // (TryEditAttached: null when memory runs out). The metafile is the element's own handle, so
+    // the parts are never copied whole.
+    struct Attachments {
+        Attachments() = default;
+        Attachments(const Attachments&) = delete;
+        Attachments& operator=(const Attachments&) = delete;
+        OnDemandVector<uint8_t> Data; // picture bytes
+        OnDemandVector<uint32_t> CutoutCounts;
+        OnDemandVector<uint32_t> StrokeCounts;
+        OnDemandVector<ElementReply> Replies;
+        HeapOptional<std::u16string> CustomData; // absent until set
+        HeapOptional<std::u16string> MetaData;   // absent until set
+        HeapOptional<std::u16string> SvgContent; // absent until read
+        HENHMETAFILE MetafileCache = nullptr;
+    };
+    const Attachments& Attached() const;
+    Attachments& EditAttached();
+    Attachments* TryEditAttached() noexcept;
+    // Hands items to one vector of the parts without throwing: false, with nothing changed, when
+    // memory runs out. No items into absent parts make nothing.
+    template <class T>
+    bool TakeAttached(OnDemandVector<T> Attachments::*part, std::vector<T>&& items) noexcept {
+        if (items.empty() && !m_Attached)
+            return true;
+        Attachments* parts = TryEditAttached();
+        return parts != nullptr && (parts->*part).TryTake(std::move(items));
+    }
+
+    // Members ordered by size, so that the element carries next to no padding. What the
+    // destructor gives back lies together, from Points to m_Attached.
+    // Owned geometry and text.
     RunVector<Point3D> Points;
     RunVector<char16_t> Text;
-    OnDemandVector<uint8_t> Data; // picture bytes: few elements carry any
-    OnDemandVector<uint32_t> CutoutCounts;
-    OnDemandVector<uint32_t> StrokeCounts;
-    OnDemandVector<ElementReply> Replies;
-    HeapOptional<std::u16string> CustomData; // absent until set
-    HeapOptional<std::u16string> MetaData;   // absent until set
-    HeapOptional<std::u16string> SvgContent; // absent until read
-    HENHMETAFILE MetafileCache = nullptr;
+    BoundedText<kViewSize> View;
+    BoundedText<kViewSize> Layout;
+    BoundedText<kNameSize> CreatedBy;
     // Display state left by the drawer: min corner [0], max corner [1]. An element never drawn
     // (a page just read) has none, and reads them as zeros.
     OnDemandArray<Point3D, 2> Extents;
-    double ElementHeight = 0.0;
-    double ElementWidth = 0.0;
+
+private:
+    HeapOptional<DrawWork> m_Work;
+    HeapOptional<ExtraFields> m_Extra;
+    std::unique_ptr<Attachments> m_Attached;
+
+public:
+    EngineState* Owner = nullptr;
+    ElementPage* Page = nullptr;
+    CRedUser* Parent = nullptr;
     double TextOpacity = 1.0;
     double FillOpacity = 1.0;
     double LineOpacity = 1.0;
     int64_t TimeStamp = 0;
-    BoundedText<kViewSize> View;
-    BoundedText<kViewSize> Layout;
-    BoundedText<kNameSize> CreatedBy;
     SYSTEMTIME Created = {};
     uint32_t Handle = 0;
     uint32_t Associated = 0;
@@ -441,8 +475,6 @@ private:
     // Where the element lies, when made in a slot of a run: its buffers' allocator names it.
     ElementRun* Run() const { return Points.get_allocator().Run(); }
 
-    HeapOptional<DrawWork> m_Work;
-    HeapOptional<ExtraFields> m_Extra;
     // Parts of the binary record readers (CRedElementBinary.cpp, CRedElementOlder.cpp).
     // A record of a file below 0x7000, up to its picture data; pageScale may become 1.0 for it.
     // False when it came short or could not be trusted.
@@ -473,6 +505,7 @@ private:
     void CopyExtra(const CRedElement& source);
     void CopyStrings(const CRedElement& source);
     void CopyBuffers(const CRedElement& source);
+    void ClearCutoutCounts();
 };
 
 // A font size of a record stored at headerScale, at pageScale: cut toward zero, within 32 bits.

@@ -83,10 +83,10 @@ Span MainPath(const CRedElement& e) {
 std::vector<Span> Cutouts(const CRedElement& e) {
     std::vector<Span> rings;
     size_t at = std::min<size_t>(e.PointCount, e.Points.size());
-    const size_t count =
-        std::min<size_t>(static_cast<size_t>(std::max(e.CutoutCount, 0)), e.CutoutCounts.size());
+    const size_t count = std::min<size_t>(static_cast<size_t>(std::max(e.CutoutCount, 0)),
+                                          e.Attached().CutoutCounts.size());
     for (size_t i = 0; i < count; ++i) {
-        const size_t n = e.CutoutCounts[i];
+        const size_t n = e.Attached().CutoutCounts[i];
         if (n > e.Points.size() - at)
             break;
         rings.push_back({e.Points.data() + at, ClampCount(n)});
@@ -151,7 +151,7 @@ std::u16string VolumeLine(const EngineState& s, double volume) {
 }
 
 bool WantsVolume(const CRedElement& e) {
-    return (e.Flags & ELEMENT_FLAG_INCLUDE_VOLUME) != 0 && e.ElementHeight != 0.0;
+    return (e.Flags & ELEMENT_FLAG_INCLUDE_VOLUME) != 0 && e.Extra().ElementHeight != 0.0;
 }
 
 // Dimension lines measure between their box corners.
@@ -164,7 +164,7 @@ std::u16string LengthLabel(const CRedElement& e, const EngineState& s, bool) {
     const double length = PathLength(path.count, path.points, false);
     std::vector<std::u16string> lines{LengthLine(s, length)};
     if (WantsVolume(e))
-        lines.push_back(VolumeLine(s, length * e.ElementWidth * e.ElementHeight));
+        lines.push_back(VolumeLine(s, length * e.Extra().ElementWidth * e.Extra().ElementHeight));
     return JoinLabel(lines);
 }
 
@@ -184,7 +184,7 @@ std::u16string AreaLabel(const CRedElement& e, const EngineState& s, bool) {
         lines.push_back(LengthLine(s, perimeter));
     }
     if (WantsVolume(e))
-        lines.push_back(VolumeLine(s, area * e.ElementHeight));
+        lines.push_back(VolumeLine(s, area * e.Extra().ElementHeight));
     return JoinLabel(lines);
 }
 
@@ -222,17 +222,17 @@ ElementDimensions ClickedPathDimensions(const CRedElement& e) {
 ElementDimensions AreaDimensions(const CRedElement& e) {
     const Span path = MainPath(e);
     ElementDimensions d{PathLength(path.count, path.points, true), AreaLessCutouts(e), 0.0};
-    if (e.ElementHeight != 0.0)
-        d.volume = d.area * e.ElementHeight;
+    if (e.Extra().ElementHeight != 0.0)
+        d.volume = d.area * e.Extra().ElementHeight;
     return d;
 }
 
 ElementDimensions LengthDimensions(const CRedElement& e) {
     ElementDimensions d = OpenPathDimensions(e);
-    if (e.ElementWidth != 0.0)
-        d.area = d.length * e.ElementWidth;
-    if (e.ElementHeight != 0.0)
-        d.volume = d.area * e.ElementHeight;
+    if (e.Extra().ElementWidth != 0.0)
+        d.area = d.length * e.Extra().ElementWidth;
+    if (e.Extra().ElementHeight != 0.0)
+        d.volume = d.area * e.Extra().ElementHeight;
     return d;
 }
 

@@ -51,7 +51,7 @@ size_t PointsOf(const CRedElement& e) {
 }
 
 size_t StrokesOf(const CRedElement& e) {
-    return std::min<size_t>(e.StrokeCount, e.StrokeCounts.size());
+    return std::min<size_t>(e.StrokeCount, e.Attached().StrokeCounts.size());
 }
 
 } // namespace
@@ -118,7 +118,7 @@ void Write(const CRedElement& e, std::u16string_view author, uint8_t* out) {
     if (strokes != 0) {
         U32At(out, at, static_cast<uint32_t>(strokes));
         for (size_t i = 0; i < strokes; ++i)
-            U32At(out, at + 4 + 4 * i, e.StrokeCounts[i]);
+            U32At(out, at + 4 + 4 * i, e.Attached().StrokeCounts[i]);
         at += 4 * (strokes + 1);
     }
     for (size_t i = 0; i < points; ++i)

@@ -48,17 +48,20 @@ bool IsMetafilePicture(const CRedElement& e) {
 }
 
 HENHMETAFILE CachedMetafile(CRedElement& e) {
-    if (e.MetafileCache == nullptr && !e.Data.empty() && e.Data.size() <= UINT_MAX)
-        e.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(e.Data.size()), e.Data.data());
-    return e.MetafileCache;
+    const CRedElement::Attachments& parts = e.Attached();
+    if (parts.MetafileCache != nullptr || parts.Data.empty() || parts.Data.size() > UINT_MAX)
+        return parts.MetafileCache;
+    CRedElement::Attachments& held = e.EditAttached(); // held with the picture bytes
+    held.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(held.Data.size()), held.Data.data());
+    return held.MetafileCache;
 }
 
 HRESULT StoredBytes(const CRedElement& e, VARIANT* out) {
-    if (e.DataSize == 0 || e.Data.empty())
+    const std::vector<uint8_t>& data = e.Attached().Data;
+    if (e.DataSize == 0 || data.empty())
         return E_INVALIDARG;
-    const size_t size = std::min<size_t>(e.DataSize, e.Data.size());
-    return ByteArrayOut(size, out,
-                        [&](uint8_t* bytes) { std::memcpy(bytes, e.Data.data(), size); });
+    const size_t size = std::min<size_t>(e.DataSize, data.size());
+    return ByteArrayOut(size, out, [&](uint8_t* bytes) { std::memcpy(bytes, data.data(), size); });
 }
 
 // The picture's pixel size: its box fitted into the square, turned first when asked. False for

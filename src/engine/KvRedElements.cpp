@@ -481,7 +481,7 @@ HRESULT CKvRed::get_CustomData(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return OptionalNewBstr(e->CustomData, pVal);
+    return OptionalNewBstr(e->Attached().CustomData, pVal);
 }
 
 HRESULT CKvRed::put_CustomData(LONG handle, BSTR newVal) {
@@ -496,7 +496,7 @@ HRESULT CKvRed::get_MetaData(LONG handle, BSTR* pVal) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_FAIL;
-    return OptionalNewBstr(e->MetaData, pVal);
+    return OptionalNewBstr(e->Attached().MetaData, pVal);
 }
 
 HRESULT CKvRed::put_MetaData(LONG handle, BSTR newVal) {
@@ -533,18 +533,18 @@ HRESULT CKvRed::GetElementReplies(LONG handle, LONG* numReplies) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_INVALIDARG;
-    return ReturnValue(numReplies, e->Replies.size());
+    return ReturnValue(numReplies, e->Attached().Replies.size());
 }
 
 HRESULT CKvRed::GetElementReply(LONG handle, LONG Index, BSTR* Signature, BSTR* Reply, DATE* Time) {
     const CRedElement* e = FindElement(static_cast<DWORD>(handle));
     if (e == nullptr)
         return E_INVALIDARG;
-    if (e->Replies.empty())
+    if (e->Attached().Replies.empty())
         return E_FAIL;
-    if (Index < 0 || static_cast<size_t>(Index) >= e->Replies.size())
+    if (Index < 0 || static_cast<size_t>(Index) >= e->Attached().Replies.size())
         return E_INVALIDARG;
-    const ElementReply& reply = e->Replies[static_cast<size_t>(Index)];
+    const ElementReply& reply = e->Attached().Replies[static_cast<size_t>(Index)];
     // A reply time that names no real day has no DATE to give.
     if (!StampDate(reply.Time, Time))
         return E_FAIL;

@@ -90,7 +90,7 @@ HRESULT CKvRed::get_ElementHeight(LONG handle, DOUBLE* pVal) {
     const CRedElement* element = FindElement(static_cast<DWORD>(handle));
     if (element == nullptr)
         return E_FAIL;
-    *pVal = element->ElementHeight;
+    *pVal = element->Extra().ElementHeight;
     return S_OK;
 }
 
@@ -101,7 +101,7 @@ HRESULT CKvRed::put_ElementHeight(LONG handle, DOUBLE newVal) {
         return E_FAIL;
     if (!std::isfinite(newVal))
         return E_INVALIDARG;
-    element->ElementHeight = newVal;
+    element->SetElementHeight(newVal);
     element->UpdateMeasureText();
     return S_OK;
 }
@@ -139,7 +139,7 @@ HRESULT CKvRed::get_ElementWidth(LONG handle, DOUBLE* pVal) {
     const CRedElement* element = FindElement(static_cast<DWORD>(handle));
     if (element == nullptr)
         return E_FAIL;
-    *pVal = element->ElementWidth;
+    *pVal = element->Extra().ElementWidth;
     return S_OK;
 }
 
@@ -149,7 +149,7 @@ HRESULT CKvRed::put_ElementWidth(LONG handle, DOUBLE newVal) {
         return E_FAIL;
     if (!std::isfinite(newVal))
         return E_INVALIDARG;
-    element->ElementWidth = newVal;
+    element->SetElementWidth(newVal);
     element->UpdateMeasureText();
     return S_OK;
 }

@@ -42,14 +42,14 @@ void VisitOptionalItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Fixed(ELEMENT_FLAG_SYMBOL_NAME, x.SymbolName);
     v.Fixed(ELEMENT_FLAG_LIBRARY_NAME, x.LibraryName);
     v.Fixed(ELEMENT_FLAG_SYMBOL_ID, x.SymbolID);
-    v.Heap(ELEMENT_FLAG_METADATA, e.MetaData);
+    v.Heap(ELEMENT_FLAG_METADATA, e, &CRedElement::Attachments::MetaData);
     v.Fixed(ELEMENT_FLAG_ENTITY_NAME, x.EntityName);
     v.Number(ELEMENT_FLAG_DIMENSION_OFFSET, x.DimensionOffset);
     v.Point(ELEMENT_FLAG_AREA_TEXT_OFFSET, x.AreaTextOffset);
     v.Fixed(ELEMENT_FLAG_STAMP_TEXT, x.StampText);
     v.Fixed(ELEMENT_FLAG_SYMBOL_LINK, x.SymbolLink);
     v.Fixed(ELEMENT_FLAG_SYMBOL_DESCRIPTION, x.SymbolDescription);
-    v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e.CustomData);
+    v.Heap(ELEMENT_FLAG_CUSTOM_DATA, e, &CRedElement::Attachments::CustomData);
 }
 
 // The bits of the items above that go into the extra fields (all but the metadata and the custom
@@ -87,15 +87,31 @@ void VisitStamps(CRedElement& e, Fields& x, Visitor&& v, const CRedElement* befo
     v.Stamp(x.Deleted, x.DeletedBy, nullptr);
 }
 
-// Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them).
-template <class Visitor> void VisitStyleItems(CRedElement& e, Visitor&& v) {
+// Items 25, 26, 28 to 30 (the cut-outs, item 27, stand between them). x: the element's extra
+// fields (read-only to the writer).
+template <class Fields, class Visitor>
+void VisitStyleItems(CRedElement& e, Fields& x, Visitor&& v) {
     v.Word(ELEMENT_FLAG_HATCH_STYLE, e.HatchStyle);
     v.Word(ELEMENT_FLAG_LINE_STYLE, e.LineStyle);
     v.Cutouts(ELEMENT_FLAG_CUTOUTS);
     v.Word(ELEMENT_FLAG_TEXT_BACK_COLOR, e.TextBackColor);
-    v.Number(ELEMENT_FLAG_ELEMENT_HEIGHT, e.ElementHeight);
-    v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, e.ElementWidth);
+    v.Number(ELEMENT_FLAG_ELEMENT_HEIGHT, x.ElementHeight);
+    v.Number(ELEMENT_FLAG_ELEMENT_WIDTH, x.ElementWidth);
 }
+
+// The sizes of the style items, for a reader whose element has no extra fields yet.
+struct SizeFields {
+    double ElementHeight = 0.0;
+    double ElementWidth = 0.0;
+};
+
+// Keeps the sizes read into SizeFields; sizes of 0 make no extra fields.
+void KeepSizes(CRedElement& e, const SizeFields& sizes) {
+    e.SetElementHeight(sizes.ElementHeight);
+    e.SetElementWidth(sizes.ElementWidth);
+}
+
+using HeapText = HeapOptional<std::u16string>;
 
 struct ItemWriter {
     CRedIO* s;
@@ -105,7 +121,8 @@ struct ItemWriter {
         if (On(bit))
             WriteMaskedString(s, field.View());
     }
-    void Heap(uint32_t bit, const HeapOptional<std::u16string>& text) {
+    void Heap(uint32_t bit, const CRedElement& e, HeapText CRedElement::Attachments::*part) {
+        const HeapText& text = e.Attached().*part;
         if (On(bit))
             WriteMaskedString(s, text ? std::u16string_view(*text) : std::u16string_view());
     }
@@ -155,16 +172,18 @@ struct ItemReader {
         if (On(bit))
             ok = ReadString(s, field, ansi);
     }
-    void Heap(uint32_t bit, HeapOptional<std::u16string>& text) {
+    // The parts are made only for a text that arrives.
+    void Heap(uint32_t bit, CRedElement& e, HeapText CRedElement::Attachments::*part) {
         if (!On(bit))
             return;
         std::optional<std::u16string> read;
         ok = ansi ? ReadMaskedAnsiStringAlloc(s, read) : ReadMaskedStringAlloc(s, read);
-        text.reset();
+        if (e.Attached().*part)
+            (e.EditAttached().*part).reset();
         if (!read)
             return;
         try {
-            text.emplace(std::move(*read));
+            (e.EditAttached().*part).emplace(std::move(*read));
         } catch (const std::bad_alloc&) {
             RefuseRecord(s);
             ok = false;
@@ -239,20 +258,20 @@ void CRedElement::Write(CRedIO* stream) {
         {!extra.SymbolName.empty(), ELEMENT_FLAG_SYMBOL_NAME},
         {!extra.LibraryName.empty(), ELEMENT_FLAG_LIBRARY_NAME},
         {!extra.SymbolID.empty(), ELEMENT_FLAG_SYMBOL_ID},
-        {MetaData.has_value(), ELEMENT_FLAG_METADATA},
+        {Attached().MetaData.has_value(), ELEMENT_FLAG_METADATA},
         {!extra.EntityName.empty(), ELEMENT_FLAG_ENTITY_NAME},
         {extra.DimensionOffset != 0.0, ELEMENT_FLAG_DIMENSION_OFFSET},
         {AnyNonZero(extra.AreaTextOffset), ELEMENT_FLAG_AREA_TEXT_OFFSET},
         {!extra.StampText.empty(), ELEMENT_FLAG_STAMP_TEXT},
         {!extra.SymbolLink.empty(), ELEMENT_FLAG_SYMBOL_LINK},
         {!extra.SymbolDescription.empty(), ELEMENT_FLAG_SYMBOL_DESCRIPTION},
-        {CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
+        {Attached().CustomData.has_value(), ELEMENT_FLAG_CUSTOM_DATA},
         {HatchStyle != 3, ELEMENT_FLAG_HATCH_STYLE},
         {LineStyle != 0, ELEMENT_FLAG_LINE_STYLE},
         {CutoutCount != 0, ELEMENT_FLAG_CUTOUTS},
         {TextBackColor != kElementTextBackNone, ELEMENT_FLAG_TEXT_BACK_COLOR},
-        {ElementHeight > 0.0, ELEMENT_FLAG_ELEMENT_HEIGHT},
-        {ElementWidth > 0.0, ELEMENT_FLAG_ELEMENT_WIDTH},
+        {extra.ElementHeight > 0.0, ELEMENT_FLAG_ELEMENT_HEIGHT},
+        {extra.ElementWidth > 0.0, ELEMENT_FLAG_ELEMENT_WIDTH},
     };
     for (const auto& [present, bit] : presence)
         if (present)
@@ -263,11 +282,12 @@ void CRedElement::Write(CRedIO* stream) {
 
     // The stored counts say what follows the record; a count whose buffer is not held is stored
     // as 0 so that the record stays readable.
-    const size_t rings = std::min(CutoutCounts.size(), size_t(std::max(CutoutCount, 0)));
+    const Attachments& parts = Attached();
+    const size_t rings = std::min(parts.CutoutCounts.size(), size_t(std::max(CutoutCount, 0)));
     const uint64_t totalPoints = uint64_t(GetPointCount());
     const bool hasText = TextLength != 0 && Text.size() >= size_t(TextLength);
     const bool hasPoints = PointCount != 0 && Points.size() >= totalPoints;
-    const bool hasData = DataSize != 0 && Data.size() >= size_t(DataSize);
+    const bool hasData = DataSize != 0 && parts.Data.size() >= size_t(DataSize);
     ElementAttributes block = *this;
     if (!hasText)
         block.TextLength = 0;
@@ -297,10 +317,10 @@ void CRedElement::Write(CRedIO* stream) {
             if (!On(bit))
                 return;
             WriteU32(s, static_cast<uint32_t>(rings));
-            WriteBytes(s, e->CutoutCounts.data(), rings * sizeof(uint32_t));
+            WriteBytes(s, e->Attached().CutoutCounts.data(), rings * sizeof(uint32_t));
         }
     } styles{{stream, Flags}, this, rings};
-    VisitStyleItems(*this, styles);
+    VisitStyleItems(*this, extra, styles);
     if (Flags & ELEMENT_FLAG_COLORS) {
         WriteU32(stream, LineColor);
         WriteU32(stream, FillColor);
@@ -321,7 +341,7 @@ void CRedElement::Write(CRedIO* stream) {
     if (hasPoints)
         WriteCompressedBlock(stream, Points.data(), totalPoints * sizeof(Point3D));
     if (hasData)
-        WriteCompressedBlock(stream, Data.data(), DataSize);
+        WriteCompressedBlock(stream, parts.Data.data(), DataSize);
 }
 
 void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, double translationX,
@@ -388,8 +408,8 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
     } else {
         // Most records: only the element's own optional items, in stored order, and stamps
         // that are mostly empty; extra fields are made only for what arrives.
-        r.Heap(ELEMENT_FLAG_METADATA, MetaData);
-        r.Heap(ELEMENT_FLAG_CUSTOM_DATA, CustomData);
+        r.Heap(ELEMENT_FLAG_METADATA, *this, &Attachments::MetaData);
+        r.Heap(ELEMENT_FLAG_CUSTOM_DATA, *this, &Attachments::CustomData);
         StampFields stamps;
         VisitStamps(*this, stamps, r, before);
         KeepStamps(*this, std::move(stamps));
@@ -413,8 +433,13 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
             ok = ReadVector(s, count, *rings);
         }
     } styles{{stream, Flags, ansi}, &rings};
-    if (r.ok)
-        VisitStyleItems(*this, styles);
+    if (r.ok && m_Extra) {
+        VisitStyleItems(*this, *m_Extra, styles);
+    } else if (r.ok) {
+        SizeFields sizes;
+        VisitStyleItems(*this, sizes, styles);
+        KeepSizes(*this, sizes);
+    }
     if (!r.ok || !styles.ok)
         return;
     if (Flags & ELEMENT_FLAG_COLORS) {
@@ -483,12 +508,12 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         } else if (!ReadCompressedBlock(stream, total, Points)) {
             return;
         }
-        if (!CutoutCounts.TryTake(std::move(rings))) {
+        if (!TakeAttached(&Attachments::CutoutCounts, std::move(rings))) {
             Points.clear();
             RefuseRecord(stream);
             return;
         }
-        CutoutCount = static_cast<int32_t>(CutoutCounts.size());
+        CutoutCount = static_cast<int32_t>(Attached().CutoutCounts.size());
         PointCount = pointCount;
     }
     // Rings without a main path have no points to stand for: they are not kept.
@@ -503,7 +528,7 @@ void CRedElement::Read(CRedIO* stream, MarkupHeaderInfo& header, double scale, d
         if (raw ? !ReadVector(stream, dataSize, data)
                 : !ReadCompressedBlock(stream, dataSize, data))
             return;
-        if (!Data.TryTake(std::move(data))) {
+        if (!TakeAttached(&Attachments::Data, std::move(data))) {
             RefuseRecord(stream);
             return;
         }

@@ -154,7 +154,8 @@ bool ReadRecordBelow5000(CRedElement& e, CRedIO* stream, uint16_t version) {
     if (!ReadVector(stream, uint64_t(textLength) + 4, text))
         return false;
     std::vector<uint8_t> data;
-    if (!ReadVector(stream, uint64_t(dataSize), data) || !e.Data.TryTake(std::move(data)))
+    if (!ReadVector(stream, uint64_t(dataSize), data) ||
+        !e.TakeAttached(&CRedElement::Attachments::Data, std::move(data)))
         return false;
     e.DataSize = static_cast<uint32_t>(dataSize);
     if (RefuseIf(stream, !e.SetPoints(points) || !TakeAnsiText(e, text)))
@@ -268,7 +269,7 @@ bool ReadRecord224(CRedElement& e, CRedIO* stream, uint16_t version, double& pag
     RunVector<Point3D> points(e.Points.get_allocator());
     std::vector<uint8_t> data;
     if (!ReadVector(stream, pointCount, points) || !ReadVector(stream, dataSize, data) ||
-        !e.Data.TryTake(std::move(data)))
+        !e.TakeAttached(&CRedElement::Attachments::Data, std::move(data)))
         return false;
     e.DataSize = dataSize;
     e.Points = std::move(points);

@@ -95,8 +95,8 @@ void OpenExportEntity(CRedElement& e, COLORREF color) {
     const std::u16string name(FixedTextView(e.Extra().EntityName));
     if (!name.empty())
         SendProperty(host, prefix, u"Name", CComVariant(name.c_str()));
-    if (e.CustomData.has_value())
-        SendProperty(host, prefix, u"Custom", CComVariant(e.CustomData->c_str()));
+    if (e.Attached().CustomData.has_value())
+        SendProperty(host, prefix, u"Custom", CComVariant(e.Attached().CustomData->c_str()));
     host.SetLineColor(color);
     host.SetFillColor(color);
     host.SetRasterOp(e.Marker != 0 ? kVBlockRopHighlight : kVBlockRopCopy);

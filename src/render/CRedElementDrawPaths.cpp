@@ -86,10 +86,10 @@ void MapToDevice(ElementPage& page, Point3D* points, int count) {
 // the strokes fit whole into the n points: stored counts that add up to more than the path
 // holds stop at the first stroke that would run past it.
 template <class Draw> void ForEachStroke(const CRedElement& e, int n, Draw draw) {
-    const size_t strokes = std::min<size_t>(e.StrokeCount, e.StrokeCounts.size());
+    const size_t strokes = std::min<size_t>(e.StrokeCount, e.Attached().StrokeCounts.size());
     int64_t start = 0;
     for (size_t k = 0; k < strokes; ++k) {
-        const int64_t count = e.StrokeCounts[k];
+        const int64_t count = e.Attached().StrokeCounts[k];
         if (count > n - start)
             return;
         if (count > 0)
@@ -233,7 +233,7 @@ void DrawAreaWithCutouts(CRedElement& e, HDC hdc, const ElementDrawState& state,
     ScratchPointList& scratch = e.Owner->m_ScratchPoints;
     Point3D* pts = ScratchData(scratch);
     const size_t cutouts =
-        std::min<size_t>(static_cast<size_t>(e.CutoutCount), e.CutoutCounts.size());
+        std::min<size_t>(static_cast<size_t>(e.CutoutCount), e.Attached().CutoutCounts.size());
     std::vector<int> rings;
     try {
         rings.reserve(cutouts + 1);
@@ -248,7 +248,7 @@ void DrawAreaWithCutouts(CRedElement& e, HDC hdc, const ElementDrawState& state,
     const size_t held = e.Points.size();
     size_t next = static_cast<size_t>(e.PointCount);
     for (size_t k = 0; k < cutouts; ++k) {
-        const size_t count = e.CutoutCounts[k];
+        const size_t count = e.Attached().CutoutCounts[k];
         if (count > held - next || count > scratch.capacity() - static_cast<size_t>(total))
             break;
         if (count == 0)
@@ -321,7 +321,7 @@ void DrawAreaLabel(CRedElement& e, HDC hdc, ElementDrawState& state, LabelGeomet
 
 void DrawLengthBand(CRedElement& e, HDC hdc, const ElementDrawState& state, ElementPage& page,
                     int n) {
-    const double band = std::max(CutToWhole(page.LengthToDevice(e.ElementWidth)), 1);
+    const double band = std::max(CutToWhole(page.LengthToDevice(e.Extra().ElementWidth)), 1);
     e.DrawPolygon(hdc, FILL_OPEN, static_cast<int>(e.Marker), state.Color, state.BackColor, band,
                   static_cast<int>(e.HatchStyle), static_cast<int>(e.LineStyle),
                   ScratchData(e.Owner->m_ScratchPoints), n);

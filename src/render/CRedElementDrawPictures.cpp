@@ -61,9 +61,12 @@ RECT Normalized(RECT r) {
 // The metafile of the picture bytes, made at the first draw and kept; null when the bytes are
 // no metafile (the next draw tries again).
 HENHMETAFILE CachedMetafile(CRedElement& e) {
-    if (e.MetafileCache == nullptr && !e.Data.empty() && e.Data.size() <= UINT_MAX)
-        e.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(e.Data.size()), e.Data.data());
-    return e.MetafileCache;
+    const CRedElement::Attachments& parts = e.Attached();
+    if (parts.MetafileCache != nullptr || parts.Data.empty() || parts.Data.size() > UINT_MAX)
+        return parts.MetafileCache;
+    CRedElement::Attachments& held = e.EditAttached(); // held with the picture bytes
+    held.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(held.Data.size()), held.Data.data());
+    return held.MetafileCache;
 }
 
 // Plays the metafile upright into the rectangle, recoloured in monochrome mode.
@@ -219,29 +222,30 @@ int ExportMetafile(CRedElement& e, HENHMETAFILE emf, RECT r) {
 // A packed DIB picture: drawn with GDI whatever the output (it follows no view turn); handed
 // to the host as stored when it is upright. 0 when the bytes are no whole packed DIB.
 int DrawDibPicture(CRedElement& e, HDC hdc, const RECT& r) {
-    const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(e.Data.data());
-    if (!CheckPackedDib(dib, e.Data.size(), nullptr))
+    const std::vector<uint8_t>& data = e.Attached().Data;
+    const auto* dib = reinterpret_cast<const BITMAPINFOHEADER*>(data.data());
+    if (!CheckPackedDib(dib, data.size(), nullptr))
         return 0;
     if (e.Work().ExportMode != 0) {
         if (e.Rotation != 0)
             return 0; // the host takes no turned bitmaps
         const HostPictureBox box = FlippedPictureBox(*e.Page, r.left, r.top, r.right, r.bottom);
-        return SendHostDib(e, box, dib, e.Data.size()) ? 1 : 0;
+        return SendHostDib(e, box, dib, data.size()) ? 1 : 0;
     }
     if (hdc == nullptr)
         return 0;
     CRedDib* scratch = e.Owner->m_pScreenDib;
     if (e.Rotation == 0)
-        DrawDib(scratch, hdc, dib, e.Data.size(), r);
+        DrawDib(scratch, hdc, dib, data.size(), r);
     else
-        DrawDibRotated(scratch, hdc, dib, e.Data.size(), e.Rotation, r);
+        DrawDibRotated(scratch, hdc, dib, data.size(), e.Rotation, r);
     return 1;
 }
 
 } // namespace
 
 int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
-    if (Data.empty() || Page == nullptr || Owner == nullptr)
+    if (Attached().Data.empty() || Page == nullptr || Owner == nullptr)
         return 0;
     const Point3D* b = state.Box;
     Extents[0] = Point3D{std::fmin(b[0].x, b[1].x), std::fmin(b[0].y, b[1].y), b[0].z};

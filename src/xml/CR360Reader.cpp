@@ -540,8 +540,8 @@ const KeyEntry kKeys[] = {
     {u"HatchStyle", [](const KeyArgs& k) { k.e.HatchStyle = static_cast<uint32_t>(IntOf(k.n)); }},
     {u"TextBackColor",
      [](const KeyArgs& k) { k.e.TextBackColor = static_cast<COLORREF>(IntOf(k.n)); }},
-    {u"ElementHeight", [](const KeyArgs& k) { k.e.ElementHeight = RealOf(k.n); }},
-    {u"ElementWidth", [](const KeyArgs& k) { k.e.ElementWidth = RealOf(k.n); }},
+    {u"ElementHeight", [](const KeyArgs& k) { k.e.SetElementHeight(RealOf(k.n)); }},
+    {u"ElementWidth", [](const KeyArgs& k) { k.e.SetElementWidth(RealOf(k.n)); }},
     {u"Hyperlink",
      [](const KeyArgs& k) {
          ReadFixed(k.e.EditExtra().Hyperlink, CRedElement::kHyperlinkSize, k.n);
@@ -584,7 +584,7 @@ const KeyEntry kKeys[] = {
     {u"SvgContent",
      [](const KeyArgs& k) {
          try {
-             k.e.SvgContent.emplace(std::u16string_view(k.n.m_Value));
+             k.e.EditAttached().SvgContent.emplace(std::u16string_view(k.n.m_Value));
          } catch (const std::bad_alloc&) {
              k.v.outOfMemory = true;
          }
@@ -802,9 +802,10 @@ HRESULT CR360Reader::ReadEntity(CRedElement& e, const XmlNode& entity) const {
         return E_OUTOFMEMORY;
 
     MapKind(e, v);
-    if (v.type == 11 && e.SvgContent && !e.SvgContent->empty()) {
+    const HeapOptional<std::u16string>& svg = e.Attached().SvgContent;
+    if (v.type == 11 && svg && !svg->empty()) {
         std::vector<uint8_t> dib;
-        if (R360SvgToDib(*e.SvgContent, &dib) && dib.size() <= UINT32_MAX &&
+        if (R360SvgToDib(*svg, &dib) && dib.size() <= UINT32_MAX &&
             !e.SetData(dib.data(), static_cast<uint32_t>(dib.size())))
             return E_OUTOFMEMORY;
     }

@@ -169,7 +169,7 @@ bool Compress(const std::vector<uint8_t>& data, std::vector<uint8_t>& out) {
 }
 
 void WriteData(CRedIO* stream, const CRedElement& element) {
-    const std::vector<uint8_t>& data = element.Data;
+    const std::vector<uint8_t>& data = element.Attached().Data;
     std::vector<uint8_t> packed;
     bool compressed = false;
     try {
@@ -517,9 +517,9 @@ const KeyEntry kKeys[] = {
     {u"Version", [](CRedElement& e, const XmlNode& n,
                     ReadState&) { e.Version = static_cast<uint16_t>(IntOf(n)); }},
     {u"ElementHeight",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementHeight = RealOf(n); }},
+     [](CRedElement& e, const XmlNode& n, ReadState&) { e.SetElementHeight(RealOf(n)); }},
     {u"ElementWidth",
-     [](CRedElement& e, const XmlNode& n, ReadState&) { e.ElementWidth = RealOf(n); }},
+     [](CRedElement& e, const XmlNode& n, ReadState&) { e.SetElementWidth(RealOf(n)); }},
     {u"DimensionOffset", [](CRedElement& e, const XmlNode& n,
                             ReadState&) { e.EditExtra().DimensionOffset = RealOf(n); }},
     {u"Marker", [](CRedElement& e, const XmlNode& n,
@@ -613,8 +613,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
         WriteXmlBool(stream, u"On", static_cast<int32_t>(On));
         WriteFont(stream, Font);
         WriteBox(stream, Box, depth);
-        if (CustomData)
-            WriteXmlText(stream, u"CustomData", *CustomData);
+        if (Attached().CustomData)
+            WriteXmlText(stream, u"CustomData", *Attached().CustomData);
         WriteTextField(stream, *this, kHyperlinkField, false);
         WriteTextField(stream, *this, kEntityNameField, false);
         WriteTextField(stream, *this, kStampTextField, false);
@@ -623,8 +623,8 @@ void CRedElement::SaveXML(CRedIO* stream) {
             WriteXmlDouble(stream, u"DimensionOffset", Extra().DimensionOffset);
         for (const TextField& f : kSymbolFields)
             WriteTextField(stream, *this, f, false);
-        if (MetaData)
-            WriteXmlText(stream, u"MetaData", *MetaData);
+        if (Attached().MetaData)
+            WriteXmlText(stream, u"MetaData", *Attached().MetaData);
         if (Associated != 0)
             WriteXmlInt(stream, u"Associated", static_cast<int32_t>(Associated));
         if (Flags & ELEMENT_FLAG_HIDE_MEASURE_TEXT)
@@ -634,9 +634,9 @@ void CRedElement::SaveXML(CRedIO* stream) {
         if (Flags & ELEMENT_FLAG_TEXT_BACK_COLOR)
             WriteXmlInt(stream, u"TextBackColor", static_cast<int32_t>(TextBackColor));
         if (Flags & ELEMENT_FLAG_ELEMENT_HEIGHT)
-            WriteXmlDouble(stream, u"ElementHeight", ElementHeight);
+            WriteXmlDouble(stream, u"ElementHeight", Extra().ElementHeight);
         if (Flags & ELEMENT_FLAG_ELEMENT_WIDTH)
-            WriteXmlDouble(stream, u"ElementWidth", ElementWidth);
+            WriteXmlDouble(stream, u"ElementWidth", Extra().ElementWidth);
         const Point3D& o = Extra().AreaTextOffset;
         if (o.x != 0.0 || o.y != 0.0 || o.z != 0.0) {
             if (depth)
@@ -657,7 +657,7 @@ void CRedElement::SaveXML(CRedIO* stream) {
                 std::u16string_view(Text.data(), FixedTextLength(Text.data(), Text.size())));
         if (PointCount != 0 && !Points.empty())
             WritePoints(stream, *this, depth);
-        if (DataSize != 0 && !Data.empty())
+        if (DataSize != 0 && !Attached().Data.empty())
             WriteData(stream, *this);
         WriteUtf8(stream, u"</Entity>\r\n");
     } catch (const std::bad_alloc&) {

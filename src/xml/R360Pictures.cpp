@@ -140,7 +140,8 @@ HRESULT MetafilePng(const CRedElement& element, HENHMETAFILE emf, std::vector<ui
 // (32 bits with alpha, top-down rows, bit fields) is drawn on white at 24 bits first.
 HRESULT DibPng(const CRedElement& element, const PackedDibLayout& layout,
                std::vector<uint8_t>* png) {
-    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(element.Data.data());
+    const std::vector<uint8_t>& data = element.Attached().Data;
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(data.data());
     const bool direct = !layout.topDown && header->biCompression == BI_RGB &&
                         header->biSize == sizeof(BITMAPINFOHEADER) &&
                         (layout.bitCount == 1 || layout.bitCount == 4 || layout.bitCount == 8 ||
@@ -153,8 +154,7 @@ HRESULT DibPng(const CRedElement& element, const PackedDibLayout& layout,
     if (!IsMade(dib))
         return E_OUTOFMEMORY;
     FillWhite(dib);
-    DrawDib(nullptr, dib.m_hMemDC, header, element.Data.size(),
-            RECT{0, 0, layout.width, layout.height});
+    DrawDib(nullptr, dib.m_hMemDC, header, data.size(), RECT{0, 0, layout.width, layout.height});
     return PngOfBitmap(dib, png);
 }
 
@@ -196,15 +196,15 @@ HRESULT MakeR360Png(const CRedElement& element, std::vector<uint8_t>* png) {
     if (png == nullptr)
         return E_INVALIDARG;
     png->clear();
-    if (element.Data.empty() || element.Data.size() > UINT32_MAX)
+    const std::vector<uint8_t>& data = element.Attached().Data;
+    if (data.empty() || data.size() > UINT32_MAX)
         return S_FALSE;
     try {
-        MetafileOwner emf(
-            SetEnhMetaFileBits(static_cast<UINT>(element.Data.size()), element.Data.data()));
+        MetafileOwner emf(SetEnhMetaFileBits(static_cast<UINT>(data.size()), data.data()));
         if (emf.Get() != nullptr)
             return MetafilePng(element, emf.Get(), png);
         PackedDibLayout layout;
-        if (CheckPackedDib(element.Data.data(), element.Data.size(), &layout))
+        if (CheckPackedDib(data.data(), data.size(), &layout))
             return DibPng(element, layout, png);
     } catch (const std::bad_alloc&) {
         png->clear();

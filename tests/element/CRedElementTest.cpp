@@ -73,8 +73,8 @@ TEST_F(CRedElementTest, ConstructionTakesTheEngineDefaults) {
     EXPECT_EQ(e->LineOpacity, 1.0);
     EXPECT_EQ(e->GetPointCount(), 0);
     EXPECT_EQ(e->GetText(), nullptr);
-    EXPECT_FALSE(e->CustomData.has_value());
-    EXPECT_FALSE(e->MetaData.has_value());
+    EXPECT_FALSE(e->Attached().CustomData.has_value());
+    EXPECT_FALSE(e->Attached().MetaData.has_value());
     // The attribute block's padding starts zeroed, as the file writer stores it.
     uint8_t bytes[kElementAttributesSize];
     WriteElementAttributes(*e, bytes);
@@ -248,21 +248,21 @@ TEST_F(CRedElementTest, DeepCopyWithRingsTextAndData) {
     ASSERT_EQ(copy->Points.size(), 14u);
     EXPECT_EQ(copy->Points[13].y, 26.0);
     EXPECT_EQ(copy->CutoutCount, 3);
-    EXPECT_EQ(copy->CutoutCounts, src->CutoutCounts);
+    EXPECT_EQ(copy->Attached().CutoutCounts, src->Attached().CutoutCounts);
     EXPECT_NE(copy->Points.data(), src->Points.data());
     EXPECT_EQ(copy->TextLength, 5u);
     EXPECT_EQ(std::u16string(copy->GetText()), u"Area");
-    EXPECT_EQ(copy->Data, src->Data);
-    EXPECT_EQ(*copy->CustomData, u"custom");
-    EXPECT_EQ(*copy->MetaData, u"meta");
+    EXPECT_EQ(copy->Attached().Data, src->Attached().Data);
+    EXPECT_EQ(*copy->Attached().CustomData, u"custom");
+    EXPECT_EQ(*copy->Attached().MetaData, u"meta");
     EXPECT_EQ(Str(copy->Extra().Hyperlink), u"http://example.invalid/");
     EXPECT_EQ(copy->Page, src->Page);
 
     src->Points[0].x = 99.0;
-    src->Data[0] = 9;
+    src->EditAttached().Data[0] = 9;
     src->Text[0] = u'X';
     EXPECT_EQ(copy->Points[0].x, 0.0);
-    EXPECT_EQ(copy->Data[0], 1);
+    EXPECT_EQ(copy->Attached().Data[0], 1);
     EXPECT_EQ(copy->Text[0], u'A');
 }
 
@@ -287,7 +287,7 @@ TEST_F(CRedElementTest, CopiedTextEndsWithNulAndCountsAgreeWithBuffers) {
     EXPECT_EQ(copy2->PointCount, 0u);
     EXPECT_EQ(copy2->GetPointCount(), 0);
     EXPECT_EQ(copy2->DataSize, 0u);
-    EXPECT_TRUE(copy2->Data.empty());
+    EXPECT_TRUE(copy2->Attached().Data.empty());
 }
 
 TEST_F(CRedElementTest, ScratchCopyDoesNotKeepAnEarlierElementsMetaData) {
@@ -297,9 +297,9 @@ TEST_F(CRedElementTest, ScratchCopyDoesNotKeepAnEarlierElementsMetaData) {
     auto scratch = Make();
     scratch->CopyFrom(*withMeta);
     scratch->FreeGeometry(); // keeps MetaData, as authors do before the next copy
-    EXPECT_TRUE(scratch->MetaData.has_value());
+    EXPECT_TRUE(scratch->Attached().MetaData.has_value());
     scratch->CopyFrom(*without);
-    EXPECT_FALSE(scratch->MetaData.has_value());
+    EXPECT_FALSE(scratch->Attached().MetaData.has_value());
 }
 
 TEST_F(CRedElementTest, FreeGeometryClearsBuffersWithTheirCounts) {
@@ -314,8 +314,8 @@ TEST_F(CRedElementTest, FreeGeometryClearsBuffersWithTheirCounts) {
     EXPECT_EQ(e->GetPointCount(), 0);
     EXPECT_TRUE(e->Points.empty());
     EXPECT_EQ(e->TextLength, 0u);
-    EXPECT_FALSE(e->CustomData.has_value());
-    EXPECT_TRUE(e->MetaData.has_value());
+    EXPECT_FALSE(e->Attached().CustomData.has_value());
+    EXPECT_TRUE(e->Attached().MetaData.has_value());
     // Counts that do not fit the points given are refused.
     EXPECT_FALSE(e->SetPoints(nullptr, 2, nullptr, 0));
     EXPECT_FALSE(e->SetPoints(pts, 2, nullptr, 1));
@@ -404,11 +404,11 @@ TEST_F(CRedElementTest, CachedMetafileIsDeletedWithTheGeometryAndTheElement) {
     ASSERT_NE(GetEnhMetaFileBits(first, 0, nullptr), 0u);
     {
         auto e = Make();
-        e->MetafileCache = first;
+        e->EditAttached().MetafileCache = first;
         e->FreeGeometry();
-        EXPECT_EQ(e->MetafileCache, nullptr);
+        EXPECT_EQ(e->Attached().MetafileCache, nullptr);
         EXPECT_EQ(GetEnhMetaFileBits(first, 0, nullptr), 0u);
-        e->MetafileCache = second;
+        e->EditAttached().MetafileCache = second;
     }
     EXPECT_EQ(GetEnhMetaFileBits(second, 0, nullptr), 0u);
 }

@@ -113,11 +113,11 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
         Counted counted;
         EXPECT_EQ(view.Work().BodyExtents[1].x, 0.0);
         EXPECT_EQ(view.Work().StoredExtents[0].y, 0.0);
-        EXPECT_FALSE(view.SvgContent.has_value());
-        EXPECT_TRUE(view.CutoutCounts.empty());
-        EXPECT_EQ(view.StrokeCounts.size(), 0u);
-        EXPECT_TRUE(view.Replies.empty());
-        EXPECT_EQ(view.CutoutCounts, std::vector<uint32_t>{});
+        EXPECT_FALSE(view.Attached().SvgContent.has_value());
+        EXPECT_TRUE(view.Attached().CutoutCounts.empty());
+        EXPECT_EQ(view.Attached().StrokeCounts.size(), 0u);
+        EXPECT_TRUE(view.Attached().Replies.empty());
+        EXPECT_EQ(view.Attached().CutoutCounts, std::vector<uint32_t>{});
         EXPECT_EQ(view.Work().ExportMode, 0u);
         EXPECT_EQ(view.Work().VBlock, nullptr);
         EXPECT_EQ(view.Extra().ArrowSize, 20.0);
@@ -130,6 +130,11 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
         e->SetDeleted(SYSTEMTIME{});
         e->SetDimensionOffset(0.0);
         e->SetAreaTextOffset(Point3D{});
+        e->SetElementHeight(0.0);
+        e->SetElementWidth(0.0);
+        EXPECT_TRUE(e->SetData(nullptr, 0));
+        EXPECT_TRUE(e->SetStrokes({}));
+        EXPECT_TRUE(e->SetReplies({}));
         CRedElement::ExtraFields scratch;
         e->TakeExtra(std::move(scratch));
         EXPECT_EQ(g_Allocations, 0u);
@@ -152,13 +157,13 @@ TEST_F(ElementMemoryTest, PartsMadeOnFirstUseReadAsTheirDefaults) {
     copy->CopyFrom(*e);
     EXPECT_EQ(copy->Work().BodyExtents[1].y, 5.0);
     EXPECT_EQ(copy->Work().StoredExtents[1].z, 0.0);
-    EXPECT_EQ(copy->CutoutCounts, std::vector<uint32_t>{4});
+    EXPECT_EQ(copy->Attached().CutoutCounts, std::vector<uint32_t>{4});
     EXPECT_EQ(copy->GetPointCount(), 9);
     // Emptied, a vector is given back.
     ASSERT_TRUE(e->SetPoints(square, 5, nullptr, 0));
     ASSERT_TRUE(e->SetStrokes({}));
-    EXPECT_TRUE(e->CutoutCounts.empty());
-    EXPECT_TRUE(e->StrokeCounts.empty());
+    EXPECT_TRUE(e->Attached().CutoutCounts.empty());
+    EXPECT_TRUE(e->Attached().StrokeCounts.empty());
 }
 
 } // namespace

@@ -279,8 +279,8 @@ protected:
         e->Box[0] = s.box[0];
         e->Box[1] = s.box[1];
         e->Flags = s.flags;
-        e->ElementHeight = s.height;
-        e->ElementWidth = s.width;
+        e->SetElementHeight(s.height);
+        e->SetElementWidth(s.width);
         std::vector<Point3D> all = s.path;
         std::vector<uint32_t> counts;
         for (const auto& ring : s.cutouts) {
@@ -410,13 +410,13 @@ TEST_F(MeasureLabelTest, AddCutoutClosesTheRingAndRebuildsTheLabel) {
         EXPECT_EQ(e->AddCutout(static_cast<uint32_t>(c.ring.size()), c.ring.data()), c.result);
         const int32_t rings = c.result == S_OK ? 2 : 1;
         ASSERT_EQ(e->CutoutCount, rings);
-        ASSERT_EQ(e->CutoutCounts.size(), size_t(rings));
+        ASSERT_EQ(e->Attached().CutoutCounts.size(), size_t(rings));
         ASSERT_EQ(e->Points.size(), size_t(e->GetPointCount()));
         if (c.result != S_OK) {
             EXPECT_EQ(TextOf(*e), "96.00 mm²");
             continue;
         }
-        EXPECT_EQ(e->CutoutCounts[1], c.stored);
+        EXPECT_EQ(e->Attached().CutoutCounts[1], c.stored);
         const Point3D* added = e->Points.data() + 4 + 5;
         EXPECT_EQ(added[0].x, c.ring[0].x);
         EXPECT_EQ(added[c.stored - 1].x, c.ring[0].x) << "closed with its first point";
@@ -438,7 +438,7 @@ TEST_F(MeasureLabelTest, RemoveCutoutKeepsTheOtherRingsWhole) {
     EXPECT_EQ(e->CutoutCount, 3);
     ASSERT_EQ(e->RemoveCutout(0), S_OK);
     ASSERT_EQ(e->CutoutCount, 2);
-    EXPECT_EQ(e->CutoutCounts, (std::vector<uint32_t>{5, 4}));
+    EXPECT_EQ(e->Attached().CutoutCounts, (std::vector<uint32_t>{5, 4}));
     ASSERT_EQ(e->Points.size(), size_t(4 + 5 + 4));
     for (size_t i = 0; i < r1.size(); ++i)
         EXPECT_EQ(e->Points[4 + i].x, r1[i].x);
@@ -454,7 +454,7 @@ TEST_F(MeasureLabelTest, RemoveCutoutKeepsTheOtherRingsWhole) {
 // A ring count that the stored points do not carry is measured only as far as the points go.
 TEST_F(MeasureLabelTest, RingsBeyondThePointsAreNotRead) {
     auto e = Make(Area(kSquare, {kHole}));
-    e->CutoutCounts.push_back(1000000);
+    e->EditAttached().CutoutCounts.push_back(1000000);
     e->CutoutCount = 2;
     e->UpdateMeasureText();
     EXPECT_EQ(TextOf(*e), "96.00 mm²");

@@ -351,7 +351,7 @@ TEST_F(CommandEffectsTest, CutoutsComeAndGoWithAnEvent) {
     LONG r = 0;
     ASSERT_EQ(Cmd("22:{A}:2:10:10:20:20", &r), S_OK);
     EXPECT_EQ(area->CutoutCount, 1);
-    EXPECT_EQ(area->CutoutCounts[0], 3u) << "closed with its first point";
+    EXPECT_EQ(area->Attached().CutoutCounts[0], 3u) << "closed with its first point";
     ASSERT_EQ(Cmd("22:{A}:4:30:30:40:30:40:40:30:40", &r), S_OK);
     EXPECT_EQ(Cmd("23:{A}", &r), S_OK);
     EXPECT_EQ(r, 2);

@@ -263,7 +263,7 @@ TEST_F(ElementDataTest, PicturesRenderIntoTheSquare) {
     EXPECT_EQ(r.I32(8), 341);
     // Without the bitmap asked for: the stored metafile bits.
     r = Image(h, 0, 0);
-    EXPECT_EQ(r.bytes, e->Data);
+    EXPECT_EQ(r.bytes, e->Attached().Data);
 }
 
 TEST_F(ElementDataTest, APictureWithoutSizeOrBytesIsRefused) {

@@ -437,8 +437,8 @@ TEST_F(ElementsTest, TextsStampsAndLinksComeBackAsTheElementHoldsThem) {
     EXPECT_EQ(created, 0.0);
     e->EditExtra().Modified = SYSTEMTIME{2024, 13, 0, 1, 0, 0, 0, 0};
     EXPECT_EQ(red->GetLastModified(text, &version, &modified, &modifier), E_FAIL);
-    e->Replies.push_back(ElementReply{});
-    e->Replies.back().Time = SYSTEMTIME{2024, 2, 0, 30, 0, 0, 0, 0};
+    e->EditAttached().Replies.push_back(ElementReply{});
+    e->EditAttached().Replies.back().Time = SYSTEMTIME{2024, 2, 0, 30, 0, 0, 0, 0};
     CComBSTR sig, body;
     DATE when = 0;
     EXPECT_EQ(red->GetElementReply(text, 0, &sig, &body, &when), E_FAIL);

@@ -162,8 +162,8 @@ TEST_F(KvRedMeasureTest, ElementHeightRebuildsTheLabelAtOnce) {
         EXPECT_EQ(E_INVALIDARG, red->put_ElementHeight(HandleOf(e), bad));
         EXPECT_EQ(E_INVALIDARG, red->put_ElementWidth(HandleOf(e), bad));
     }
-    EXPECT_EQ(e->ElementHeight, 2.5);
-    EXPECT_EQ(e->ElementWidth, 0.0);
+    EXPECT_EQ(e->Extra().ElementHeight, 2.5);
+    EXPECT_EQ(e->Extra().ElementWidth, 0.0);
     EXPECT_EQ(Label(e), "100.00 mm²\r\n250.00 mm³");
 }
 

@@ -52,7 +52,7 @@ TEST_F(SymbolsTest, SymbolNamesComeBack) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Type, ELEMENT_PICTURE);
     EXPECT_EQ(e->SubType, PICTURE_SYMBOL);
-    EXPECT_FALSE(e->Data.empty()) << "the element keeps its own copy of the bits";
+    EXPECT_FALSE(e->Attached().Data.empty()) << "the element keeps its own copy of the bits";
     EXPECT_EQ(sink.created, std::vector<LONG>{h});
     EXPECT_EQ(Ok2Save(), 1);
 
@@ -158,7 +158,7 @@ TEST_F(SymbolsTest, PicturesFromMetafilesAndBitmaps) {
     ASSERT_EQ(red->AddPicture64(0, 0, 80, 40, reinterpret_cast<LONGLONG>(g), 1, &d), S_OK);
     const CRedElement* picture = Made(d);
     EXPECT_EQ(picture->SubType, PICTURE_DIB);
-    EXPECT_EQ(picture->Data, dib);
+    EXPECT_EQ(picture->Attached().Data, dib);
     GlobalFree(g);
     LONG none = 3;
     EXPECT_EQ(red->AddPicture(0, 0, 9, 9, HandleValue(emf), 3, &none), E_INVALIDARG);

@@ -98,7 +98,7 @@ TEST_F(BinaryFileTest, PageRoundTrip) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(b->GetElement(i)->Handle, a->GetElement(i)->Handle);
             EXPECT_EQ(b->GetElement(i)->Points.size(), 3u);
-            EXPECT_EQ(b->GetElement(i)->Data, a->GetElement(i)->Data);
+            EXPECT_EQ(b->GetElement(i)->Attached().Data, a->GetElement(i)->Attached().Data);
         }
     }
     // New elements never reuse a loaded handle.
@@ -459,7 +459,7 @@ void ExpectConsistent(const CRedFile& page) {
             const CRedElement* e = user->GetElement(i);
             EXPECT_EQ(e->Points.size(), size_t(e->GetPointCount()));
             EXPECT_TRUE(e->TextLength == 0 || e->Text.size() == size_t(e->TextLength) + 1);
-            EXPECT_EQ(e->Data.size(), e->DataSize);
+            EXPECT_EQ(e->Attached().Data.size(), e->DataSize);
         }
     }
 }

@@ -88,8 +88,8 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(FixedTextView(a.CreatedBy), FixedTextView(b.CreatedBy));
     EXPECT_EQ(FixedTextView(a.Extra().ModifiedBy), FixedTextView(b.Extra().ModifiedBy));
     EXPECT_EQ(FixedTextView(a.Extra().DeletedBy), FixedTextView(b.Extra().DeletedBy));
-    EXPECT_EQ(a.MetaData, b.MetaData);
-    EXPECT_EQ(a.CustomData, b.CustomData);
+    EXPECT_EQ(a.Attached().MetaData, b.Attached().MetaData);
+    EXPECT_EQ(a.Attached().CustomData, b.Attached().CustomData);
     EXPECT_EQ(a.Extra().DimensionOffset, b.Extra().DimensionOffset);
     EXPECT_EQ(a.Extra().AreaTextOffset.x, b.Extra().AreaTextOffset.x);
     EXPECT_EQ(a.Extra().AreaTextOffset.z, b.Extra().AreaTextOffset.z);
@@ -99,10 +99,10 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(a.HatchStyle, b.HatchStyle);
     EXPECT_EQ(a.LineStyle, b.LineStyle);
     EXPECT_EQ(a.CutoutCount, b.CutoutCount);
-    EXPECT_EQ(a.CutoutCounts, b.CutoutCounts);
+    EXPECT_EQ(a.Attached().CutoutCounts, b.Attached().CutoutCounts);
     EXPECT_EQ(a.TextBackColor, b.TextBackColor);
-    EXPECT_EQ(a.ElementHeight, b.ElementHeight);
-    EXPECT_EQ(a.ElementWidth, b.ElementWidth);
+    EXPECT_EQ(a.Extra().ElementHeight, b.Extra().ElementHeight);
+    EXPECT_EQ(a.Extra().ElementWidth, b.Extra().ElementWidth);
     // Without their bit the three colours are not stored and read back as Color.
     const COLORREF expected[] = {a.LineColor, a.FillColor, a.TextColor};
     const COLORREF got[] = {b.LineColor, b.FillColor, b.TextColor};
@@ -113,7 +113,7 @@ void ExpectSameRecord(const CRedElement& a, const CRedElement& b) {
     EXPECT_EQ(a.TextOpacity, b.TextOpacity);
     EXPECT_EQ(a.Revision, b.Revision);
     EXPECT_EQ(a.Text, b.Text);
-    EXPECT_EQ(a.Data, b.Data);
+    EXPECT_EQ(a.Attached().Data, b.Attached().Data);
     ASSERT_EQ(a.Points.size(), b.Points.size());
     if (!a.Points.empty()) {
         EXPECT_EQ(std::memcmp(a.Points.data(), b.Points.data(), a.Points.size() * sizeof(Point3D)),
@@ -366,8 +366,8 @@ void Fill(CRedElement& e, RecordCase which) {
         e.HatchStyle = 5;
         e.LineStyle = 2;
         e.TextBackColor = 0x00FF00;
-        e.ElementHeight = 3.25;
-        e.ElementWidth = 1.5;
+        e.SetElementHeight(3.25);
+        e.SetElementWidth(1.5);
         e.Flags |= ELEMENT_FLAG_COLORS | ELEMENT_FLAG_OPACITY;
         e.LineColor = 1;
         e.FillColor = 2;
@@ -441,7 +441,7 @@ TEST_F(BinaryRecordTest, RecordRoundTripTable) {
         EXPECT_EQ(read.NoStamp, 0u);
         ExpectSameRecord(element, read);
         EXPECT_EQ(read.Points.size(), size_t(read.GetPointCount()));
-        EXPECT_EQ(read.Data.size(), read.DataSize);
+        EXPECT_EQ(read.Attached().Data.size(), read.DataSize);
         // The record read back is written as the same bytes: nothing the record holds is lost.
         EXPECT_EQ(Write(read), written);
     }
@@ -567,7 +567,7 @@ TEST_F(BinaryRecordTest, HostileCountsAreRefusedWithoutCrash) {
             << c.what;
         EXPECT_EQ(read->Points.size(), size_t(read->GetPointCount())) << c.what;
         EXPECT_TRUE(read->TextLength == 0 || read->Text.size() == read->TextLength + 1) << c.what;
-        EXPECT_EQ(read->Data.size(), read->DataSize) << c.what;
+        EXPECT_EQ(read->Attached().Data.size(), read->DataSize) << c.what;
     }
 }
 

@@ -738,7 +738,8 @@ TEST(OlderMarkupFaults, TruncatedAndBitFlippedFilesOfEachVersion) {
             const CRedUser* user = page.GetUser(u);
             for (int i = 0; i < user->GetElementCount(); ++i) {
                 const CRedElement* e = user->GetElement(i);
-                if (e->Points.size() != size_t(e->GetPointCount()) || e->Data.size() != e->DataSize)
+                if (e->Points.size() != size_t(e->GetPointCount()) ||
+                    e->Attached().Data.size() != e->DataSize)
                     return false;
             }
         }

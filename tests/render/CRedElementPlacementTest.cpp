@@ -44,7 +44,7 @@ TEST(CRedElementPlacementTest, SymbolsKeepTheirProportionsOnUprightAndTurnedView
     EXPECT_EQ(symbol.Type, ELEMENT_PICTURE);
     EXPECT_EQ(symbol.SubType, PICTURE_SYMBOL);
     EXPECT_EQ(BoxText(symbol), "10,10 60,35");
-    EXPECT_EQ(symbol.DataSize, symbol.Data.size());
+    EXPECT_EQ(symbol.DataSize, symbol.Attached().Data.size());
 
     TurnedPage turned;
     CRedElement stamp(nullptr, &state, &turned);
@@ -61,7 +61,7 @@ TEST(CRedElementPlacementTest, SymbolsKeepTheirProportionsOnUprightAndTurnedView
     CRedElement none(nullptr, &state, &upright);
     EXPECT_EQ(none.SetSymbol(0, 0, 50, nullptr), 0);
     EXPECT_EQ(none.SetPicture(0, 0, 50, 50, emf, 0), 0);
-    EXPECT_TRUE(none.Data.empty());
+    EXPECT_TRUE(none.Attached().Data.empty());
     DeleteEnhMetaFile(emf);
 }
 

@@ -287,7 +287,7 @@ std::vector<PathCase> Cases() {
          POLYLINE_LENGTH,
          [](CRedElement& e) {
              SetPath(e, {{10, 50, 0}, {110, 50, 0}});
-             e.ElementWidth = 6.0;
+             e.SetElementWidth(6.0);
              ASSERT_TRUE(e.SetText(u"100 m", true));
          },
          {6, 38, 114, 62},
@@ -649,7 +649,8 @@ TEST_F(DrawPathsGdiTest, HostileGeometryDrawsNothingWrong) {
                  all.push_back(q);
              const uint32_t ring[] = {4};
              ASSERT_TRUE(e.SetPoints(all.data(), 4, ring, 1));
-             e.CutoutCounts[0] = 4000; // more than the element holds: the ring is left out
+             e.EditAttached().CutoutCounts[0] =
+                 4000; // more than the element holds: the ring is left out
          },
          1,
          {7, 7, 113, 93}},

@@ -127,7 +127,7 @@ TEST_P(DrawPicturesTest, MetafileIsDrawnIntoItsBox) {
         CRedElement& e = Picture(subType, HalvesMetafile(), {40, 30, 0}, {120, 70, 0});
         CopyFixedText(e.EditExtra().StampText, u"APPROVED");
         ASSERT_EQ(e.Draw(canvas.Dc(), DRAW_MODE_NORMAL), 1);
-        EXPECT_NE(e.MetafileCache, nullptr);
+        EXPECT_NE(e.Attached().MetafileCache, nullptr);
         if (GetParam()) {
             EXPECT_TRUE(canvas.Ink().Empty());
             e.Selected = 1; // the second pass draws it with GDI

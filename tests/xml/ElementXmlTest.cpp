@@ -119,8 +119,8 @@ void FillEverything(CRedElement& e, const std::vector<uint8_t>& data) {
                ELEMENT_FLAG_TEXT_BACK_COLOR | ELEMENT_FLAG_ELEMENT_HEIGHT |
                ELEMENT_FLAG_ELEMENT_WIDTH;
     e.TextBackColor = 0x00ABCDEF;
-    e.ElementHeight = 2.5;
-    e.ElementWidth = 0.125;
+    e.SetElementHeight(2.5);
+    e.SetElementWidth(0.125);
     e.EditExtra().AreaTextOffset = {3.5, -1.25, 0.75};
     e.Created = {2021, 5, 2, 4, 13, 14, 15, 0};
     CopyFixedText(e.CreatedBy, u"Ann O'Hara");
@@ -159,7 +159,7 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
         EXPECT_EQ(a.Box[i].y, b.Box[i].y);
         EXPECT_EQ(depth ? a.Box[i].z : 0.0, b.Box[i].z);
     }
-    EXPECT_EQ(a.CustomData, b.CustomData);
+    EXPECT_EQ(a.Attached().CustomData, b.Attached().CustomData);
     EXPECT_EQ(Str(a.Extra().Hyperlink), Str(b.Extra().Hyperlink));
     EXPECT_EQ(Str(a.Extra().EntityName), Str(b.Extra().EntityName));
     EXPECT_EQ(Str(a.Extra().StampText), Str(b.Extra().StampText));
@@ -169,13 +169,13 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
     EXPECT_EQ(Str(a.Extra().SymbolName), Str(b.Extra().SymbolName));
     EXPECT_EQ(Str(a.Extra().LibraryName), Str(b.Extra().LibraryName));
     EXPECT_EQ(Str(a.Extra().SymbolID), Str(b.Extra().SymbolID));
-    EXPECT_EQ(a.MetaData, b.MetaData);
+    EXPECT_EQ(a.Attached().MetaData, b.Attached().MetaData);
     EXPECT_EQ(a.Associated, b.Associated);
     const uint32_t carried = ELEMENT_FLAG_HIDE_MEASURE_TEXT | ELEMENT_FLAG_INCLUDE_PERIMETER;
     EXPECT_EQ(a.Flags & carried, b.Flags & carried);
     EXPECT_EQ(a.TextBackColor, b.TextBackColor);
-    EXPECT_EQ(a.ElementHeight, b.ElementHeight);
-    EXPECT_EQ(a.ElementWidth, b.ElementWidth);
+    EXPECT_EQ(a.Extra().ElementHeight, b.Extra().ElementHeight);
+    EXPECT_EQ(a.Extra().ElementWidth, b.Extra().ElementWidth);
     EXPECT_EQ(a.Extra().AreaTextOffset.x, b.Extra().AreaTextOffset.x);
     EXPECT_EQ(a.Extra().AreaTextOffset.y, b.Extra().AreaTextOffset.y);
     EXPECT_EQ(depth ? a.Extra().AreaTextOffset.z : 0.0, b.Extra().AreaTextOffset.z);
@@ -200,7 +200,7 @@ void ExpectCarried(const CRedElement& a, const CRedElement& b, bool depth) {
         EXPECT_EQ(depth ? a.Points[i].z : 0.0, b.Points[i].z);
     }
     EXPECT_EQ(a.DataSize, b.DataSize);
-    EXPECT_TRUE(a.Data == b.Data);
+    EXPECT_TRUE(a.Attached().Data == b.Attached().Data);
     EXPECT_EQ(b.IsDeleted, 0u);
 }
 
@@ -307,7 +307,7 @@ TEST_F(ElementXmlTest, ReaderRulesForKeysAndValues) {
                     u"<Points count='2'><Point X='5' y='6'/><Other x='1.5' y='2' z='3'/></Points>"
                     u"<IncludePerimeter>0</IncludePerimeter><!-- Type --><Type>8</Type>");
     EXPECT_EQ(e->Width, 2.5);
-    EXPECT_EQ(e->ElementHeight, 2.5);
+    EXPECT_EQ(e->Extra().ElementHeight, 2.5);
     EXPECT_EQ(e->Type, 8); // the later child wins
     EXPECT_EQ(e->SubType, -3);
     EXPECT_EQ(e->Color, 0x000000FFu);
@@ -416,7 +416,7 @@ TEST_F(ElementXmlTest, HostileRecordsAreReadSafely) {
         EXPECT_EQ(e->PointCount, c.points);
         EXPECT_EQ(e->Points.size(), c.points);
         EXPECT_EQ(e->DataSize, c.dataSize);
-        EXPECT_EQ(e->Data.size(), c.dataSize);
+        EXPECT_EQ(e->Attached().Data.size(), c.dataSize);
         EXPECT_EQ(result, c.dataSize != 0 ? 1 : 0);
     }
 }

@@ -303,22 +303,22 @@ TEST_F(R360DocumentTest, PicturesTravelAsPng) {
     EXPECT_EQ(d.Type, ELEMENT_PICTURE);
     EXPECT_EQ(d.SubType, PICTURE_DIB);
     PackedDibLayout layout;
-    ASSERT_TRUE(CheckPackedDib(d.Data.data(), d.Data.size(), &layout));
+    ASSERT_TRUE(CheckPackedDib(d.Attached().Data.data(), d.Attached().Data.size(), &layout));
     ASSERT_EQ(layout.width, 3);
     ASSERT_EQ(layout.height, 2);
     ASSERT_EQ(layout.bitCount, 24);
     for (int row = 0; row < 2; ++row) // the pixels of each row; the padding is not kept
-        EXPECT_EQ(0, std::memcmp(d.Data.data() + layout.bitsOffset + row * layout.stride,
+        EXPECT_EQ(0, std::memcmp(d.Attached().Data.data() + layout.bitsOffset + row * layout.stride,
                                  small.data() + 40 + row * 12, 9));
     // The metafile is drawn on white, its longer side 1024 pixels: the box is 80 × 40.
     const CRedElement& m = *read.GetElement(1);
-    ASSERT_TRUE(CheckPackedDib(m.Data.data(), m.Data.size(), &layout));
+    ASSERT_TRUE(CheckPackedDib(m.Attached().Data.data(), m.Attached().Data.size(), &layout));
     EXPECT_EQ(layout.width, 1024);
     EXPECT_EQ(layout.height, 512);
-    EXPECT_FALSE(read.GetElement(2)->Data.empty());
-    EXPECT_TRUE(read.GetElement(3)->Data.empty());
+    EXPECT_FALSE(read.GetElement(2)->Attached().Data.empty());
+    EXPECT_TRUE(read.GetElement(3)->Attached().Data.empty());
     const CRedElement& t = *read.GetElement(4);
-    ASSERT_TRUE(CheckPackedDib(t.Data.data(), t.Data.size(), &layout));
+    ASSERT_TRUE(CheckPackedDib(t.Attached().Data.data(), t.Attached().Data.size(), &layout));
     EXPECT_EQ(layout.width, 1024);
     EXPECT_NEAR(layout.height, 1024 * 74.64 / 89.28, 2);
     EXPECT_EQ(t.Rotation, 30);
@@ -351,11 +351,11 @@ TEST_F(R360DocumentTest, PeerDocumentsAreReadAsWritten) {
     EXPECT_EQ(e->Box[1].x, 23.0);
     EXPECT_EQ(e->Box[1].y, 24.0);
     ASSERT_EQ(e->ReplyCount, 2u);
-    EXPECT_EQ(Str(e->Replies[0].Signature), u"ben");
-    EXPECT_EQ(Str(e->Replies[0].Reply), u"fine");
-    EXPECT_EQ(e->Replies[0].Time.wYear, 2024);
-    EXPECT_EQ(e->Replies[0].Time.wSecond, 9);
-    EXPECT_EQ(Str(e->Replies[1].Signature), u"");
+    EXPECT_EQ(Str(e->Attached().Replies[0].Signature), u"ben");
+    EXPECT_EQ(Str(e->Attached().Replies[0].Reply), u"fine");
+    EXPECT_EQ(e->Attached().Replies[0].Time.wYear, 2024);
+    EXPECT_EQ(e->Attached().Replies[0].Time.wSecond, 9);
+    EXPECT_EQ(Str(e->Attached().Replies[1].Signature), u"");
     EXPECT_NE(e->Flags2 & ELEMENT_FLAG2_REPLIES, 0u);
     EXPECT_EQ(Str(page->GetUser(0)->m_Name), u"peer");
 
@@ -406,7 +406,7 @@ TEST_F(R360DocumentTest, PeerPicturesSvgAndStamps) {
         const CRedElement* e = ReadOne(*page, "<Entity><Type>11</Type>" + row.image + "</Entity>");
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->Type, ELEMENT_PICTURE);
-        EXPECT_EQ(!e->Data.empty(), row.picture);
+        EXPECT_EQ(!e->Attached().Data.empty(), row.picture);
     }
     // SVG replaces the picture of the Image key; it fits into 1000 pixels.
     auto page = MakePage();
@@ -416,7 +416,7 @@ TEST_F(R360DocumentTest, PeerPicturesSvgAndStamps) {
                            "width='20' height='10'&gt;&lt;rect width='20' height='10' "
                            "fill='red'/&gt;&lt;/svg&gt;</SvgContent></Entity>");
     PackedDibLayout layout;
-    ASSERT_TRUE(CheckPackedDib(svg->Data.data(), svg->Data.size(), &layout));
+    ASSERT_TRUE(CheckPackedDib(svg->Attached().Data.data(), svg->Attached().Data.size(), &layout));
     EXPECT_EQ(layout.width, 1000);
     EXPECT_EQ(layout.height, 500);
     // A stamp is drawn from the element's text.
@@ -427,7 +427,7 @@ TEST_F(R360DocumentTest, PeerPicturesSvgAndStamps) {
     EXPECT_EQ(stamp->Type, ELEMENT_PICTURE);
     EXPECT_EQ(stamp->SubType, PICTURE_STAMP);
     EXPECT_EQ(stamp->Font.lfHeight, 27);
-    EXPECT_FALSE(stamp->Data.empty());
+    EXPECT_FALSE(stamp->Attached().Data.empty());
 }
 
 TEST_F(R360DocumentTest, ValuesBeyondTheirFieldsAreBounded) {
@@ -448,12 +448,12 @@ TEST_F(R360DocumentTest, ValuesBeyondTheirFieldsAreBounded) {
     EXPECT_EQ(e->Type, ELEMENT_FREEHAND);
     EXPECT_EQ(e->StrokeCount, 250u);
     EXPECT_EQ(e->PointCount, 500u);
-    EXPECT_EQ(e->StrokeCounts[249], 2u);
+    EXPECT_EQ(e->Attached().StrokeCounts[249], 2u);
     EXPECT_EQ(e->Points[498].x, 249.0);
     EXPECT_NE(e->Flags & ELEMENT_FLAG_SEPARATE_STROKES, 0u);
     EXPECT_EQ(e->Extra().Signature.size(), 99u);
-    EXPECT_EQ(FixedTextLength(e->Replies[0].Signature), 99u);
-    EXPECT_EQ(FixedTextLength(e->Replies[0].Reply), 199u);
+    EXPECT_EQ(FixedTextLength(e->Attached().Replies[0].Signature), 99u);
+    EXPECT_EQ(FixedTextLength(e->Attached().Replies[0].Reply), 199u);
     EXPECT_EQ(e->TimeStamp, 0);     // out of range: not taken
     EXPECT_NE(e->Created.wYear, 0); // the stamp of its making stays
     CRedElement fresh(nullptr, &state, nullptr);
@@ -511,7 +511,7 @@ TEST_F(R360DocumentTest, UnreadablePictureLeavesTheRestOfItsEntity) {
     EXPECT_EQ(e->Layer, 5);
     EXPECT_EQ(e->Box[0].x, 4.0);
     EXPECT_EQ(e->Box[1].x, 7.0);
-    EXPECT_TRUE(e->Data.empty());
+    EXPECT_TRUE(e->Attached().Data.empty());
 }
 
 TEST_F(R360DocumentTest, DocumentCutAnywhereLeavesThePageAsItWas) {

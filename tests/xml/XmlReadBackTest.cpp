@@ -113,7 +113,7 @@ protected:
         EXPECT_EQ(page.GetCurrentUser()->NewElement(&e), 1);
         e->Type = 7;
         e->SetText(kAwkwardText, true);
-        e->CustomData.emplace(kAwkwardCustom);
+        e->EditAttached().CustomData.emplace(kAwkwardCustom);
         CopyFixedText(e->EditExtra().Hyperlink, u"http://host/a\vb");
         return e;
     }
@@ -124,8 +124,8 @@ protected:
         ASSERT_EQ(page.GetUser(0)->GetElementCount(), 1);
         const CRedElement* e = page.GetUser(0)->GetElement(0);
         EXPECT_EQ(std::u16string(e->GetText()), kAwkwardText);
-        ASSERT_TRUE(e->CustomData.has_value());
-        EXPECT_EQ(*e->CustomData, kAwkwardCustom);
+        ASSERT_TRUE(e->Attached().CustomData.has_value());
+        EXPECT_EQ(*e->Attached().CustomData, kAwkwardCustom);
         EXPECT_EQ(std::u16string(FixedTextView(e->Extra().Hyperlink)), u"http://host/a\vb");
     }
 
