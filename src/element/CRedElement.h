@@ -407,6 +407,15 @@ public:
         HENHMETAFILE MetafileCache = nullptr;
     };
     const Attachments& Attached() const;
+    // Asks for the memory the destructor reads (the table pointer and the members from Points to
+    // m_Attached), for a caller that destroys many elements in a row.
+    void PrefetchForDestruction() const {
+        const auto* owned = reinterpret_cast<const char*>(&Points);
+        __builtin_prefetch(this);
+        __builtin_prefetch(owned);
+        __builtin_prefetch(owned + 64);
+        __builtin_prefetch(&m_Attached);
+    }
     Attachments& EditAttached();
     Attachments* TryEditAttached() noexcept;
     // Hands items to one vector of the parts without throwing: false, with nothing changed, when

@@ -34,11 +34,8 @@ CRedUser::~CRedUser() {
     constexpr size_t kAhead = 4;
     const size_t count = m_ppElements.size();
     for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            const auto* next = reinterpret_cast<const char*>(m_ppElements[i + kAhead].get());
-            for (size_t at = 0; at < sizeof(CRedElement); at += 64)
-                __builtin_prefetch(next + at);
-        }
+        if (i + kAhead < count && m_ppElements[i + kAhead] != nullptr)
+            m_ppElements[i + kAhead]->PrefetchForDestruction();
         m_ppElements[i].reset();
     }
 }
