@@ -7,6 +7,7 @@
 #include "shared/FixedText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -167,6 +168,15 @@ void CRedElement::ReleaseMetafileCache() {
     if (m_Attached->MetafileCache != nullptr)
         DeleteEnhMetaFile(m_Attached->MetafileCache);
     m_Attached->MetafileCache = nullptr;
+}
+
+HENHMETAFILE CRedElement::CachedMetafile() {
+    const Attachments& parts = Attached();
+    if (parts.MetafileCache != nullptr || parts.Data.empty() || parts.Data.size() > UINT_MAX)
+        return parts.MetafileCache;
+    Attachments& held = EditAttached();
+    held.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(held.Data.size()), held.Data.data());
+    return held.MetafileCache;
 }
 
 void CRedElement::FreeGeometry() {

@@ -407,6 +407,9 @@ public:
         HENHMETAFILE MetafileCache = nullptr;
     };
     const Attachments& Attached() const;
+    // The metafile of the picture bytes, made on first use and kept with them; null when the
+    // bytes are no metafile (the next call tries again).
+    HENHMETAFILE CachedMetafile();
     // Asks for the memory the destructor reads (the table pointer and the members from Points to
     // m_Attached), for a caller that destroys many elements in a row.
     void PrefetchForDestruction() const {

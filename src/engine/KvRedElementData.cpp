@@ -47,15 +47,6 @@ bool IsMetafilePicture(const CRedElement& e) {
            e.SubType == PICTURE_STAMP;
 }
 
-HENHMETAFILE CachedMetafile(CRedElement& e) {
-    const CRedElement::Attachments& parts = e.Attached();
-    if (parts.MetafileCache != nullptr || parts.Data.empty() || parts.Data.size() > UINT_MAX)
-        return parts.MetafileCache;
-    CRedElement::Attachments& held = e.EditAttached(); // held with the picture bytes
-    held.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(held.Data.size()), held.Data.data());
-    return held.MetafileCache;
-}
-
 HRESULT StoredBytes(const CRedElement& e, VARIANT* out) {
     const std::vector<uint8_t>& data = e.Attached().Data;
     if (e.DataSize == 0 || data.empty())
@@ -176,7 +167,7 @@ HRESULT CKvRed::GetElementImageData(LONG handle, VARIANT* pImageData, LONG bDIB,
         return E_INVALIDARG;
     if (!IsMetafilePicture(*e))
         return StoredBytes(*e, pImageData);
-    HENHMETAFILE emf = CachedMetafile(*e);
+    HENHMETAFILE emf = e->CachedMetafile();
     if (bDIB == 0 || emf == nullptr)
         return StoredBytes(*e, pImageData);
     const bool turned = bRotated != 0 && e->Rotation != 0;

@@ -58,17 +58,6 @@ RECT Normalized(RECT r) {
     return r;
 }
 
-// The metafile of the picture bytes, made at the first draw and kept; null when the bytes are
-// no metafile (the next draw tries again).
-HENHMETAFILE CachedMetafile(CRedElement& e) {
-    const CRedElement::Attachments& parts = e.Attached();
-    if (parts.MetafileCache != nullptr || parts.Data.empty() || parts.Data.size() > UINT_MAX)
-        return parts.MetafileCache;
-    CRedElement::Attachments& held = e.EditAttached(); // held with the picture bytes
-    held.MetafileCache = SetEnhMetaFileBits(static_cast<UINT>(held.Data.size()), held.Data.data());
-    return held.MetafileCache;
-}
-
 // Plays the metafile upright into the rectangle, recoloured in monochrome mode.
 bool PlayUpright(HDC hdc, HENHMETAFILE emf, const RECT& r, const EngineState& engine) {
     if (engine.m_Monochrome != 0)
@@ -262,7 +251,7 @@ int CRedElement::DrawPictureBranch(HDC hdc, int mode, ElementDrawState& state) {
         return 0;
     if (!IsMetafileKind(SubType))
         return DrawDibPicture(*this, hdc, r);
-    HENHMETAFILE emf = CachedMetafile(*this);
+    HENHMETAFILE emf = CachedMetafile();
     if (emf == nullptr)
         return 0;
     if (Work().ExportMode != 0) {
