@@ -7,11 +7,12 @@
 //
 // The page holds 4 authors of 25,000 elements each, 1,000,000 points in all (scale 10 = 10^5
 // elements); scale 1 is a tenth of the elements, and scale 100 keeps the elements and carries ten
-// times the points. "ratio" is the median file time over the median zlib time, of 5 to 10 timed
-// rounds. The load round ends with the page's teardown, as the zlib round ends with freeing the
-// blocks it inflated (all held until then, as the page holds its points). Memory is counted in
-// BM_LoadMemory, a run of its own: the timed runs count nothing. The peak of a page of 10^6
-// elements is measured by hand with bench_binary_peak under /usr/bin/time -v.
+// times the points. Each of 5 to 10 timed rounds runs both sides back to back; "ratio" is the
+// median of the rounds' file time over zlib time, "ratio_of_medians" the median file time over
+// the median zlib time. The load round ends with the page's teardown, as the zlib round ends with
+// freeing the blocks it inflated (all held until then, as the page holds its points). Memory is
+// counted in BM_LoadMemory, a run of its own: the timed runs count nothing. The peak of a page of
+// 10^6 elements is measured by hand with bench_binary_peak under /usr/bin/time -v.
 // VELLMARK_BENCH_TINY=1 uses 4 authors of 25 elements.
 #include <benchmark/benchmark.h>
 
@@ -69,6 +70,9 @@ namespace {
 
 using namespace bench_binary;
 using Clock = std::chrono::steady_clock;
+
+constexpr double kLoadGoal = 1.2;
+constexpr double kSaveGoal = 1.1;
 
 bool Tiny() {
     return std::getenv("VELLMARK_BENCH_TINY") != nullptr;
@@ -204,14 +208,33 @@ int64_t PointCount(const Blocks& b) {
     return n;
 }
 
+// Both sides of one round ran back to back, so their ratio compares them on the machine as it was
+// then; the median of those ratios holds up when the machine's speed drifts from round to round,
+// where the ratio of the two medians can take its two figures from rounds far apart.
 void Report(benchmark::State& state, const std::vector<double>& file,
-            const std::vector<double>& zlib, int64_t points) {
+            const std::vector<double>& zlib, int64_t points, double goal) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < file.size() && i < zlib.size(); ++i)
+        ratios.push_back(zlib[i] > 0 ? file[i] / zlib[i] : 0.0);
     const double f = Median(file);
     const double z = Median(zlib);
     state.counters["file_ms"] = f * 1e3;
     state.counters["zlib_ms"] = z * 1e3;
-    state.counters["ratio"] = z > 0 ? f / z : 0.0;
+    state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_of_medians"] = z > 0 ? f / z : 0.0;
+    state.counters["goal"] = goal;
     state.counters["points"] = double(points);
+}
+
+// Odd rounds run the zlib side first, so that neither side always follows the other.
+template <class Ours, class Theirs>
+void TimeRound(size_t round, Ours ours, Theirs theirs, std::vector<double>& file,
+               std::vector<double>& zlib) {
+    if (round % 2 != 0)
+        zlib.push_back(theirs());
+    file.push_back(ours());
+    if (round % 2 == 0)
+        zlib.push_back(theirs());
 }
 
 void BM_Save(benchmark::State& state) {
@@ -223,14 +246,16 @@ void BM_Save(benchmark::State& state) {
     const std::u16string wide = saved.WidePath();
     std::vector<double> file, zlib;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        SaveFile(engine, *page, wide);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        file.push_back(seconds);
-        zlib.push_back(ZlibCompress(blocks));
+        const auto save = [&] {
+            const auto start = Clock::now();
+            SaveFile(engine, *page, wide);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        TimeRound(
+            file.size(), save, [&] { return ZlibCompress(blocks); }, file, zlib);
+        state.SetIterationTime(file.back());
     }
-    Report(state, file, zlib, PointCount(blocks));
+    Report(state, file, zlib, PointCount(blocks), kSaveGoal);
 }
 
 struct SavedPage {
@@ -249,17 +274,19 @@ void BM_Load(benchmark::State& state) {
     const SavedPage saved(engine, ShapeOf(state.range(0)));
     std::vector<double> file, zlib;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        {
-            auto page = LoadFile(engine, saved.wide);
-            benchmark::DoNotOptimize(page.get());
-        }
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        file.push_back(seconds);
-        zlib.push_back(ZlibUncompress(saved.blocks));
+        const auto load = [&] {
+            const auto start = Clock::now();
+            {
+                auto page = LoadFile(engine, saved.wide);
+                benchmark::DoNotOptimize(page.get());
+            }
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        TimeRound(
+            file.size(), load, [&] { return ZlibUncompress(saved.blocks); }, file, zlib);
+        state.SetIterationTime(file.back());
     }
-    Report(state, file, zlib, PointCount(saved.blocks));
+    Report(state, file, zlib, PointCount(saved.blocks), kLoadGoal);
 }
 
 // Peak allocation of one load against the point bytes it brings in; not timed.
