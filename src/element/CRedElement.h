@@ -29,6 +29,8 @@
 #include "vellmark/ComTypes.h"
 #include "vellmark/WinTypes.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -418,6 +420,25 @@ public:
         __builtin_prefetch(owned);
         __builtin_prefetch(owned + 64);
         __builtin_prefetch(&m_Attached);
+    }
+    // Ask for the memory Write reads, for a caller that writes many elements in a row: first the
+    // element itself, then, once that has come, what it points to (the start of its points, its
+    // extra fields and parts). Each element waits for its lines otherwise, while the compressor
+    // between two elements has pushed them out of the cache.
+    void PrefetchForWrite() const {
+        const auto* bytes = reinterpret_cast<const char*>(this);
+        for (size_t offset = 0; offset < sizeof(*this); offset += 64)
+            __builtin_prefetch(bytes + offset);
+    }
+    void PrefetchOwnedForWrite() const {
+        const auto* points = reinterpret_cast<const char*>(Points.data());
+        const size_t pointBytes = std::min<size_t>(Points.size() * sizeof(Point3D), 256);
+        for (size_t offset = 0; offset < pointBytes; offset += 64)
+            __builtin_prefetch(points + offset);
+        if (m_Extra)
+            __builtin_prefetch(&*m_Extra);
+        if (m_Attached)
+            __builtin_prefetch(m_Attached.get());
     }
     Attachments& EditAttached();
     Attachments* TryEditAttached() noexcept;

@@ -31,7 +31,15 @@ void CRedUser::WriteElementsBlock(CRedIO* stream, bool selectedOnly) {
     WriteMaskedString(stream, m_Name);
     WriteSystemTime(stream, m_TimeStamp);
     WriteU16(stream, static_cast<uint16_t>(count));
+    // The elements ahead are fetched in two steps while one is written: see PrefetchForWrite.
+    const auto ahead = [this](int i) -> const CRedElement* {
+        return i < m_ElementCount ? m_ppElements[size_t(i)].get() : nullptr;
+    };
     for (int i = 0, written = 0; i < m_ElementCount && written < count; ++i) {
+        if (const CRedElement* next = ahead(i + 1))
+            next->PrefetchOwnedForWrite();
+        if (const CRedElement* later = ahead(i + 2))
+            later->PrefetchForWrite();
         CRedElement& element = *m_ppElements[size_t(i)];
         if (!taken(element))
             continue;
