@@ -8,8 +8,8 @@
 // The page holds 4 authors of 25,000 elements each, 1,000,000 points in all (scale 10 = 10^5
 // elements); scale 1 is a tenth of the elements, and scale 100 keeps the elements and carries ten
 // times the points. Each of 5 to 10 timed rounds runs both sides back to back; "ratio" is the
-// median of the rounds' file time over zlib time, "ratio_of_medians" the median file time over
-// the median zlib time. The load round ends with the page's teardown, as the zlib round ends with
+// median file time over the median zlib time, "paired_ratio" the median of the rounds' own file
+// time over zlib time. The load round ends with the page's teardown, as the zlib round ends with
 // freeing the blocks it inflated (all held until then, as the page holds its points). Memory is
 // counted in BM_LoadMemory, a run of its own: the timed runs count nothing. The peak of a page of
 // 10^6 elements is measured by hand with bench_binary_peak under /usr/bin/time -v.
@@ -209,8 +209,8 @@ int64_t PointCount(const Blocks& b) {
 }
 
 // Both sides of one round ran back to back, so their ratio compares them on the machine as it was
-// then; the median of those ratios holds up when the machine's speed drifts from round to round,
-// where the ratio of the two medians can take its two figures from rounds far apart.
+// then: the median of those ratios shows whether the ratio of the medians, which can take its two
+// figures from rounds far apart, was moved by the machine's speed drifting between rounds.
 void Report(benchmark::State& state, const std::vector<double>& file,
             const std::vector<double>& zlib, int64_t points, double goal) {
     std::vector<double> ratios;
@@ -220,8 +220,8 @@ void Report(benchmark::State& state, const std::vector<double>& file,
     const double z = Median(zlib);
     state.counters["file_ms"] = f * 1e3;
     state.counters["zlib_ms"] = z * 1e3;
-    state.counters["ratio"] = Median(ratios);
-    state.counters["ratio_of_medians"] = z > 0 ? f / z : 0.0;
+    state.counters["ratio"] = z > 0 ? f / z : 0.0;
+    state.counters["paired_ratio"] = Median(ratios);
     state.counters["goal"] = goal;
     state.counters["points"] = double(points);
 }
