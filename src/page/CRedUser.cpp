@@ -29,9 +29,10 @@ CRedUser::CRedUser(const char16_t* name, CRedFile* file, EngineState* owner)
 }
 
 // A page of many elements is taken apart in list order, each element long out of the cache by
-// then: the next few are fetched while one is freed, instead of waiting for each in turn.
+// then: the elements a dozen ahead are fetched while one is freed, instead of waiting for each in
+// turn (a few ahead was not far enough to hide the wait).
 CRedUser::~CRedUser() {
-    constexpr size_t kAhead = 4;
+    constexpr size_t kAhead = 12;
     const size_t count = m_ppElements.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count && m_ppElements[i + kAhead] != nullptr)
