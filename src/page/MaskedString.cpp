@@ -21,6 +21,13 @@ uint64_t WordAt(const void* p) {
     return word;
 }
 
+// Units copied and masked in one pass. Masking a copy afterwards a word at a time would read back
+// unit stores four at once, which the processor cannot forward and waits for.
+void CopyMasked(char16_t* to, const char16_t* from, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        to[i] = static_cast<char16_t>(from[i] ^ kMarkupStringMask);
+}
+
 bool IsHighSurrogate(char16_t c) {
     return c >= 0xD800 && c <= 0xDBFF;
 }
@@ -59,9 +66,10 @@ void WriteMaskedString(CRedIO* stream, std::u16string_view text) {
     // The NUL goes with the last chunk.
     while (done <= length) {
         const size_t n = std::min(kChunkUnits, length + 1 - done);
-        for (size_t i = 0; i < n; ++i)
-            chunk[i] = done + i < length ? text[done + i] : u'\0';
-        MaskText16(chunk, n);
+        const size_t units = std::min(n, length - done);
+        CopyMasked(chunk, text.data() + done, units);
+        if (units < n)
+            chunk[units] = static_cast<char16_t>(kMarkupStringMask); // the NUL, masked
         stream->Write(chunk, static_cast<DWORD>(n * sizeof(char16_t)));
         done += n;
         if (StreamError(stream) != 0)
@@ -225,8 +233,7 @@ void WriteMaskedUnits(CRedIO* stream, const char16_t* units, size_t count) {
     char16_t chunk[kChunkUnits];
     for (size_t done = 0; done < count && StreamError(stream) == 0;) {
         const size_t n = std::min(kChunkUnits, count - done);
-        std::copy(units + done, units + done + n, chunk);
-        MaskText16(chunk, n);
+        CopyMasked(chunk, units + done, n);
         stream->Write(chunk, static_cast<DWORD>(n * sizeof(char16_t)));
         done += n;
     }
