@@ -30,7 +30,6 @@
 #include "vellmark/WinTypes.h"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <memory>
 #include <new>
