@@ -1,5 +1,6 @@
 #include "io/CRedIO.h"
 
+#include <algorithm>
 #include <random>
 
 #include "platform/atl/Utf.h"
@@ -229,9 +230,6 @@ BOOL CRedIO::OpenWrite(LPCWSTR path) {
 
 BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
     m_FileOffset = 0;
-    // Left uninitialised: only bytes read or written are ever used.
-    if (!m_pBuffer)
-        m_pBuffer.reset(new BYTE[kBufferSize]);
     if (forReading) {
         if (path && *path)
             m_hFile = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -240,6 +238,7 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
             Fail(kErrOpenRead);
             return 0;
         }
+        m_Reader.Begin(m_hFile);
         return 1;
     }
     return OpenLocalWrite(path);
@@ -265,9 +264,9 @@ BOOL CRedIO::OpenLocalWrite(LPCWSTR path) {
         Fail(kErrOpenWrite);
         return 0;
     }
-    m_WriteCap = kBufferSize;
-    m_pWriteNext = m_pBuffer.get();
-    m_pWriteEnd = m_pBuffer.get() + kBufferSize;
+    m_WriteCap = kPieceSize;
+    m_pWriteStart = m_pWriteNext = m_Writer.Begin(m_hFile);
+    m_pWriteEnd = m_pWriteStart + kPieceSize;
     return 1;
 }
 
@@ -307,6 +306,8 @@ BOOL CRedIO::OpenInPlace() {
         return 0;
     bool staged = false;
     try {
+        if (!m_pBuffer) // left uninitialised: only bytes read are ever used
+            m_pBuffer.reset(new BYTE[kBufferSize]);
         m_OldBytes.clear();
         for (;;) {
             DWORD got = 0;
@@ -479,28 +480,18 @@ BOOL CRedIO::ReadLocal(BYTE* out, DWORD length) {
         m_pReadNext += done;
     }
     while (done < length) {
-        const DWORD rest = length - done;
+        const BYTE* piece = nullptr;
         DWORD got = 0;
-        if (rest >= kBufferSize) {
-            // A large piece goes straight to the caller.
-            if (!ReadFile(m_hFile, out + done, rest, &got, nullptr))
-                return 0;
-            m_FileOffset += got;
-            done += got;
-            if (got < rest)
-                break;
-            continue;
-        }
-        if (!ReadFile(m_hFile, m_pBuffer.get(), kBufferSize, &got, nullptr))
+        if (!m_Reader.Next(piece, got))
             return 0;
         m_FileOffset += got;
-        m_pReadNext = m_pBuffer.get();
-        m_pReadEnd = m_pBuffer.get() + got;
+        m_pReadStart = m_pReadNext = piece;
+        m_pReadEnd = piece + got;
         if (got == 0)
             break;
-        const DWORD take = got < rest ? got : rest;
-        std::memcpy(out + done, m_pBuffer.get(), take);
-        m_pReadNext = m_pBuffer.get() + take;
+        const DWORD take = std::min(got, length - done);
+        std::memcpy(out + done, piece, take);
+        m_pReadNext = piece + take;
         done += take;
     }
     m_BytesDone = done;
@@ -564,16 +555,14 @@ BOOL CRedIO::WriteLocal(const BYTE* data, DWORD length) {
     m_BytesDone = 0;
     if (m_hFile == INVALID_HANDLE_VALUE || m_WriteCap == 0)
         return 0;
-    if (length > static_cast<size_t>(m_pWriteEnd - m_pWriteNext) && !FlushWrite())
-        return 0;
-    if (length >= m_WriteCap) {
-        DWORD written = 0;
-        if (!WriteFile(m_hFile, data, length, &written, nullptr) || written != length)
+    for (DWORD left = length; left > 0;) {
+        if (m_pWriteNext == m_pWriteEnd && !FlushWrite())
             return 0;
-        m_FileOffset += written;
-    } else if (length) {
-        std::memcpy(m_pWriteNext, data, length);
-        m_pWriteNext += length;
+        const DWORD take = std::min(left, static_cast<DWORD>(m_pWriteEnd - m_pWriteNext));
+        std::memcpy(m_pWriteNext, data, take);
+        m_pWriteNext += take;
+        data += take;
+        left -= take;
     }
     m_BytesDone = length;
     return 1;
@@ -596,15 +585,15 @@ BOOL CRedIO::FlushWrite() {
     const DWORD pending = Pending();
     if (pending == 0)
         return 1;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(m_hFile, m_pBuffer.get(), pending, &written, nullptr);
-    m_FileOffset += written;
-    const bool complete = ok && written == pending;
-    m_pWriteNext = m_pBuffer.get();
-    if (!complete) {
+    BYTE* const next = m_Writer.Submit(m_pWriteStart, pending);
+    if (!next) {
+        m_pWriteNext = m_pWriteStart;
         Fail(kErrWrite);
         return 0;
     }
+    m_FileOffset += pending;
+    m_pWriteStart = m_pWriteNext = next;
+    m_pWriteEnd = next + m_WriteCap;
     return 1;
 }
 
@@ -649,6 +638,10 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
         return;
     if (m_WriteCap && !FlushWrite())
         return;
+    if (m_WriteCap && !m_Writer.Drain()) {
+        Fail(kErrWrite);
+        return;
+    }
     int64_t base = 0;
     if (origin == 1) {
         base = static_cast<int64_t>(LogicalPosition());
@@ -662,22 +655,27 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
     const int64_t target = base + distance;
     if (target < 0)
         return;
-    const auto bufferLength = static_cast<uint64_t>(m_pReadEnd ? m_pReadEnd - m_pBuffer.get() : 0);
+    const auto bufferLength = static_cast<uint64_t>(m_pReadEnd ? m_pReadEnd - m_pReadStart : 0);
     const auto bufferStart = static_cast<int64_t>(m_FileOffset - bufferLength);
     if (!m_WriteCap && bufferLength && target >= bufferStart &&
         target <= static_cast<int64_t>(m_FileOffset)) {
         // Still inside the buffer (a reader going back to its header): no system call.
-        m_pReadNext = m_pBuffer.get() + (target - bufferStart);
+        m_pReadNext = m_pReadStart + (target - bufferStart);
         m_Position = static_cast<DWORD>(target);
         return;
     }
+    // What was read ahead lies behind the new position; so, after a seek that fails, does the
+    // system's position: the reads after it fail.
+    m_Reader.Stop();
+    m_pReadStart = m_pReadNext = m_pReadEnd = nullptr;
     LONG high = static_cast<LONG>(target >> 32);
     const DWORD low = SetFilePointer(m_hFile, static_cast<LONG>(target), &high, FILE_BEGIN);
     if (((uint64_t(uint32_t(high)) << 32) | low) != uint64_t(target))
         return;
     m_FileOffset = static_cast<uint64_t>(target);
-    m_pReadNext = m_pReadEnd = nullptr;
     m_Position = static_cast<DWORD>(target);
+    if (!m_WriteCap)
+        m_Reader.Begin(m_hFile);
 }
 
 // ---- Closing ----
@@ -707,11 +705,16 @@ void CRedIO::CloseLocal() {
     if (m_hFile == INVALID_HANDLE_VALUE)
         return;
     const bool writing = m_WriteCap != 0;
-    if (writing && FlushWrite() && *m_pError == 0 && !FlushFileBuffers(m_hFile))
-        Fail(kErrWrite); // not on the disk: it must not replace what is
+    if (writing) {
+        if (!m_Writer.Finish(m_pWriteStart, Pending()) && *m_pError == 0)
+            Fail(kErrWrite);
+        if (*m_pError == 0 && !FlushFileBuffers(m_hFile))
+            Fail(kErrWrite); // not on the disk: it must not replace what is
+    }
+    m_Reader.Stop();
     const BOOL closed = m_hFile.Close();
-    m_pReadNext = m_pReadEnd = nullptr;
-    m_pWriteNext = m_pWriteEnd = nullptr;
+    m_pReadStart = m_pReadNext = m_pReadEnd = nullptr;
+    m_pWriteStart = m_pWriteNext = m_pWriteEnd = nullptr;
     m_WriteCap = 0;
     if (!writing)
         return;

@@ -8,13 +8,15 @@
 // once after Close. Every open sets the word to 0 first.
 //
 // Local files are read and written through a buffer, so that readers taking one field at a time
-// cost few system calls. A local file opened for writing is written into a staging file beside
-// its target (the file a symbolic link leads to), put on the disk, and takes the target's place
-// at Close only when every write succeeded: a failed save leaves the old file. Staging files that
-// a save killed on its way left behind are removed by the next save of the same target. Only a
-// folder that refuses new files (no right to create them) has an existing file rewritten in
-// place: the new bytes are staged in the temporary folder first, and the old ones are put back
-// when the rewrite fails.
+// cost few system calls. A file's buffers are read ahead of the reader (CReadAhead) and written
+// behind the writer (CWriteBehind), on a thread of their own, so a failed write shows a few
+// buffers later, at the latest at Close. A local file opened for writing is written into a staging
+// file beside its target (the file a symbolic link leads to), put on the disk, and takes the
+// target's place at Close only when every write succeeded: a failed save leaves the old file.
+// Staging files that a save killed on its way left behind are removed by the next save of the same
+// target. Only a folder that refuses new files (no right to create them) has an existing file
+// rewritten in place: the new bytes are staged in the temporary folder first, and the old ones are
+// put back when the rewrite fails.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "io/CReadAhead.h"
+#include "io/CWriteBehind.h"
 #include "io/ZlibCoder.h"
 #include "platform/inet/InternetHandle.h"
 #include "platform/sys/FileHandle.h"
@@ -132,7 +136,10 @@ public:
     ZlibCoder m_Zlib;
 
 private:
-    // Local files move in pieces this large: a load of many small records makes few system calls.
+    // Local files are read and written in pieces this large: a load of many small records makes
+    // few system calls, and the thread that reads ahead or writes behind is woken seldom.
+    static constexpr DWORD kPieceSize = 1024 * 1024;
+    // A file rewritten in place is copied in pieces this large.
     static constexpr DWORD kBufferSize = 256 * 1024;
 
     // Fields are mostly 1, 2, 4 or 8 bytes. Those are copied inline, without a call and so without
@@ -156,7 +163,7 @@ private:
         }
     }
     DWORD Pending() const {
-        return m_pWriteNext ? static_cast<DWORD>(m_pWriteNext - m_pBuffer.get()) : 0;
+        return m_pWriteNext ? static_cast<DWORD>(m_pWriteNext - m_pWriteStart) : 0;
     }
 
     BOOL ReadSlow(void* pBuffer, DWORD length);
@@ -187,15 +194,19 @@ private:
     void Fail(DWORD code) { *m_pError = static_cast<INT>(code); }
     uint64_t LogicalPosition() const;
 
-    INT m_OwnError = 0; // the word used when no owner is given
-    INT* m_pError;      // the owner's last-error word
-    std::unique_ptr<BYTE[]> m_pBuffer;
-    const BYTE* m_pReadNext = nullptr; // next byte of the read buffer
-    const BYTE* m_pReadEnd = nullptr;  // its end (the same pointer unless a local file is read)
-    BYTE* m_pWriteNext = nullptr;      // where the next written byte goes in the buffer
-    BYTE* m_pWriteEnd = nullptr;       // the buffer's end (null unless a local file is written)
-    DWORD m_WriteCap = 0;         // room of the write buffer (0 unless a local file is written)
-    uint64_t m_FileOffset = 0;    // the system's position in m_hFile
+    INT m_OwnError = 0;                 // the word used when no owner is given
+    INT* m_pError;                      // the owner's last-error word
+    std::unique_ptr<BYTE[]> m_pBuffer;  // for a file rewritten in place
+    const BYTE* m_pReadStart = nullptr; // the read buffer
+    const BYTE* m_pReadNext = nullptr;  // its next byte
+    const BYTE* m_pReadEnd = nullptr;   // its end (the same pointer unless a local file is read)
+    BYTE* m_pWriteStart = nullptr;      // the write buffer being filled
+    BYTE* m_pWriteNext = nullptr;       // where the next written byte goes in it
+    BYTE* m_pWriteEnd = nullptr;        // the buffer's end (null unless a local file is written)
+    DWORD m_WriteCap = 0;      // room of the write buffer (0 unless a local file is written)
+    uint64_t m_FileOffset = 0; // the system's position in m_hFile, once m_Writer is drained
+    CReadAhead m_Reader{kPieceSize};
+    CWriteBehind m_Writer{kPieceSize};
     std::u16string m_Target;      // local file that the written file replaces at Close
     std::u16string m_Staging;     // where a local file is written until then
     FileHandle m_hTarget;         // the target rewritten in place (or none)

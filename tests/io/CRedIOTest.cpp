@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -217,6 +218,39 @@ TEST_F(CRedIOTest, SeeksInALocalFile) {
     EXPECT_EQ(io.m_Position, 200000u);
 }
 
+// Many buffers' worth, read in pieces of every size, with seeks back and forth across buffers and
+// a piece spanning several: every byte comes from where it lies, and reading past the end fails.
+TEST_F(CRedIOTest, LongFileReadsInOrderAndSeeks) {
+    const std::string data = Pattern(3 * 1024 * 1024 + 17);
+    WriteFileBytes(m_Dir / "long.bin", data);
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenRead(W("long.bin").c_str()));
+    std::string back(data.size(), '\0');
+    size_t at = 0;
+    for (const size_t piece : {1, 2, 4, 8, 3, 1000, 600000, 7})
+        for (int i = 0; i < 40 && at + piece <= 1200000; ++i, at += piece)
+            ASSERT_TRUE(io.Read(&back[at], static_cast<DWORD>(piece)));
+    EXPECT_EQ(back.substr(0, at), data.substr(0, at));
+    const BYTE* inPlace = io.ReadInPlace(8);
+    ASSERT_NE(inPlace, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inPlace), 8), data.substr(at, 8));
+
+    io.Seek(100, 0);
+    char some[16];
+    ASSERT_TRUE(io.Read(some, 16));
+    EXPECT_EQ(std::string(some, 16), data.substr(100, 16));
+    io.Seek(2400000, 0);
+    std::string span(700000, '\0');
+    ASSERT_TRUE(io.Read(span.data(), 700000));
+    EXPECT_EQ(span, data.substr(2400000, 700000));
+    io.Seek(static_cast<DWORD>(-10), 2);
+    char tail[10];
+    ASSERT_TRUE(io.Read(tail, 10));
+    EXPECT_EQ(std::string(tail, 10), data.substr(data.size() - 10));
+    EXPECT_FALSE(io.Read(tail, 1));
+    EXPECT_EQ(m_State.m_LastError, 5);
+}
+
 TEST_F(CRedIOTest, SeekWhileWritingPatchesEarlierBytes) {
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenWrite(W("p.bin").c_str()));
@@ -229,6 +263,28 @@ TEST_F(CRedIOTest, SeekWhileWritingPatchesEarlierBytes) {
     io.Close();
     EXPECT_EQ(m_State.m_LastError, 0);
     EXPECT_EQ(ReadFileBytes(m_Dir / "p.bin"), "1234abcdef!");
+}
+
+// Many buffers' worth, in pieces of every size, one of them spanning buffers, with a patch of the
+// start after a megabyte and more: the file holds every byte where it was written.
+TEST_F(CRedIOTest, LongFileKeepsItsOrderAndItsPatches) {
+    const std::string data = Pattern(3 * 1024 * 1024 + 17);
+    CRedIO io(&m_State);
+    ASSERT_TRUE(io.OpenWrite(W("long.bin").c_str()));
+    size_t at = 0;
+    for (const size_t piece : {1, 2, 4, 8, 3, 1000, 600000, 7})
+        for (int i = 0; i < 40 && at + piece <= 1200000; ++i, at += piece)
+            ASSERT_TRUE(io.Write(data.data() + at, static_cast<DWORD>(piece)));
+    io.Seek(0, 0);
+    ASSERT_TRUE(io.Write("HEAD", 4));
+    io.Seek(0, 2);
+    EXPECT_EQ(io.m_Position, at);
+    for (; at < data.size(); at += 4096)
+        ASSERT_TRUE(io.Write(data.data() + at,
+                             static_cast<DWORD>(std::min<size_t>(4096, data.size() - at))));
+    io.Close();
+    EXPECT_EQ(m_State.m_LastError, 0);
+    EXPECT_EQ(ReadFileBytes(m_Dir / "long.bin"), "HEAD" + data.substr(4));
 }
 
 TEST_F(CRedIOTest, SmallReadsCostFewSystemCalls) {
@@ -281,8 +337,9 @@ TEST_F(CRedIOTest, FailedWriteKeepsTheOldFile) {
         CRedIO io(&m_State);
         ASSERT_TRUE(io.OpenWrite(W("shared.xcm").c_str()));
         const std::string data = Pattern(1000);
+        // Buffers are written behind the writer, so the failure shows a few buffers later.
         BOOL last = 1;
-        for (int i = 0; i < 300 && last; ++i)
+        for (int i = 0; i < 5000 && last; ++i)
             last = io.Write(data.data(), 1000);
         EXPECT_FALSE(last);
         EXPECT_EQ(m_State.m_LastError, 4);
@@ -682,7 +739,8 @@ TEST_F(CRedIOTest, SaveIsFlushedBeforeAndAfterTheRename) {
 // old bytes (or, when only the folder flush after the rename failed, the new ones), the failure
 // is reported and no staging file stays.
 TEST_F(CRedIOTest, EveryFailingCallOfASaveIsReportedAndKeepsTheOldFile) {
-    const std::string next = Pattern(200000);
+    // Three pieces: the first two are written behind the writer, the last at Close.
+    const std::string next = Pattern(2500000);
     for (const FileCall kind :
          {FileCall::Create, FileCall::Write, FileCall::Flush, FileCall::Close, FileCall::Rename}) {
         for (int index = 0;; ++index) {

@@ -486,6 +486,11 @@ BOOL FlushFileBuffers(HANDLE hFile) {
     return ::fsync(file->fd) == 0 ? TRUE : Failed(errno);
 }
 
+void StartWriteBack(HANDLE hFile) {
+    if (auto file = FileOf(hFile))
+        ::sync_file_range(file->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 BOOL SetEndOfFile(HANDLE hFile) {
     auto file = FileOf(hFile);
     if (!file)

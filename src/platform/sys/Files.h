@@ -77,6 +77,9 @@ BOOL CloseHandle(HANDLE hObject);
 BOOL FlushFileBuffers(HANDLE hFile);
 // Ends the file at its file pointer.
 BOOL SetEndOfFile(HANDLE hFile);
+// Starts putting the data written so far on the disk and returns without waiting for it, so that
+// a later FlushFileBuffers has less to wait for. Only a hint: it reports nothing.
+void StartWriteBack(HANDLE hFile);
 // An exclusive lock of the byte range, taken at once or refused with ERROR_LOCK_VIOLATION; it
 // ends when the handle is closed. On a handle opened for reading only it still keeps every other
 // handle's lock out. Processes that open the file without asking for a lock are not kept out.
