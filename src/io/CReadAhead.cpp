@@ -57,8 +57,7 @@ bool CReadAhead::Next(const BYTE*& data, DWORD& length) {
         return read;
     }
     std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Held = -1; // given back: the thread may fill it
-    m_Changed.notify_all();
+    m_Held = -1; // given back: the thread may fill it (it is not waiting while none is filled)
     m_Changed.wait(lock, [this] { return m_Filled > 0 || m_End; });
     if (m_Filled == 0)
         return true; // past the end: nothing more

@@ -39,10 +39,8 @@ bool CWriteBehind::StartThread() {
 }
 
 BYTE* CWriteBehind::Submit(BYTE* filled, DWORD length) {
-    if (length == 0)
-        return m_Failed ? nullptr : filled;
-    if (m_Threadless || (!m_Thread.joinable() && !StartThread())) {
-        m_Failed = m_Failed || !WriteOne(Job{filled, length});
+    if (m_Threadless || (!m_Thread.joinable() && (length == 0 || !StartThread()))) {
+        m_Failed = m_Failed || (length != 0 && !WriteOne(Job{filled, length}));
         return m_Failed ? nullptr : filled;
     }
     std::unique_lock<std::mutex> lock(m_Mutex);
@@ -50,6 +48,8 @@ BYTE* CWriteBehind::Submit(BYTE* filled, DWORD length) {
     m_Changed.wait(lock, [this] { return m_Count < kBuffers - 1 || m_Failed; });
     if (m_Failed)
         return nullptr;
+    if (length == 0)
+        return filled;
     m_Queue[(m_Head + m_Count) % kBuffers] = Job{filled, length};
     ++m_Count;
     m_Changed.notify_all();
