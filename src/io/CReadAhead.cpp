@@ -2,15 +2,14 @@
 
 #include <exception>
 
-CReadAhead::CReadAhead(DWORD bufferSize) : m_Buffers(bufferSize) {}
-
 CReadAhead::~CReadAhead() {
     Stop();
 }
 
-void CReadAhead::Begin(HANDLE file) {
+void CReadAhead::Begin(HANDLE file, FileBufferSet* buffers) {
     Stop();
     m_File = file;
+    m_pBuffers = buffers;
     m_First = true;
     m_Threadless = false;
     m_Head = m_Filled = 0;
@@ -20,7 +19,7 @@ void CReadAhead::Begin(HANDLE file) {
 
 bool CReadAhead::StartThread() {
     try {
-        m_Buffers.Ensure(kBuffers);
+        m_pBuffers->Ensure(kBuffers);
         m_Thread = std::thread(&CReadAhead::Run, this);
         return true;
     } catch (const std::exception&) {
@@ -32,7 +31,7 @@ bool CReadAhead::StartThread() {
 
 bool CReadAhead::Take(int index, const BYTE*& data, DWORD& length) {
     m_Held = index;
-    data = m_Buffers.At(index);
+    data = m_pBuffers->At(index);
     length = m_Slots[index].length;
     return m_Slots[index].read;
 }
@@ -45,11 +44,11 @@ bool CReadAhead::Next(const BYTE*& data, DWORD& length) {
     if (m_First || m_Threadless) {
         if (m_End)
             return true; // past the end: nothing more
-        m_Buffers.Ensure(1);
+        m_pBuffers->Ensure(1);
         const int index = 0; // read here and now: the buffer given back is the one to fill
         m_First = false;
         m_Slots[index] = ReadInto(index);
-        m_End = !m_Slots[index].read || m_Slots[index].length < m_Buffers.Size();
+        m_End = !m_Slots[index].read || m_Slots[index].length < m_pBuffers->Size();
         m_Head = (index + 1) % kBuffers;
         const bool read = Take(index, data, length);
         if (!m_End && !m_Threadless)
@@ -93,7 +92,7 @@ void CReadAhead::Run() {
         const Slot slot = ReadInto(index);
         lock.lock();
         m_Slots[index] = slot;
-        m_End = !slot.read || slot.length < m_Buffers.Size();
+        m_End = !slot.read || slot.length < m_pBuffers->Size();
         ++m_Filled;
         m_Changed.notify_all();
     }
@@ -102,6 +101,6 @@ void CReadAhead::Run() {
 CReadAhead::Slot CReadAhead::ReadInto(int index) {
     Slot slot;
     slot.read =
-        ReadFile(m_File, m_Buffers.At(index), m_Buffers.Size(), &slot.length, nullptr) != FALSE;
+        ReadFile(m_File, m_pBuffers->At(index), m_pBuffers->Size(), &slot.length, nullptr) != FALSE;
     return slot;
 }

@@ -12,25 +12,26 @@
 #include <mutex>
 #include <thread>
 
-#include "io/CFileBuffers.h"
 #include "platform/sys/Files.h"
+#include "shared/FileBufferSet.h"
 
 class CReadAhead {
 public:
-    explicit CReadAhead(DWORD bufferSize);
+    CReadAhead() = default;
     ~CReadAhead();
     CReadAhead(const CReadAhead&) = delete;
     CReadAhead& operator=(const CReadAhead&) = delete;
 
-    // Reads from the file's position on (the file must outlive Stop).
-    void Begin(HANDLE file);
+    // Reads from the file's position on, into buffers (the file and the buffers must outlive
+    // Stop).
+    void Begin(HANDLE file, FileBufferSet* buffers);
     // The next piece of the file: length 0 at its end; false when the read failed.
     bool Next(const BYTE*& data, DWORD& length);
     // Stops reading; the file's position is then past what was read ahead.
     void Stop();
 
 private:
-    static constexpr int kBuffers = CFileBuffers::kCount;
+    static constexpr int kBuffers = FileBufferSet::kCount;
 
     struct Slot {
         DWORD length = 0;
@@ -42,7 +43,7 @@ private:
     Slot ReadInto(int index);
     bool Take(int index, const BYTE*& data, DWORD& length);
 
-    CFileBuffers m_Buffers;
+    FileBufferSet* m_pBuffers = nullptr;
     HANDLE m_File = INVALID_HANDLE_VALUE;
     bool m_Threadless = false; // no thread could be started: Next reads
     bool m_First = true;       // nothing was read since Begin

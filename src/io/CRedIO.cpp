@@ -188,6 +188,16 @@ CRedIO::CRedIO(EngineState* pOwner)
 CRedIO::~CRedIO() {
     Detach();
     CloseFind();
+    if (m_pOwner && m_pPieces && !m_pOwner->m_pSpareFileBuffers)
+        m_pOwner->m_pSpareFileBuffers = std::move(m_pPieces);
+}
+
+FileBufferSet* CRedIO::Pieces() {
+    if (!m_pPieces && m_pOwner && m_pOwner->m_pSpareFileBuffers)
+        m_pPieces = std::move(m_pOwner->m_pSpareFileBuffers);
+    if (!m_pPieces)
+        m_pPieces = std::make_unique<FileBufferSet>(kPieceSize);
+    return m_pPieces.get();
 }
 
 void CRedIO::Detach() {
@@ -238,7 +248,7 @@ BOOL CRedIO::OpenLocal(LPCWSTR path, bool forReading) {
             Fail(kErrOpenRead);
             return 0;
         }
-        m_Reader.Begin(m_hFile);
+        m_Reader.Begin(m_hFile, Pieces());
         return 1;
     }
     return OpenLocalWrite(path);
@@ -265,7 +275,7 @@ BOOL CRedIO::OpenLocalWrite(LPCWSTR path) {
         return 0;
     }
     m_WriteCap = kPieceSize;
-    m_pWriteStart = m_pWriteNext = m_Writer.Begin(m_hFile);
+    m_pWriteStart = m_pWriteNext = m_Writer.Begin(m_hFile, Pieces());
     m_pWriteEnd = m_pWriteStart + kPieceSize;
     return 1;
 }
@@ -675,7 +685,7 @@ void CRedIO::SeekLocal(int64_t distance, DWORD origin) {
     m_FileOffset = static_cast<uint64_t>(target);
     m_Position = static_cast<DWORD>(target);
     if (!m_WriteCap)
-        m_Reader.Begin(m_hFile);
+        m_Reader.Begin(m_hFile, Pieces());
 }
 
 // ---- Closing ----

@@ -192,6 +192,7 @@ private:
     // Ends whatever target is bound before another is opened; nothing is uploaded.
     void Detach();
     void Fail(DWORD code) { *m_pError = static_cast<INT>(code); }
+    FileBufferSet* Pieces();
     uint64_t LogicalPosition() const;
 
     INT m_OwnError = 0;                 // the word used when no owner is given
@@ -205,8 +206,9 @@ private:
     BYTE* m_pWriteEnd = nullptr;        // the buffer's end (null unless a local file is written)
     DWORD m_WriteCap = 0;      // room of the write buffer (0 unless a local file is written)
     uint64_t m_FileOffset = 0; // the system's position in m_hFile, once m_Writer is drained
-    CReadAhead m_Reader{kPieceSize};
-    CWriteBehind m_Writer{kPieceSize};
+    std::unique_ptr<FileBufferSet> m_pPieces; // taken from the owner's spare set, given back
+    CReadAhead m_Reader;
+    CWriteBehind m_Writer;
     std::u16string m_Target;      // local file that the written file replaces at Close
     std::u16string m_Staging;     // where a local file is written until then
     FileHandle m_hTarget;         // the target rewritten in place (or none)

@@ -4,15 +4,14 @@
 
 #include "platform/sys/FileFaults.h"
 
-CWriteBehind::CWriteBehind(DWORD bufferSize) : m_Buffers(bufferSize) {}
-
 CWriteBehind::~CWriteBehind() {
     Finish(nullptr, 0);
 }
 
-BYTE* CWriteBehind::Begin(HANDLE file) {
+BYTE* CWriteBehind::Begin(HANDLE file, FileBufferSet* buffers) {
     Finish(nullptr, 0);
-    m_Buffers.Ensure(1);
+    m_pBuffers = buffers;
+    m_pBuffers->Ensure(1);
     m_File = file;
     m_Begun = true;
     m_Threadless = false;
@@ -20,7 +19,7 @@ BYTE* CWriteBehind::Begin(HANDLE file) {
     m_Stop = m_Failed = false;
     m_Unstarted = 0;
     m_Next = 1;
-    return m_Buffers.At(0);
+    return m_pBuffers->At(0);
 }
 
 bool CWriteBehind::StartThread() {
@@ -28,7 +27,7 @@ bool CWriteBehind::StartThread() {
     FileFaults* const faults = SetFileFaults(nullptr);
     SetFileFaults(faults);
     try {
-        m_Buffers.Ensure(kBuffers);
+        m_pBuffers->Ensure(kBuffers);
         m_Thread = std::thread(&CWriteBehind::Run, this, faults);
         return true;
     } catch (const std::exception&) {
@@ -53,7 +52,7 @@ BYTE* CWriteBehind::Submit(BYTE* filled, DWORD length) {
     m_Queue[(m_Head + m_Count) % kBuffers] = Job{filled, length};
     ++m_Count;
     m_Changed.notify_all();
-    BYTE* const next = m_Buffers.At(m_Next);
+    BYTE* const next = m_pBuffers->At(m_Next);
     m_Next = (m_Next + 1) % kBuffers;
     return next;
 }

@@ -15,20 +15,20 @@
 #include <mutex>
 #include <thread>
 
-#include "io/CFileBuffers.h"
 #include "platform/sys/Files.h"
+#include "shared/FileBufferSet.h"
 
 class FileFaults;
 
 class CWriteBehind {
 public:
-    explicit CWriteBehind(DWORD bufferSize);
+    CWriteBehind() = default;
     ~CWriteBehind();
     CWriteBehind(const CWriteBehind&) = delete;
     CWriteBehind& operator=(const CWriteBehind&) = delete;
 
-    // Starts writing to file (which must outlive Finish); the first buffer to fill.
-    BYTE* Begin(HANDLE file);
+    // Starts writing to file from buffers (both must outlive Finish); the first buffer to fill.
+    BYTE* Begin(HANDLE file, FileBufferSet* buffers);
     // Queues the first length bytes of filled, the buffer last handed out, for writing; the next
     // buffer to fill, once one is free. Null when a write has failed.
     BYTE* Submit(BYTE* filled, DWORD length);
@@ -39,7 +39,7 @@ public:
     bool Finish(const BYTE* last, DWORD length);
 
 private:
-    static constexpr int kBuffers = CFileBuffers::kCount;
+    static constexpr int kBuffers = FileBufferSet::kCount;
     static constexpr uint64_t kWriteBackStep = 1024 * 1024;
 
     struct Job {
@@ -51,7 +51,7 @@ private:
     void Run(FileFaults* faults);
     bool WriteOne(const Job& job);
 
-    CFileBuffers m_Buffers;
+    FileBufferSet* m_pBuffers = nullptr;
     HANDLE m_File = INVALID_HANDLE_VALUE;
     bool m_Begun = false;
     bool m_Threadless = false; // no thread could be started: Submit writes

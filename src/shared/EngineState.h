@@ -9,6 +9,7 @@
 #pragma once
 
 #include "shared/BoundedPoints.h"
+#include "shared/FileBufferSet.h"
 #include "shared/Point3D.h"
 #include "vellmark/WinTypes.h"
 
@@ -162,6 +163,8 @@ struct EngineState {
     double m_HighlightFillOpacity = 0.7;
     double m_HatchSpacing = 8.0;
     ID2D1StrokeStyle* m_pStrokeStyles[kStrokeStyleCount] = {};
+    // The file buffers a stream gave back when it ended, for the next one.
+    std::unique_ptr<FileBufferSet> m_pSpareFileBuffers;
 
     // Layer visibility; a layer outside 0..999 is never on.
     bool IsLayerEnabled(int layer) const {

@@ -251,6 +251,32 @@ TEST_F(CRedIOTest, LongFileReadsInOrderAndSeeks) {
     EXPECT_EQ(m_State.m_LastError, 5);
 }
 
+// Streams of one owner take the buffers an ended one gave back, but never two at once: two long
+// files read side by side each come out whole.
+TEST_F(CRedIOTest, StreamsOfOneOwnerReadSideBySide) {
+    const std::string first = Pattern(2500000);
+    const std::string second = first.substr(1) + "!";
+    WriteFileBytes(m_Dir / "a.bin", first);
+    WriteFileBytes(m_Dir / "b.bin", second);
+    {
+        CRedIO earlier(&m_State);
+        ASSERT_TRUE(earlier.OpenRead(W("a.bin").c_str()));
+        char head[4];
+        ASSERT_TRUE(earlier.Read(head, 4));
+    }
+    ASSERT_NE(m_State.m_pSpareFileBuffers, nullptr);
+    CRedIO a(&m_State), b(&m_State);
+    ASSERT_TRUE(a.OpenRead(W("a.bin").c_str()));
+    ASSERT_TRUE(b.OpenRead(W("b.bin").c_str()));
+    std::string backA(first.size(), '\0'), backB(second.size(), '\0');
+    for (size_t at = 0; at < first.size(); at += 50000) {
+        ASSERT_TRUE(a.Read(&backA[at], 50000));
+        ASSERT_TRUE(b.Read(&backB[at], 50000));
+    }
+    EXPECT_EQ(backA, first);
+    EXPECT_EQ(backB, second);
+}
+
 TEST_F(CRedIOTest, SeekWhileWritingPatchesEarlierBytes) {
     CRedIO io(&m_State);
     ASSERT_TRUE(io.OpenWrite(W("p.bin").c_str()));
