@@ -204,8 +204,10 @@ private:
     BYTE* m_pWriteStart = nullptr;      // the write buffer being filled
     BYTE* m_pWriteNext = nullptr;       // where the next written byte goes in it
     BYTE* m_pWriteEnd = nullptr;        // the buffer's end (null unless a local file is written)
-    DWORD m_WriteCap = 0;      // room of the write buffer (0 unless a local file is written)
-    uint64_t m_FileOffset = 0; // the system's position in m_hFile, once m_Writer is drained
+    DWORD m_WriteCap = 0; // room of the write buffer (0 unless a local file is written)
+    // The offset just past the bytes handed to the buffers: the system's position in m_hFile only
+    // when nothing is read ahead or queued for writing.
+    uint64_t m_FileOffset = 0;
     std::unique_ptr<FileBufferSet> m_pPieces; // taken from the owner's spare set, given back
     CReadAhead m_Reader;
     CWriteBehind m_Writer;
